@@ -1,0 +1,3 @@
+#include "appsettings.h"
+
+QSettings *appSettings = nullptr;

@@ -1,0 +1,125 @@
+#include "testsupport.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+
+namespace TestSupport {
+
+namespace {
+QMutex capturedMutex;
+QList<MessageCapture::Message> captured;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker locker(&capturedMutex);
+    captured.append({type, text});
+}
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    clear();
+    previous = qInstallMessageHandler(captureHandler);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(previous);
+}
+
+QList<MessageCapture::Message> MessageCapture::messages() const
+{
+    QMutexLocker locker(&capturedMutex);
+    return captured;
+}
+
+int MessageCapture::count(QtMsgType type, const QString &fragment) const
+{
+    int n = 0;
+    for (const Message &message : messages()) {
+        n += message.type == type && message.text.contains(fragment) ? 1 : 0;
+    }
+    return n;
+}
+
+bool MessageCapture::contains(const QString &fragment) const
+{
+    for (const Message &message : messages()) {
+        if (message.text.contains(fragment)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MessageCapture::clear()
+{
+    QMutexLocker locker(&capturedMutex);
+    captured.clear();
+}
+
+QString builtProgram(const QString &name)
+{
+    return QStringLiteral(CONFDEV_BINARY_DIR "/") + name;
+}
+
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(CONFDEV_SOURCE_DIR "/") + relative;
+}
+
+PtyPair::PtyPair()
+{
+    socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("pty,raw,echo=0,link=") + first(), QStringLiteral("pty,raw,echo=0,link=") + second()});
+    if (!socat.waitForStarted(5000)) {
+        return;
+    }
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (QFileInfo::exists(first()) && QFileInfo::exists(second())) {
+            ready = true;
+            return;
+        }
+        QThread::msleep(10);
+    }
+}
+
+PtyPair::~PtyPair()
+{
+    close();
+}
+
+QString PtyPair::first() const
+{
+    return folder.filePath(QStringLiteral("ttyA"));
+}
+
+QString PtyPair::second() const
+{
+    return folder.filePath(QStringLiteral("ttyB"));
+}
+
+void PtyPair::close()
+{
+    if (socat.state() != QProcess::NotRunning) {
+        socat.terminate();
+        if (!socat.waitForFinished(2000)) {
+            socat.kill();
+            socat.waitForFinished(2000);
+        }
+    }
+    ready = false;
+}
+
+void startOnSegment(QProcess &process, const QString &program, const QStringList &arguments, int segment)
+{
+    QStringList all{QStringLiteral("--segment"), QString::number(segment), program};
+    all += arguments;
+    process.start(sourcePath(QStringLiteral("scripts/on-segment")), all);
+}
+
+} // namespace TestSupport

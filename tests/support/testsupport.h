@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "privatenetwork.h"
+
+// Fails the calling test function at once when the process is outside the
+// private network of scripts/netns-run: a test that opens the Ethernet side
+// must send nothing on a machine with a real network.
+#define CONFDEV_REQUIRE_PRIVATE_NETWORK()                                                                     \
+    do {                                                                                                      \
+        QString confdevWhy;                                                                                   \
+        if (!PrivateNetwork::isInside(&confdevWhy)) {                                                         \
+            QFAIL(qPrintable(PrivateNetwork::refusalMessage(confdevWhy)));                                    \
+        }                                                                                                     \
+    } while (false)
+
+namespace TestSupport {
+
+// A program built by the project (confdev, modsim, ...).
+QString builtProgram(const QString &name);
+QString sourcePath(const QString &relative);
+
+// A pair of connected pseudo-terminals made by socat; each end is reachable
+// under a stable path inside a temporary folder.
+class PtyPair
+{
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool isReady() const { return ready; }
+    QString first() const;
+    QString second() const;
+    // Tears the pair down: both ends see the line go away.
+    void close();
+
+private:
+    QTemporaryDir folder;
+    QProcess socat;
+    bool ready = false;
+};
+
+// Collects every message logged while it lives, instead of printing it.
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    struct Message
+    {
+        QtMsgType type;
+        QString text;
+    };
+    QList<Message> messages() const;
+    // Messages of that type whose text contains the fragment.
+    int count(QtMsgType type, const QString &fragment) const;
+    bool contains(const QString &fragment) const;
+    void clear();
+
+private:
+    QtMessageHandler previous;
+};
+
+// Starts a program on a segment of the private network (scripts/on-segment).
+void startOnSegment(QProcess &process, const QString &program, const QStringList &arguments, int segment = 1);
+
+} // namespace TestSupport
