@@ -1,0 +1,357 @@
+#include "modbusportforudpbroadcast.h"
+
+#include "llog.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace {
+const char kLogLabel[] = "ModbusPortForUdpBroadcast";
+const char kBroadcastAddress[] = "255.255.255.255";
+const QByteArray kRequestMagic("ZT\0", 3);
+const QByteArray kReplyMagic("YV\0", 3);
+
+const int kUidOffset = 3;
+const int kHeaderSize = 15; // magic and uid; the pairs or the request PDU follow
+const int kChecksumSize = 2;
+const int kMinReplySize = kHeaderSize + kChecksumSize;
+// A pair is only looked for where its seven header bytes (L1, device,
+// function, start, count) still lie before the checksum.
+const int kPairSearchMargin = 8;
+
+enum FunctionCode : quint8 {
+    FcReadHolding = 0x03,
+    FcWriteSingle = 0x06,
+    FcWriteMultiple = 0x10,
+    FcReadException = 0x83,
+    FcWriteSingleException = 0x86,
+    FcWriteMultipleException = 0x90,
+};
+
+quint8 byteAt(const QByteArray &bytes, int index)
+{
+    return static_cast<quint8>(bytes.at(index));
+}
+
+quint16 wordAt(const QByteArray &bytes, int index)
+{
+    return static_cast<quint16>(byteAt(bytes, index) << 8 | byteAt(bytes, index + 1));
+}
+
+quint32 longAt(const QByteArray &bytes, int index)
+{
+    return static_cast<quint32>(wordAt(bytes, index)) << 16 | wordAt(bytes, index + 2);
+}
+
+// Register values, high byte first, from [first, first + 2 * count).
+QVector<quint16> wordsAt(const QByteArray &bytes, int first, int count)
+{
+    QVector<quint16> values;
+    values.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        values.append(wordAt(bytes, first + 2 * k));
+    }
+    return values;
+}
+
+// The request PDU of a pair starts at i + 1; its response PDU at j + 1 with
+// j = i + 1 + L1. `end` is the first checksum byte: nothing at or after it
+// belongs to a pair.
+struct PairBounds
+{
+    int i;
+    int j;
+    int end;
+};
+
+bool decodeReadPair(const QByteArray &datagram, const PairBounds &pair, MB_DATA *record)
+{
+    record->rw = 1;
+    record->dataUnit.setValueCount(wordAt(datagram, pair.i + 5));
+    const quint8 responseFunction = byteAt(datagram, pair.j + 2);
+    if (responseFunction == FcReadHolding) {
+        if (pair.j + 4 > pair.end) {
+            return false;
+        }
+        const int valueCount = byteAt(datagram, pair.j + 3) / 2;
+        if (pair.j + 4 + 2 * valueCount > pair.end) {
+            return false;
+        }
+        record->readValues = wordsAt(datagram, pair.j + 4, valueCount);
+    } else if (responseFunction == FcReadException) {
+        record->err = 1;
+    } else {
+        record->err = ModbusPortForUdpBroadcast::kUnknownResponseErr;
+    }
+    return true;
+}
+
+bool decodeWritePair(const QByteArray &datagram, const PairBounds &pair, MB_DATA *record)
+{
+    record->rw = 0;
+    QVector<quint16> values;
+    if (byteAt(datagram, pair.i + 2) == FcWriteSingle) {
+        values.append(wordAt(datagram, pair.i + 5));
+    } else {
+        if (pair.i + 8 > pair.end) {
+            return false;
+        }
+        const int count = wordAt(datagram, pair.i + 5);
+        // A byte count that disagrees with the register count leaves the
+        // values unknown: they are reported as zeros.
+        if (byteAt(datagram, pair.i + 7) != 2 * count) {
+            values = QVector<quint16>(count, 0);
+        } else if (pair.i + 8 + 2 * count > pair.end) {
+            return false;
+        } else {
+            values = wordsAt(datagram, pair.i + 8, count);
+        }
+    }
+    record->dataUnit.setValues(values);
+    const quint8 responseFunction = byteAt(datagram, pair.j + 2);
+    if (responseFunction == FcWriteMultiple || responseFunction == FcWriteSingle) {
+        record->err = 0;
+    } else if (responseFunction == FcWriteMultipleException || responseFunction == FcWriteSingleException) {
+        record->err = 2;
+    } else {
+        record->err = ModbusPortForUdpBroadcast::kUnknownResponseErr;
+    }
+    return true;
+}
+
+// Decodes the pair at i; false when its lengths point past `end`, in which
+// case nothing after i can be trusted either. *next is where the bytes after
+// the pair begin.
+bool decodePair(const QByteArray &datagram, int i, int end, MB_DATA *record, int *next)
+{
+    const int j = i + 1 + byteAt(datagram, i);
+    // L2, the response's device address and its function code.
+    if (j + 3 > end) {
+        return false;
+    }
+    *next = j + 1 + byteAt(datagram, j);
+    if (*next > end) {
+        return false;
+    }
+    record->devId = byteAt(datagram, i + 1);
+    record->dataUnit.setRegisterType(QModbusDataUnit::Invalid);
+    record->dataUnit.setStartAddress(wordAt(datagram, i + 3));
+    const PairBounds pair{i, j, end};
+    if (byteAt(datagram, i + 2) == FcReadHolding) {
+        return decodeReadPair(datagram, pair, record);
+    }
+    return decodeWritePair(datagram, pair, record);
+}
+
+bool isRequestFunction(quint8 function)
+{
+    return function == FcReadHolding || function == FcWriteSingle || function == FcWriteMultiple;
+}
+} // namespace
+
+ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent) : VirModbusPort(parent)
+{
+    initUdpSockets();
+}
+
+ModbusPortForUdpBroadcast::~ModbusPortForUdpBroadcast()
+{
+    ModbusPortForUdpBroadcast::closePort();
+}
+
+void ModbusPortForUdpBroadcast::connectPort()
+{
+    initUdpSockets();
+}
+
+void ModbusPortForUdpBroadcast::closePort()
+{
+    const QList<QUdpSocket *> sockets = udpSockets;
+    udpSockets.clear();
+    boundEntries.clear();
+    for (QUdpSocket *socket : sockets) {
+        releaseSocket(socket);
+    }
+}
+
+void ModbusPortForUdpBroadcast::releaseSocket(QUdpSocket *socket)
+{
+    disconnect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
+    socket->disconnectFromHost();
+    socket->abort();
+    // The socket whose readyRead() is being handled is deleted by that handler
+    // once its loop is over (a receiver may close the port from its slot).
+    if (socket != readingSocket) {
+        delete socket;
+    }
+}
+
+void ModbusPortForUdpBroadcast::initUdpSockets()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &networkInterface : interfaces) {
+        const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.broadcast().isNull() || boundEntries.contains(entry)) {
+                continue;
+            }
+            bindEntry(entry);
+        }
+    }
+}
+
+void ModbusPortForUdpBroadcast::bindEntry(const QNetworkAddressEntry &entry)
+{
+    auto *socket = new QUdpSocket;
+    if (!socket->bind(entry.ip(), kLocalPort)) {
+        LOG_INFO(kLogLabel) << "SearchDev eth bind err" << entry.ip().toString() << socket;
+        delete socket;
+        return;
+    }
+    connect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
+    udpSockets.append(socket);
+    LOG_INFO(kLogLabel) << "SearchDev eth bind ok" << entry.ip().toString();
+    boundEntries.append(entry);
+}
+
+void ModbusPortForUdpBroadcast::sendBroadcast(const char *data, int len, quint16 port)
+{
+    initUdpSockets();
+    const QHostAddress destination(QString::fromLatin1(kBroadcastAddress));
+    for (QUdpSocket *socket : qAsConst(udpSockets)) {
+        socket->writeDatagram(data, len, destination, port);
+    }
+}
+
+int ModbusPortForUdpBroadcast::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data,
+                                               QString mcuUid)
+{
+    return writeHoldingReg(kDefaultDevId, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPortForUdpBroadcast::writeHoldingReg(uchar devId, int startAddress, ushort cnt,
+                                               QVector<quint16> data, QString mcuUid)
+{
+    bool ok = false;
+    const QByteArray uidBytes = mcuUidToBytes(mcuUid, &ok);
+    if (!ok) {
+        return -1;
+    }
+    const QByteArray datagram =
+        buildRequestDatagram(uidBytes, getMbOriCommDataWriteHoldingReg(startAddress, cnt, data, devId));
+    sendBroadcast(datagram.constData(), datagram.size(), kModulePort);
+    return 0;
+}
+
+int ModbusPortForUdpBroadcast::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
+{
+    return readHoldingReg(kDefaultDevId, startAddress, cnt, mcuUid);
+}
+
+int ModbusPortForUdpBroadcast::readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid)
+{
+    bool ok = false;
+    const QByteArray uidBytes = mcuUidToBytes(mcuUid, &ok);
+    if (!ok) {
+        return -1;
+    }
+    const QByteArray datagram =
+        buildRequestDatagram(uidBytes, getMbOriCommDataReadHoldingReg(startAddress, cnt, devId));
+    sendBroadcast(datagram.constData(), datagram.size(), kModulePort);
+    return 0;
+}
+
+QByteArray ModbusPortForUdpBroadcast::buildRequestDatagram(const QByteArray &uidBytes, const QByteArray &pdu)
+{
+    QByteArray datagram;
+    datagram.reserve(kHeaderSize + 1 + pdu.size() + kChecksumSize);
+    datagram.append(kRequestMagic);
+    datagram.append(uidBytes);
+    datagram.append(static_cast<char>(pdu.size() & 0xFF));
+    datagram.append(pdu);
+    const int checksum = calcCheckSum(datagram, datagram.size());
+    datagram.append(static_cast<char>((checksum >> 8) & 0xFF));
+    datagram.append(static_cast<char>(checksum & 0xFF));
+    return datagram;
+}
+
+ModbusPortForUdpBroadcast::ReplyCheck ModbusPortForUdpBroadcast::checkReply(const QByteArray &datagram)
+{
+    if (!datagram.startsWith(kReplyMagic)) {
+        return ReplyWrongMagic;
+    }
+    if (datagram.size() < kMinReplySize) {
+        return ReplyTooShort;
+    }
+    const int checksumAt = datagram.size() - kChecksumSize;
+    const quint16 checksum = static_cast<quint16>(calcCheckSum(datagram, checksumAt) & 0xFFFF);
+    if (checksum != wordAt(datagram, checksumAt)) {
+        return ReplyWrongChecksum;
+    }
+    return ReplyAccepted;
+}
+
+QVector<MB_DATA> ModbusPortForUdpBroadcast::parseRevDatagram(const QByteArray &datagram, QString *mcuUid)
+{
+    QVector<MB_DATA> records;
+    if (datagram.size() < kMinReplySize) {
+        return records;
+    }
+    *mcuUid = uidWordsToString(longAt(datagram, kUidOffset), longAt(datagram, kUidOffset + 4),
+                               longAt(datagram, kUidOffset + 8));
+    const int end = datagram.size() - kChecksumSize;
+    int i = kHeaderSize;
+    while (i < datagram.size() - kPairSearchMargin) {
+        // Unknown bytes are stepped over one at a time until a request
+        // function code lines up.
+        if (!isRequestFunction(byteAt(datagram, i + 2))) {
+            ++i;
+            continue;
+        }
+        MB_DATA record;
+        int next = i;
+        if (!decodePair(datagram, i, end, &record, &next)) {
+            break;
+        }
+        records.append(record);
+        i = next;
+    }
+    return records;
+}
+
+QVector<MB_DATA> ModbusPortForUdpBroadcast::decodeReply(const QByteArray &datagram, QString *mcuUid)
+{
+    if (checkReply(datagram) != ReplyAccepted) {
+        return {};
+    }
+    return parseRevDatagram(datagram, mcuUid);
+}
+
+void ModbusPortForUdpBroadcast::readFromudpSocket()
+{
+    LOG_INFO(kLogLabel) << "readFromudpSocket rev ";
+    auto *socket = qobject_cast<QUdpSocket *>(sender());
+    if (!socket || !udpSockets.contains(socket)) {
+        return;
+    }
+    QUdpSocket *const outerSocket = readingSocket;
+    readingSocket = socket;
+    while (udpSockets.contains(socket) && socket->hasPendingDatagrams()) {
+        const QByteArray datagram = socket->receiveDatagram().data();
+        // Only the length: read and write pairs carry MQTT credentials.
+        LOG_INFO(kLogLabel) << "readFromudpSocket data：" << datagram.size();
+        QString replyUid;
+        const QVector<MB_DATA> records = decodeReply(datagram, &replyUid);
+        for (const MB_DATA &record : records) {
+            emit mbRwFinish_sig(record, replyUid);
+        }
+    }
+    readingSocket = outerSocket;
+    if (!udpSockets.contains(socket) && socket != readingSocket) {
+        // Released by closePort from a receiver's slot; this handler runs
+        // inside the socket's own signal, so it goes once the handler returns.
+        socket->deleteLater();
+    }
+}
