@@ -2,6 +2,8 @@
 #include "ui_confdevui.h"
 
 #include "llog.h"
+#include "prj/modbus/uartmbfunction.h"
+#include "prj/modbus/udpmbfunction.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -44,6 +46,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     initDevListView();
 
     dlgConnPort.setModal(true);
+    connectDeviceFunctions();
 
     setAddressValidators();
     connect(&dlgConnPort, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -71,7 +74,19 @@ ConfDevUI::~ConfDevUI()
     delete ui;
 }
 
-void ConfDevUI::createDeviceFunctions() {}
+void ConfDevUI::createDeviceFunctions()
+{
+    uartMbFunc = new UartMbFunction();
+    udpMbFunc = new UdPMbFunction();
+    mbFunc = nullptr;
+}
+
+// Both objects live on this thread, so their results arrive as direct calls.
+void ConfDevUI::connectDeviceFunctions()
+{
+    connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+}
 
 void ConfDevUI::hideUnusedWidgets()
 {

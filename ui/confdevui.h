@@ -55,6 +55,7 @@ private slots:
 
 private:
     void createDeviceFunctions();
+    void connectDeviceFunctions();
     void hideUnusedWidgets();
     void setAddressValidators();
     void initDevListView();
