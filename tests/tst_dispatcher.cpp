@@ -111,8 +111,8 @@ class TestDispatcher : public QObject
 
 private slots:
     void init();
-    // Must stay first: nothing may have started an MQTT record in this process yet.
     void dropsMqttTextsBeforeAnyFirstBlock();
+    void keepsInterleavedMqttReadsOfModulesApart();
     void routesFinishedWrites_data();
     void routesFinishedWrites();
     void routesFinishedReads_data();
@@ -185,10 +185,44 @@ void TestDispatcher::deliver(const MB_DATA &record, const QString &uid)
 
 void TestDispatcher::dropsMqttTextsBeforeAnyFirstBlock()
 {
-    deliver(finished(1, 0xA400, 120, 0, textBlock("u", "p")));
-    deliver(finished(1, 0xA500, 120, 5));
-    deliver(finished(1, 0xA600, 120, 0, textBlock("t", "s")));
+    const QString fresh = QStringLiteral("00000000000000000000abcd");
+    deliver(finished(1, 0xA400, 120, 0, textBlock("u", "p")), fresh);
+    deliver(finished(1, 0xA500, 120, 5), fresh);
+    deliver(finished(1, 0xA600, 120, 0, textBlock("t", "s")), fresh);
     QCOMPARE(describe(results), QString());
+}
+
+void TestDispatcher::keepsInterleavedMqttReadsOfModulesApart()
+{
+    // Two modules on one segment answer their reads at the same time.
+    const QString first = QStringLiteral("000000000000000000000001");
+    const QString second = QStringLiteral("000000000000000000000002");
+    QVector<quint16> generic = validBlock(15);
+    QVector<quint16> aliyun = validBlock(15);
+    aliyun[2] = 1;
+    deliver(finished(1, 0xA300, 15, 0, generic), first);
+    deliver(finished(1, 0xA300, 15, 0, aliyun), second);
+    deliver(finished(1, 0xA400, 120, 0, textBlock("user-1", "pass-1")), first);
+    deliver(finished(1, 0xA400, 120, 0, textBlock("key-2", "name-2")), second);
+    deliver(finished(1, 0xA500, 120, 0, textBlock("client-1", "host-1")), first);
+    deliver(finished(1, 0xA500, 120, 0, textBlock("secret-2", "host-2")), second);
+    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-2", "sub-2")), second);
+    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-1", "sub-1")), first);
+    QCOMPARE(describe(results), QStringLiteral("0/2;0/2"));
+    QCOMPARE(results[0].uid, second);
+    QCOMPARE(results[0].mqtt.mqttType, 1);
+    QCOMPARE(results[0].mqtt.productKey, QStringLiteral("key-2"));
+    QCOMPARE(results[0].mqtt.deviceSecret, QStringLiteral("secret-2"));
+    QCOMPARE(results[0].mqtt.password, QString());
+    QCOMPARE(results[0].mqtt.serverAddr, QStringLiteral("host-2"));
+    QCOMPARE(results[0].mqtt.pubTopic, QStringLiteral("pub-2"));
+    QCOMPARE(results[1].uid, first);
+    QCOMPARE(results[1].mqtt.mqttType, 0);
+    QCOMPARE(results[1].mqtt.userName, QStringLiteral("user-1"));
+    QCOMPARE(results[1].mqtt.password, QStringLiteral("pass-1"));
+    QCOMPARE(results[1].mqtt.productKey, QString());
+    QCOMPARE(results[1].mqtt.serverAddr, QStringLiteral("host-1"));
+    QCOMPARE(results[1].mqtt.subTopic, QStringLiteral("sub-1"));
 }
 
 void TestDispatcher::routesFinishedWrites_data()

@@ -138,7 +138,7 @@ DEV_COMM_DATA_A000 decodeDevCommData(const QVector<quint16> &regs)
 }
 } // namespace
 
-std::unique_ptr<MQTT_CONF> VirMbFunction::curMqttConf;
+std::map<QString, std::unique_ptr<MQTT_CONF>> VirMbFunction::curMqttConf;
 
 VirMbFunction::VirMbFunction(QObject *parent)
     : QObject(parent),
@@ -435,15 +435,22 @@ void VirMbFunction::dealMqttRead(int blockIndex, const MB_DATA &curMbData, const
         if (curMbData.err != 0) {
             emitResult(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid, tag);
         } else if (complete && curMbData.readValues.at(0) == 1) {
-            curMqttConf = std::make_unique<MQTT_CONF>();
-            decodeMqttPart1(curMbData.readValues, *curMqttConf);
+            std::unique_ptr<MQTT_CONF> &record = curMqttConf[mcuUid];
+            if (record) {
+                *record = MQTT_CONF();
+            } else {
+                record = std::make_unique<MQTT_CONF>();
+            }
+            decodeMqttPart1(curMbData.readValues, *record);
         }
         return;
     }
     // Texts are chosen by the server type of block 3: without it they mean nothing.
-    if (!curMqttConf) {
+    const auto found = curMqttConf.find(mcuUid);
+    if (found == curMqttConf.end()) {
         return;
     }
+    MQTT_CONF *record = found->second.get();
     if (curMbData.err != 0) {
         emitResult(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid, tag);
         return;
@@ -451,8 +458,8 @@ void VirMbFunction::dealMqttRead(int blockIndex, const MB_DATA &curMbData, const
     if (!complete) {
         return;
     }
-    decodeMqttTexts(blockIndex, curMbData.readValues, *curMqttConf);
+    decodeMqttTexts(blockIndex, curMbData.readValues, *record);
     if (blockIndex == REG_MQTT_CONF_4) {
-        emitResult(0, R_MQTT_CONF_V1, curMqttConf.get(), mcuUid, tag);
+        emitResult(0, R_MQTT_CONF_V1, record, mcuUid, tag);
     }
 }

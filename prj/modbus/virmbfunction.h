@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
 #include <memory>
 
 // ---- The module's register map -------------------------------------------
@@ -175,7 +176,10 @@ private:
     void dealDevCommDataRead(const MB_DATA &curMbData, const QString &mcuUid);
     void dealMqttRead(int blockIndex, const MB_DATA &curMbData, const QString &mcuUid);
 
-    // The MQTT record under assembly across blocks 3 to 6; shared by every
-    // device-function object, replaced at each accepted first block.
-    static std::unique_ptr<MQTT_CONF> curMqttConf;
+    // The MQTT records under assembly across blocks 3 to 6, one per module
+    // uid and shared by every device-function object. Keyed by uid because
+    // the answers of many modules on one segment interleave: a single record
+    // would mix one module's texts into another's. A record is reset at each
+    // accepted first block of its module and stays readable until then.
+    static std::map<QString, std::unique_ptr<MQTT_CONF>> curMqttConf;
 };
