@@ -4,9 +4,807 @@
 <context>
     <name>ConfDevUI</name>
     <message>
-        <location filename="../ui/confdevui.cpp" line="7"/>
-        <source>通信配置工具 V3.51</source>
-        <translation>Communication Configuration Tool V3.51</translation>
+        <location filename="../ui/confdevui.ui" line="+26"/>
+        <location filename="../ui/confdevui.cpp" line="+66"/>
+        <source>通信配置工具</source>
+        <translation>Communication Configuration Tool</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>串口通信协议</source>
+        <translation>Serial protocol</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>MODBUS-RTU</source>
+        <translation>MODBUS-RTU</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>2400</source>
+        <translation>2400</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>4800</source>
+        <translation>4800</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>9600</source>
+        <translation>9600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../ui/confdevuitexts.h" line="+63"/>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>ASCII自动发送</source>
+        <translation>ASCII auto-send</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <source>不自动发送</source>
+        <translation>No auto-send</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <source>自动发送</source>
+        <translation>Auto-send</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>自动发送间隔时间（ms）</source>
+        <translation>Auto-send interval (ms)</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>写入串口配置</source>
+        <translation>Write serial settings</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>网络通信协议</source>
+        <translation>Network protocol</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>MODBUS-TCP</source>
+        <translation>MODBUS-TCP</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+443"/>
+        <source>打开</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <location line="-436"/>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>网关</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>DNS1</source>
+        <translation>DNS1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>DNS2</source>
+        <translation>DNS2</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>写入网络配置</source>
+        <translation>Write network settings</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>配置提示</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>选择连接接口</source>
+        <translation>Choose interface</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location filename="../ui/confdevuitexts.h" line="-53"/>
+        <source>连接设备</source>
+        <translation>Connect device</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>搜索以太网设备</source>
+        <translation>Search Ethernet devices</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>读配置状态</source>
+        <translation>Read configuration</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>重启设备</source>
+        <translation>Restart device</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>载入默认参数</source>
+        <translation>Load defaults</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>English</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>CAN通信协议</source>
+        <translation>CAN protocol</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>ZT-CAN V1</source>
+        <translation>ZT-CAN V1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>CAN地址</source>
+        <translation>CAN address</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>CAN波特率</source>
+        <translation>CAN bit rate</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+4"/>
+        <source>1M</source>
+        <translation>1M</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>800K</source>
+        <translation>800K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>500K</source>
+        <translation>500K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>250K</source>
+        <translation>250K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>125K</source>
+        <translation>125K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>100K</source>
+        <translation>100K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>50K</source>
+        <translation>50K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>20K</source>
+        <translation>20K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>10K</source>
+        <translation>10K</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>写入CAN配置</source>
+        <translation>Write CAN settings</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>MQTT配置</source>
+        <translation>MQTT settings</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>MQTT功能</source>
+        <translation>MQTT</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>主题发布模式</source>
+        <translation>Publishing</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+12"/>
+        <location filename="../ui/confdevuitexts.h" line="+57"/>
+        <source>定时发送</source>
+        <translation>Periodic</translation>
+    </message>
+    <message>
+        <location line="-5"/>
+        <location filename="../ui/confdevuitexts.h" line="-1"/>
+        <source>数据变动时发送</source>
+        <translation>On change</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location filename="../ui/confdevuitexts.h" line="+2"/>
+        <source>询问时发送</source>
+        <translation>On request</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>最小/自动发送间隔时间（s）</source>
+        <translation>Min./auto interval (s)</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>MQTT发布主题（上传采集数据）</source>
+        <translation>Publish topic (data upload)</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>MQTT订阅主题（接收输出设定）</source>
+        <translation>Subscribe topic (outputs)</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>服务器类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+7"/>
+        <location filename="../ui/confdevuitexts.h" line="-4"/>
+        <source>通用</source>
+        <translation>Generic</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <source>阿里云</source>
+        <translation>Aliyun</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>服务器地址</source>
+        <translation>Server address</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>服务器端口</source>
+        <translation>Server port</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <source>匿名登录时，用户名、密码不填</source>
+        <translation>Leave user name and password empty for anonymous login</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>ClientID(非必填）</source>
+        <translation>ClientID (optional)</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>ProductKey</source>
+        <translation>ProductKey</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>DeviceName</source>
+        <translation>DeviceName</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>DeviceSecret</source>
+        <translation>DeviceSecret</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>写入MQTT配置</source>
+        <translation>Write MQTT settings</translation>
+    </message>
+    <message>
+        <location filename="../ui/confdevuitexts.h" line="-58"/>
+        <source>已选择接口</source>
+        <translation>Interface:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>以太网</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>地址</source>
+        <translation>address </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>使用以太网配置</source>
+        <translation>Configuring over Ethernet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>使用串口%1配置</source>
+        <translation>Configuring over serial port %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>关闭配置接口</source>
+        <translation>Configuration interface closed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>获取到%1台设备配置信息</source>
+        <translation>Received the configuration of %1 devices</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请选择需要配置的设备</source>
+        <translation>please choose the device to configure</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>获取到1台设备配置信息</source>
+        <translation>Received the configuration of 1 device</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>打开串口失败</source>
+        <translation>Opening the serial port failed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>打开串口%1失败</source>
+        <translation>Could not open serial port %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>串口可能已被占用</source>
+        <translation>the port may be in use</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请先选择使用的接口并连接设备</source>
+        <translation>Please choose an interface and connect the device first</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>没有通过网络搜索到设备,请检查以下项目。
+
+ 1: 设备上电后通常需3~8秒才能连接网络。
+
+ 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。
+
+ 3: 确保配置软件所在的计算机和设备处于同一网络。
+
+ 4: 确保设备供电电压符合设备要求。
+
+ 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。
+
+ </source>
+        <translation>No device was found on the network. Please check the following.
+
+ 1: After power-up a device usually needs 3 to 8 seconds before it is on the network.
+
+ 2: Check the network cable. The port light of the device comes on once it is connected to a switch, a router or the like.
+
+ 3: Make sure that this computer and the device are on the same network.
+
+ 4: Make sure that the supply voltage meets the device&apos;s requirements.
+
+ 5: When the computer is cabled to the device directly, the computer may need a static IP address.
+
+ </translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>串口地址</source>
+        <translation>Serial address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网口当前地址</source>
+        <translation>Current IP address</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>网络通信数据错误</source>
+        <translation>Network communication error </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>连接可能已断开</source>
+        <translation>the connection may be lost</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>串口通信错误,请检查以下项目。
+
+ 1: 确认串口号是否正确。
+
+ 2: 确认波特率、停止位、校验位、设备地址 是否正确。 
+
+ 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。
+
+ 4: 确保设备供电电压符合设备要求。
+
+ </source>
+        <translation>Serial communication error. Please check the following.
+
+ 1: Check that the serial port is the right one.
+
+ 2: Check that baud rate, stop bits, parity and device address are right. 
+
+ 3: An RS485 line takes only one module per address; several modules need different addresses.
+
+ 4: Make sure that the supply voltage meets the device&apos;s requirements.
+
+ </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>串口通信错误</source>
+        <translation>Serial communication error </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>通信失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>获取到设备串口配置信息</source>
+        <translation>Received the serial settings of the device</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>获取到设备网口配置信息</source>
+        <translation>Received the network settings of the device</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>获取到设备MQTT配置信息</source>
+        <translation>Received the MQTT settings of the device</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>获取到设备CAN口配置信息</source>
+        <translation>Received the CAN settings of the device</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>写入串口配置成功,重启设备后新配置生效</source>
+        <translation>Serial settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>写入网口配置成功,重启设备后新配置生效</source>
+        <translation>Network settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>写入MQTT配置成功,重启设备后新配置生效</source>
+        <translation>MQTT settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>写入CAN口配置成功,重启设备后新配置生效</source>
+        <translation>CAN settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>已连接设备</source>
+        <translation>Device connected</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备即将重启，请稍后重新连接</source>
+        <translation>The device is restarting; please connect again shortly</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>当前设备信息为空</source>
+        <translation>No device is selected</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网络配置</source>
+        <translation>Network settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>IP地址格式错误</source>
+        <translation>The IP address is malformed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>子网掩码格式错误</source>
+        <translation>The subnet mask is malformed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网关格式错误</source>
+        <translation>The gateway is malformed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DNS1格式错误</source>
+        <translation>DNS1 is malformed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DNS2格式错误</source>
+        <translation>DNS2 is malformed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>未定义类型</source>
+        <translation>Undefined type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>定时发送间隔时间（s）</source>
+        <translation>Send interval (s)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>最小发送间隔时间（s）</source>
+        <translation>Min. send interval (s)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChoseConnPort</name>
+    <message>
+        <location filename="../ui/dialogchoseconnport.ui" line="+14"/>
+        <source>选择连接接口</source>
+        <translation>Choose interface</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>使用串口配置</source>
+        <translation>Configure over serial port</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>使用以太网接口配置</source>
+        <translation>Configure over Ethernet</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>600</source>
+        <translation>600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>1200</source>
+        <translation>1200</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>2400</source>
+        <translation>2400</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>4800</source>
+        <translation>4800</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>9600</source>
+        <translation>9600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>载入默认参数</source>
+        <translation>Load defaults</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>
