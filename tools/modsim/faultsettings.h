@@ -1,0 +1,19 @@
+#pragma once
+
+// Misbehaviour switched on from the command line, so the tool's error paths
+// meet a real peer that gets things wrong on purpose.
+struct FaultSettings
+{
+    bool silent = false;     // accept nothing, answer nothing
+    int delayMs = 0;         // answer this much later
+    int exceptionBlock = -1; // RegisterStore::BlockIndex answered with an exception, -1 none
+    int exceptionCode = 4;   // server device failure
+    bool wrongCheck = false; // wrong CRC (serial) or wrong checksum (UDP) on every reply
+    double dropShare = 0.0;  // share of requests ignored, 0..1
+    int garbageBytes = 0;    // bytes of noise sent before each reply
+    bool pace = false;       // serial: hold each reply for the exchange's wire time
+    int turnaroundMs = 2;    // serial, with pace: the module's own reaction time
+
+    // Faults that the toolkit's RTU slave cannot produce: they need our own framing.
+    bool needsRawSerial() const { return delayMs > 0 || wrongCheck || garbageBytes > 0 || pace; }
+};

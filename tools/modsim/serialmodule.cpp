@@ -1,0 +1,151 @@
+#include "serialmodule.h"
+
+#include <QVariant>
+
+#include "journal.h"
+#include "rawrtuengine.h"
+#include "registerstore.h"
+#include "simmodule.h"
+#include "toolkitrtuslave.h"
+
+namespace {
+const QString kLink = QStringLiteral("serial");
+// A line this long without its end is noise, never our command.
+constexpr int kMaxLineSize = 512;
+} // namespace
+
+SerialModule::SerialModule(SimModule *module, Journal *journal, const Settings &settings,
+                           const FaultSettings &faults, quint64 seed, QObject *parent)
+    : QObject(parent), module(module), journal(journal), settings(settings), dropper(faults, seed),
+      slave(std::make_unique<ToolkitRtuSlave>(module, journal, &dropper)),
+      raw(std::make_unique<RawRtuEngine>(module, journal, &dropper, faults, settings.address, settings.baud))
+{
+    slave->setServerAddress(settings.address);
+    slave->setConnectionParameter(QModbusDevice::SerialPortNameParameter, settings.portName);
+    slave->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, settings.baud);
+    slave->setConnectionParameter(QModbusDevice::SerialParityParameter, settings.parity);
+    slave->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, settings.stopBits);
+    slave->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    connect(&port, &QSerialPort::readyRead, this, [this]() {
+        if (mode == Mode::Ascii) {
+            readAscii();
+        }
+    });
+    connect(module, &SimModule::restarted, this, &SerialModule::afterRestart);
+}
+
+SerialModule::~SerialModule()
+{
+    raw->detach();
+    if (slave->state() != QModbusDevice::UnconnectedState) {
+        slave->disconnectDevice();
+    }
+}
+
+QByteArray SerialModule::modeSwitchCommand(int address)
+{
+    QByteArray command("$01CM_ZTASCII_TO_MODBUSRTU\r\n");
+    command[1] = static_cast<char>('0' + ((address >> 4) & 0x0F));
+    command[2] = static_cast<char>('0' + (address & 0x0F));
+    return command;
+}
+
+bool SerialModule::start(QString *error)
+{
+    return settings.startInModbus ? enterModbus(error) : enterAscii(error);
+}
+
+bool SerialModule::openPort(QString *error)
+{
+    if (port.isOpen()) {
+        return true;
+    }
+    port.setPortName(settings.portName);
+    port.setBaudRate(settings.baud);
+    port.setParity(settings.parity);
+    port.setStopBits(settings.stopBits);
+    port.setDataBits(QSerialPort::Data8);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(settings.portName, port.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool SerialModule::enterAscii(QString *error)
+{
+    raw->detach();
+    if (slave->state() != QModbusDevice::UnconnectedState) {
+        slave->disconnectDevice();
+    }
+    mode = Mode::Ascii;
+    lineBuffer.clear();
+    if (!openPort(error)) {
+        return false;
+    }
+    readAscii();
+    return true;
+}
+
+bool SerialModule::enterModbus(QString *error)
+{
+    mode = Mode::Modbus;
+    if (settings.rawEngine) {
+        if (!openPort(error)) {
+            return false;
+        }
+        raw->attach(&port);
+        return true;
+    }
+    // The toolkit's slave opens the port itself.
+    port.close();
+    if (!slave->connectDevice()) {
+        *error = QStringLiteral("cannot start the RTU slave on %1: %2")
+                     .arg(settings.portName, slave->errorString());
+        return false;
+    }
+    return true;
+}
+
+void SerialModule::readAscii()
+{
+    lineBuffer.append(port.readAll());
+    int end = lineBuffer.indexOf('\n');
+    while (end >= 0 && mode == Mode::Ascii) {
+        const QByteArray line = lineBuffer.left(end + 1);
+        lineBuffer.remove(0, end + 1);
+        handleLine(line);
+        end = lineBuffer.indexOf('\n');
+    }
+    if (mode == Mode::Ascii && lineBuffer.size() > kMaxLineSize) {
+        journal->event(module->uidHex(), kLink, QStringLiteral("ascii-ignored"), lineBuffer);
+        lineBuffer.clear();
+    }
+}
+
+void SerialModule::handleLine(const QByteArray &line)
+{
+    if (module->isRestarting()) {
+        return;
+    }
+    if (line != modeSwitchCommand(settings.address)) {
+        journal->event(module->uidHex(), kLink, QStringLiteral("ascii-ignored"), line);
+        return;
+    }
+    journal->event(module->uidHex(), kLink, QStringLiteral("mode-switch"), line);
+    QString error;
+    if (!enterModbus(&error)) {
+        emit failed(error);
+    }
+}
+
+void SerialModule::afterRestart()
+{
+    const bool runsAscii = (module->registers().value(RegisterStore::Uart, 1) & 7) == 0;
+    QString error;
+    const bool ok = runsAscii ? enterAscii(&error) : (mode == Mode::Modbus || enterModbus(&error));
+    if (!ok) {
+        emit failed(error);
+    }
+}

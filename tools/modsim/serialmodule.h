@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <memory>
+
+#include "dropdecider.h"
+#include "faultsettings.h"
+
+class Journal;
+class RawRtuEngine;
+class SimModule;
+class ToolkitRtuSlave;
+
+// A module on a serial line. It starts in its ASCII protocol and listens for
+// the mode-switch command for its own address; then it is a Modbus RTU slave.
+// After a restart it comes up in the protocol its committed UART block names.
+class SerialModule : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        QString portName;
+        int baud = 9600;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+        int address = 1;
+        bool startInModbus = false;
+        bool rawEngine = false;
+    };
+
+    SerialModule(SimModule *module, Journal *journal, const Settings &settings, const FaultSettings &faults,
+                 quint64 seed, QObject *parent = nullptr);
+    ~SerialModule() override;
+
+    bool start(QString *error);
+
+    // The 28-byte command that switches the module at this address to Modbus RTU.
+    static QByteArray modeSwitchCommand(int address);
+
+signals:
+    void failed(const QString &message);
+
+private:
+    enum class Mode { Ascii, Modbus };
+
+    SimModule *module;
+    Journal *journal;
+    Settings settings;
+    DropDecider dropper;
+    Mode mode = Mode::Ascii;
+    QSerialPort port;
+    QByteArray lineBuffer;
+    std::unique_ptr<ToolkitRtuSlave> slave;
+    std::unique_ptr<RawRtuEngine> raw;
+
+    bool openPort(QString *error);
+    bool enterAscii(QString *error);
+    bool enterModbus(QString *error);
+    void readAscii();
+    void handleLine(const QByteArray &line);
+    void afterRestart();
+};

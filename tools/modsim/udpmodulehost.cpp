@@ -1,0 +1,130 @@
+#include "udpmodulehost.h"
+
+#include <QNetworkDatagram>
+
+#include "moduledatagram.h"
+#include "simmodule.h"
+
+namespace {
+const QString kLink = QStringLiteral("udp");
+// Replies leave in bursts: a thousand modules answering one search at once
+// would overrun the receive buffer of the tool's socket, whereas real modules
+// spread their answers over some milliseconds anyway.
+constexpr int kBurstSize = 50;
+constexpr int kBurstIntervalMs = 1;
+} // namespace
+
+UdpModuleHost::UdpModuleHost(const QVector<SimModule *> &modules, Journal *journal,
+                             const FaultSettings &faults, quint64 seed, QObject *parent)
+    : QObject(parent), modules(modules), journal(journal), faults(faults), dropper(faults, seed),
+      noise(seed, 0x6A5Bull)
+{
+    for (SimModule *module : modules) {
+        byUid.insert(module->identity().uid, module);
+    }
+    drainTimer.setSingleShot(true);
+    connect(&drainTimer, &QTimer::timeout, this, &UdpModuleHost::drain);
+    connect(&socket, &QUdpSocket::readyRead, this, &UdpModuleHost::readPending);
+}
+
+bool UdpModuleHost::start(const QHostAddress &bindAddress, QString *error)
+{
+    if (!socket.bind(bindAddress, ModuleDatagram::kModulePort,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        *error = QStringLiteral("cannot bind UDP port %1 on %2: %3")
+                     .arg(ModuleDatagram::kModulePort)
+                     .arg(bindAddress.toString(), socket.errorString());
+        return false;
+    }
+    return true;
+}
+
+void UdpModuleHost::readPending()
+{
+    while (socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket.receiveDatagram();
+        if (datagram.isValid()) {
+            handleDatagram(datagram.data(), datagram.senderAddress());
+        }
+    }
+}
+
+void UdpModuleHost::handleDatagram(const QByteArray &datagram, const QHostAddress &from)
+{
+    ModuleDatagram::Request request;
+    const ModuleDatagram::Verdict verdict = ModuleDatagram::parse(datagram, &request);
+    if (verdict != ModuleDatagram::Verdict::Accepted) {
+        const QString uid = QString::fromLatin1(ModuleDatagram::uidField(datagram).toHex());
+        journal->dropped(uid, kLink, QString::fromLatin1(ModuleDatagram::reason(verdict)), datagram);
+        return;
+    }
+    if (request.uid == QByteArray(ModuleDatagram::kUidSize, '\xff')) {
+        for (SimModule *module : qAsConst(modules)) {
+            answer(module, datagram, request.pdu, from);
+        }
+        return;
+    }
+    SimModule *module = byUid.value(request.uid);
+    if (!module) {
+        journal->dropped(QString::fromLatin1(request.uid.toHex()), kLink, QStringLiteral("uid"), datagram);
+        return;
+    }
+    answer(module, datagram, request.pdu, from);
+}
+
+void UdpModuleHost::answer(SimModule *module, const QByteArray &datagram, const QByteArray &requestPdu,
+                           const QHostAddress &from)
+{
+    if (module->isRestarting()) {
+        return;
+    }
+    if (dropper.shouldDrop()) {
+        journal->dropped(module->uidHex(), kLink, QStringLiteral("fault"), datagram);
+        return;
+    }
+    // The PDU's first byte is the device address; the module is chosen by its id instead.
+    const SimModule::Answer result = module->execute(requestPdu.mid(1));
+    journal->received(module->uidHex(), kLink, result.request, datagram);
+    journal->events(module->uidHex(), kLink, result.events);
+    QByteArray responsePdu = requestPdu.left(1);
+    responsePdu.append(result.response);
+    if (faults.garbageBytes > 0) {
+        enqueue({noise.bytes(faults.garbageBytes), from, nullptr, {}}, faults.delayMs);
+    }
+    const QByteArray reply =
+        ModuleDatagram::buildReply(module->identity().uid, requestPdu, responsePdu, faults.wrongCheck);
+    enqueue({reply, from, module, result.reply}, faults.delayMs);
+}
+
+void UdpModuleHost::enqueue(const Outgoing &outgoing, int delayMs)
+{
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, outgoing]() { enqueue(outgoing, 0); });
+        return;
+    }
+    queue.append(outgoing);
+    // Replies made while one request is handled go out together, after it.
+    if (!drainTimer.isActive()) {
+        drainTimer.start(0);
+    }
+}
+
+void UdpModuleHost::drain()
+{
+    int sent = 0;
+    while (!queue.isEmpty() && sent < kBurstSize) {
+        const Outgoing &next = queue.first();
+        const qint64 written = socket.writeDatagram(next.datagram, next.to, ModuleDatagram::kToolPort);
+        if (written < 0 && socket.error() == QAbstractSocket::TemporaryError) {
+            break; // the send buffer is full: try again at the next tick
+        }
+        if (written >= 0 && next.module) {
+            journal->sent(next.module->uidHex(), kLink, next.reply, next.datagram);
+        }
+        queue.removeFirst();
+        ++sent;
+    }
+    if (!queue.isEmpty()) {
+        drainTimer.start(kBurstIntervalMs);
+    }
+}
