@@ -135,7 +135,9 @@ void ModbusPort::closePort()
         }
         LOG_INFO(kLogLabel) << "modbus time stop";
         modbusDevice->disconnectDevice();
-        abortCurrent();
+        // The client aborts its pending reply when it disconnects; one it
+        // left open would never finish and would keep the port busy.
+        abortCurrent(QModbusDevice::ReplyAbortedError);
     }
     LOG_INFO(kLogLabel) << "closePort";
 }
@@ -463,10 +465,9 @@ void ModbusPort::completeCurrent(int err, const QModbusDataUnit &result)
     mbBusy = false;
 }
 
-// The client is expected to abort its pending reply when it disconnects; if
-// the reply is still open afterwards it would never finish, so the request is
-// reported as aborted here and the port is released.
-void ModbusPort::abortCurrent()
+// Finishes the reply on the wire with err when the client will not: it is
+// detached first so it cannot be reported twice.
+void ModbusPort::abortCurrent(int err)
 {
     if (!curReply) {
         return;
@@ -474,13 +475,13 @@ void ModbusPort::abortCurrent()
     QModbusReply *reply = curReply;
     curReply = nullptr;
     reply->disconnect(this);
-    completeCurrent(QModbusDevice::ReplyAbortedError, curMbData.dataUnit);
+    completeCurrent(err, curMbData.dataUnit);
 }
 
 void ModbusPort::dropDevice()
 {
     modbusDevice->disconnectDevice();
-    abortCurrent();
+    abortCurrent(QModbusDevice::ReplyAbortedError);
     delete modbusDevice;
     modbusDevice = nullptr;
 }
@@ -488,4 +489,22 @@ void ModbusPort::dropDevice()
 void ModbusPort::uartErr(QModbusDevice::Error err)
 {
     LOG_WARN(kLogLabel) << QStringLiteral("uartErr: %1").arg(static_cast<int>(err));
+    const bool lineFailed = err == QModbusDevice::ReadError || err == QModbusDevice::WriteError ||
+                            err == QModbusDevice::ConnectionError;
+    if (!lineFailed || lineLost || !modbusDevice || modbusDevice->state() != QModbusDevice::ConnectedState) {
+        return;
+    }
+    // A serial line that went away (device unplugged, pseudo-terminal
+    // closed) reports errors without end and the client never finishes the
+    // reply on it. The line is closed instead, once the client has left its
+    // own error handling; the request on the wire is reported with the error.
+    lineLost = true;
+    QPointer<QModbusRtuSerialMaster> failed(modbusDevice);
+    QTimer::singleShot(0, this, [this, failed, err] {
+        lineLost = false;
+        if (failed && failed == modbusDevice) {
+            abortCurrent(err);
+            closePort();
+        }
+    });
 }

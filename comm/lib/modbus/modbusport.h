@@ -85,7 +85,7 @@ private:
     QModbusReply *sendCurrent();
     void finishReply(QModbusReply *reply);
     void completeCurrent(int err, const QModbusDataUnit &result);
-    void abortCurrent();
+    void abortCurrent(int err);
     void dropDevice();
 
     QModbusRtuSerialMaster *modbusDevice = nullptr;
@@ -101,4 +101,6 @@ private:
     // The reply on the wire in task mode; lets a client that is torn down
     // without finishing it still release the port.
     QPointer<QModbusReply> curReply;
+    // Set from the first error of a failed line until the line is closed.
+    bool lineLost = false;
 };

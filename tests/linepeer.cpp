@@ -1,0 +1,34 @@
+#include "linepeer.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+LinePeer::LinePeer(const QString &portName)
+{
+    port.setPortName(portName);
+    if (port.open(QIODevice::ReadWrite)) {
+        QObject::connect(&port, &QSerialPort::readyRead, &port, [this] { bytes += port.readAll(); });
+    }
+}
+
+bool LinePeer::waitForBytes(int n, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (bytes.size() < n && !deadline.hasExpired()) {
+        QTest::qWait(5);
+    }
+    return bytes.size() >= n;
+}
+
+QByteArray LinePeer::take(int n)
+{
+    const QByteArray head = bytes.left(n);
+    bytes.remove(0, head.size());
+    return head;
+}
+
+void LinePeer::write(const QByteArray &data)
+{
+    port.write(data);
+    port.flush();
+}
