@@ -1,14 +1,20 @@
 #include "confdevui.h"
 #include "ui_confdevui.h"
 
+#include "appsettings.h"
+#include "comm/lib/modbus/uartfun.h"
+#include "confdevuitexts.h"
 #include "llog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -24,6 +30,55 @@ const char kIpPattern[] =
 // Digits optional, so a half-typed address still shows its dots.
 const char kIpInputMask[] = "000.000.000.000; ";
 const char kIpPlaceholder[] = "255.255.255.0";
+
+const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
+
+// Bit rates of the CAN box, by the text it shows.
+const struct
+{
+    quint16 kbps;
+    const char *text;
+} kCanBauds[] = {{1000, "1M"},  {800, "800K"}, {500, "500K"}, {250, "250K"}, {125, "125K"},
+                 {100, "100K"}, {50, "50K"},   {20, "20K"},   {10, "10K"}};
+
+QString canBaudText(quint16 kbps)
+{
+    for (const auto &baud : kCanBauds) {
+        if (baud.kbps == kbps) {
+            return QLatin1String(baud.text);
+        }
+    }
+    return QString();
+}
+
+quint16 canBaudKbps(const QString &text)
+{
+    for (const auto &baud : kCanBauds) {
+        if (text == QLatin1String(baud.text)) {
+            return baud.kbps;
+        }
+    }
+    return 0;
+}
+
+// The boxes are not editable: a text no item has leaves the box as it is.
+void selectItemText(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    }
+}
+
+void storeLanguage(const QString &language)
+{
+    if (!appSettings) {
+        return;
+    }
+    appSettings->setValue(QStringLiteral("Language"), language);
+    // Written at once: the tool may be ended any way before it exits cleanly.
+    appSettings->sync();
+}
 
 } // namespace
 
@@ -123,66 +178,761 @@ void ConfDevUI::initDevListView()
     view->setColumnHidden(1, true);
 }
 
-void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
+QString ConfDevUI::ipToString(quint32 ip)
 {
-    Q_UNUSED(err)
-    Q_UNUSED(func)
-    Q_UNUSED(pData)
-    Q_UNUSED(mcuUid)
+    auto octet = [ip](int k) { return (ip >> (8 * k)) & 0xFF; };
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(octet(0), 3, 10, QLatin1Char('0'))
+        .arg(octet(1), 3, 10, QLatin1Char('0'))
+        .arg(octet(2), 3, 10, QLatin1Char('0'))
+        .arg(octet(3), 3, 10, QLatin1Char('0'));
 }
 
-void ConfDevUI::on_btnWUartConf_clicked() {}
+QString ConfDevUI::macToString(quint64 mac)
+{
+    QStringList bytes;
+    for (int k = 5; k >= 0; --k) {
+        bytes << QStringLiteral("%1").arg((mac >> (8 * k)) & 0xFF, 2, 16, QLatin1Char('0'));
+    }
+    return bytes.join(QLatin1Char(':'));
+}
 
-void ConfDevUI::on_btnWEthConf_clicked() {}
+// No range check: the validators keep every part of an edited address at 255 or below.
+quint32 ConfDevUI::stringToIp(QString text, bool *ok)
+{
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const bool fourParts = parts.size() == 4;
+    bool allConverted = fourParts;
+    quint32 ip = 0;
+    for (int k = 0; fourParts && k < 4; ++k) {
+        bool converted = false;
+        ip |= parts.at(k).toUInt(&converted) << (8 * k); // a part that is no number counts as 0
+        allConverted = allConverted && converted;
+    }
+    if (ok) {
+        *ok = allConverted;
+    }
+    return ip;
+}
 
-void ConfDevUI::on_btnWCanConf_clicked() {}
+// ---- Results from the modules ---------------------------------------------
 
-void ConfDevUI::on_btnSelectCommPort_clicked() {}
+void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
+{
+    LOG_INFO(kLogLabel) << "slot slotMbRwAnalysisFinishCb";
+    // A module without MQTT fails those reads: it stays silent on screen.
+    if (err != 0 && func == VirMbFunction::R_MQTT_CONF_V1) {
+        return;
+    }
+    if (err != 0) {
+        reportFailedResult(err, func);
+        return;
+    }
+    if (!mbFunc) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
+        return;
+    }
+    const bool serial = mbFunc == uartMbFunc;
+    switch (func) {
+    case VirMbFunction::R_UART_CONF_V1:
+        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_UART_CONF_V1";
+        saveUartConf(*static_cast<UART_CONF *>(pData), mcuUid);
+        if (serial) {
+            appendHint(tr(ConfDevUiText::kGotUartConf));
+            refreshDevList();
+        }
+        break;
+    case VirMbFunction::R_ETH_CONF_V1:
+        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_ETH_CONF_V1";
+        saveEthConf(*static_cast<ETH_CONF *>(pData), mcuUid);
+        if (serial) {
+            appendHint(tr(ConfDevUiText::kGotEthConf));
+            refreshDevList();
+        }
+        break;
+    case VirMbFunction::R_MQTT_CONF_V1:
+        ui->grbMqtt->show();
+        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_MQTT_CONF_V1";
+        saveMqttConf(*static_cast<MQTT_CONF *>(pData), mcuUid);
+        if (serial) {
+            appendHint(tr(ConfDevUiText::kGotMqttConf));
+            refreshDevList();
+        }
+        break;
+    case VirMbFunction::R_CAN_CONF_V1:
+        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_CAN_CONF_V1";
+        saveCanConf(*static_cast<CAN_CONF *>(pData), mcuUid);
+        if (serial) {
+            appendHint(tr(ConfDevUiText::kGotCanConf));
+            refreshDevList();
+        }
+        break;
+    case VirMbFunction::W_UART_CONF_V1:
+        updateDevListCell(mcuUid, 3, QString::number(entryFor(mcuUid).uart.devAddr));
+        appendHint(tr(ConfDevUiText::kUartWritten));
+        break;
+    case VirMbFunction::W_ETH_CONF_V1:
+        updateDevListCell(mcuUid, 5, ipToString(entryFor(mcuUid).eth.curIpAddr));
+        appendHint(tr(ConfDevUiText::kEthWritten));
+        break;
+    case VirMbFunction::W_MQTT_CONF_V1:
+        appendHint(tr(ConfDevUiText::kMqttWritten));
+        break;
+    case VirMbFunction::W_CAN_CONF_V1:
+        appendHint(tr(ConfDevUiText::kCanWritten));
+        break;
+    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
+        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
+        dealDevCommData(*static_cast<DEV_COMM_DATA_A000 *>(pData));
+        break;
+    case VirMbFunction::W_DEV_CMD_V1:
+        dealDevCommand(static_cast<const MB_DATA *>(pData));
+        break;
+    }
+}
 
-void ConfDevUI::on_btnConnDev_clicked() {}
+void ConfDevUI::reportFailedResult(int err, VirMbFunction::EFUNC func)
+{
+    const QString numbers = QStringLiteral("%1 %2,").arg(err).arg(static_cast<int>(func));
+    if (mbFunc && mbFunc == udpMbFunc) {
+        showWarning(tr(ConfDevUiText::kError),
+                    tr(ConfDevUiText::kNetworkDataError) + numbers + tr(ConfDevUiText::kConnectionMayBeLost));
+    } else if (mbFunc && mbFunc == uartMbFunc && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kSerialCheckList));
+    } else if (mbFunc && mbFunc == uartMbFunc) {
+        showWarning(tr(ConfDevUiText::kError),
+                    tr(ConfDevUiText::kSerialError) +
+                        QStringLiteral("%1_%2,").arg(err).arg(static_cast<int>(func)) +
+                        tr(ConfDevUiText::kConnectionMayBeLost));
+    }
+    appendHint(tr(ConfDevUiText::kCommFailed));
+}
 
-void ConfDevUI::on_btnEthSearchDev_clicked() {}
+// A module announced itself: ask for the blocks its interfaces carry.
+void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000 &info)
+{
+    const QString uid = uidWordsToString(info.uid0, info.uid1, info.uid2);
+    if (info.interfaceMask & 0x0F) {
+        mbFunc->readUartConf(uid);
+    }
+    if (info.interfaceMask & 0x70) {
+        mbFunc->readCanConf(uid);
+    }
+    if (info.interfaceMask & 0x80) {
+        mbFunc->readEthConf(uid);
+        mbFunc->readMqttConf(uid);
+    }
+    saveDevInfo(info, uid);
+    if (mbFunc == uartMbFunc) {
+        curMcuUid = uid;
+        appendHint(QLatin1Char('\n') + tr(ConfDevUiText::kDeviceConnected));
+        refreshDevList();
+    }
+}
 
-void ConfDevUI::on_btntReadConf_clicked() {}
+// The commit after every write needs nothing; a confirmed restart ends the
+// connection, since the module is about to go away.
+void ConfDevUI::dealDevCommand(const MB_DATA *record)
+{
+    if (!record || record->dataUnit.values().isEmpty() || record->dataUnit.value(0) != RESTART_CMD) {
+        return;
+    }
+    closeConnection();
+    appendHint(tr(ConfDevUiText::kRestarting));
+}
 
-void ConfDevUI::on_btnResetDev_clicked() {}
+// ---- Cache -------------------------------------------------------------------
 
-void ConfDevUI::on_btnLoadDefConf_clicked() {}
+DEV_CONF_DATA ConfDevUI::entryFor(const QString &mcuUid) const
+{
+    const auto found = devConfMap.constFind(mcuUid);
+    if (found != devConfMap.constEnd()) {
+        return found.value();
+    }
+    DEV_CONF_DATA entry;
+    entry.mcuUid = mcuUid;
+    return entry;
+}
 
-void ConfDevUI::on_btnLanguage_clicked() {}
+void ConfDevUI::saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid)
+{
+    DEV_CONF_DATA entry = entryFor(mcuUid);
+    entry.devInfo = info;
+    devConfMap.insert(mcuUid, entry);
+}
 
-void ConfDevUI::on_btnWEthMqtt_clicked() {}
+void ConfDevUI::saveUartConf(UART_CONF conf, QString mcuUid)
+{
+    DEV_CONF_DATA entry = entryFor(mcuUid);
+    entry.uart = conf;
+    devConfMap.insert(mcuUid, entry);
+}
+
+void ConfDevUI::saveEthConf(ETH_CONF conf, QString mcuUid)
+{
+    DEV_CONF_DATA entry = entryFor(mcuUid);
+    entry.eth = conf;
+    devConfMap.insert(mcuUid, entry);
+}
+
+void ConfDevUI::saveMqttConf(MQTT_CONF conf, QString mcuUid)
+{
+    DEV_CONF_DATA entry = entryFor(mcuUid);
+    entry.mqtt = conf;
+    devConfMap.insert(mcuUid, entry);
+}
+
+void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
+{
+    DEV_CONF_DATA entry = entryFor(mcuUid);
+    entry.can = conf;
+    devConfMap.insert(mcuUid, entry);
+}
+
+// ---- Showing a module --------------------------------------------------------
+
+void ConfDevUI::showUartConf(UART_CONF conf)
+{
+    const QString unknown = QStringLiteral("UNKNOW");
+    selectItemText(ui->cbxUartProtocol, conf.protocol == 0   ? QStringLiteral("ZT-ASCII")
+                                        : conf.protocol == 1 ? QStringLiteral("MODBUS-RTU")
+                                                             : unknown);
+    selectItemText(ui->cbxUartBaud, QString::number(conf.baud));
+    selectItemText(ui->cbxUartStopBits, QString::number(conf.stopBits));
+    selectItemText(ui->cbxUartParity, conf.parity == 1   ? tr(ConfDevUiText::kParityOdd)
+                                      : conf.parity == 0 ? tr(ConfDevUiText::kParityNone)
+                                      : conf.parity == 2 ? tr(ConfDevUiText::kParityEven)
+                                                         : unknown);
+    ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
+    ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
+    selectItemText(ui->cbxUartAsciiAutoSendSw, conf.asciiAutoSend == 0   ? tr(ConfDevUiText::kNoAutoSend)
+                                               : conf.asciiAutoSend == 1 ? tr(ConfDevUiText::kAutoSend)
+                                                                         : unknown);
+}
+
+void ConfDevUI::showEthConf(ETH_CONF conf)
+{
+    ui->cboEthDhcp->setChecked(conf.dhcp == 1);
+    ui->ltxIpAddr->setText(ipToString(conf.ipAddr));
+    ui->ltxtMask->setText(ipToString(conf.netMask));
+    ui->ltxGetway->setText(ipToString(conf.gateway));
+    ui->ltxtDns1->setText(ipToString(conf.dns1));
+    ui->ltxtDns2->setText(ipToString(conf.dns2));
+}
+
+void ConfDevUI::showMqttConf(const MQTT_CONF &conf)
+{
+    ui->cboEnMqtt->setChecked(conf.enable);
+    ui->cbxMqttSubType->setCurrentIndex(conf.pubMode);
+    ui->dsbMinOrAutoSpaceSendSec->setValue(static_cast<double>(conf.intervalSec));
+    ui->ltxMqttPubSubject->setText(conf.pubTopic);
+    ui->ltxMqttSubSubject->setText(conf.subTopic);
+    ui->cbxMqttType->setCurrentIndex(conf.mqttType);
+    ui->ltxMqttServerAddr->setText(conf.serverAddr);
+    ui->sbxMqttServerPort->setValue(conf.serverPort);
+    if (conf.mqttType == 0) {
+        ui->ltxMqttUserName->setText(conf.userName);
+        ui->ltxMqttPassword->setText(conf.password);
+        ui->ltxMqttClient->setText(conf.clientId);
+        ui->ltxMqttAliyunProductKey->clear();
+        ui->ltxMqttAliyunDeviceName->clear();
+        ui->ltxMqttAliyunDeviceSecret->clear();
+    } else if (conf.mqttType == 1) {
+        ui->ltxMqttUserName->clear();
+        ui->ltxMqttPassword->clear();
+        ui->ltxMqttClient->clear();
+        ui->ltxMqttAliyunProductKey->setText(conf.productKey);
+        ui->ltxMqttAliyunDeviceName->setText(conf.deviceName);
+        ui->ltxMqttAliyunDeviceSecret->setText(conf.deviceSecret);
+    }
+}
+
+void ConfDevUI::showCanConf(CAN_CONF conf)
+{
+    ui->sbxCanSetDevAddr->setValue(conf.devAddr);
+    const QString text = canBaudText(conf.baudKbps);
+    if (!text.isEmpty()) {
+        selectItemText(ui->cbxCanBaud, text);
+    }
+}
+
+// ---- Device list -------------------------------------------------------------
+
+QList<QStandardItem *> ConfDevUI::devListRow(int row, const DEV_CONF_DATA &entry) const
+{
+    const QString model =
+        QString::fromUtf8(entry.devInfo.model, static_cast<int>(qstrnlen(entry.devInfo.model, 16)));
+    const QStringList texts = {entry.mcuUid,
+                               QString::number(row + 1),
+                               model,
+                               QString::number(entry.uart.devAddr),
+                               macToString(entry.devInfo.mac),
+                               ipToString(entry.eth.ipAddr)};
+    QList<QStandardItem *> items;
+    for (const QString &text : texts) {
+        auto *item = new QStandardItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        items << item;
+    }
+    return items;
+}
+
+// Rebuilds the list from the cache, keeping the selected module selected even
+// when its row moves, and shows it.
+void ConfDevUI::refreshDevList()
+{
+    QString remembered;
+    const int currentRow = ui->tabVDevList->currentIndex().row();
+    if (currentRow >= 0 && currentRow <= devConfMap.size()) {
+        remembered = devListModel->index(currentRow, 0).data().toString();
+    }
+    devListModel->clear();
+    devListModel->setHorizontalHeaderLabels({QStringLiteral("uuid"), tr(ConfDevUiText::kColumnNumber),
+                                             tr(ConfDevUiText::kColumnModel),
+                                             tr(ConfDevUiText::kColumnSerialAddress), QStringLiteral("MAC"),
+                                             tr(ConfDevUiText::kColumnCurrentIp)});
+    if (devConfMap.isEmpty()) {
+        return;
+    }
+    initDevListView();
+    int chosen = 0;
+    int row = 0;
+    for (auto it = devConfMap.cbegin(); it != devConfMap.cend(); ++it, ++row) {
+        DEV_CONF_DATA entry = it.value();
+        entry.mcuUid = it.key();
+        devListModel->appendRow(devListRow(row, entry));
+        if (it.key() == remembered) {
+            chosen = row;
+        }
+    }
+    ui->tabVDevList->selectRow(chosen);
+    const QModelIndex chosenIndex = devListModel->index(chosen, 0);
+    curMcuUid = chosenIndex.data().toString();
+    emit ui->tabVDevList->clicked(chosenIndex);
+}
+
+// Rows of the view can outlive the cache (it is cleared at the start of a
+// search), so rows are read through the model and a missing one reads empty.
+void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
+{
+    const int row = index.row();
+    if (row < 0 || row > devConfMap.size()) {
+        return;
+    }
+    curMcuUid = devListModel->index(row, 0).data().toString();
+    const DEV_CONF_DATA entry = entryFor(curMcuUid);
+    showUartConf(entry.uart);
+    showEthConf(entry.eth);
+    showMqttConf(entry.mqtt);
+    showCanConf(entry.can);
+}
+
+void ConfDevUI::updateDevListCell(const QString &mcuUid, int column, const QString &text)
+{
+    const int row = ui->tabVDevList->currentIndex().row();
+    if (row < 0 || row >= devListModel->rowCount() || row > devConfMap.size() ||
+        devListModel->index(row, 0).data().toString() != mcuUid) {
+        return;
+    }
+    auto *item = new QStandardItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    devListModel->setItem(row, column, item);
+}
+
+// ---- Opening and closing -----------------------------------------------------
+
+void ConfDevUI::on_btnSelectCommPort_clicked()
+{
+    dlgConnPort.show();
+    dlgConnPort.retranslate();
+}
+
+void ConfDevUI::commPortInfHasChanged()
+{
+    if (dlgConnPort.isUseEth()) {
+        ui->btnSelectCommPort->setText(tr(ConfDevUiText::kChosenInterface) + QLatin1Char(' ') +
+                                       tr(ConfDevUiText::kEthernet));
+    } else if (dlgConnPort.isUseUart()) {
+        ui->btnSelectCommPort->setText(tr(ConfDevUiText::kChosenInterface) + QLatin1Char(' ') +
+                                       dlgConnPort.getPortName() + QLatin1Char(' ') +
+                                       tr(ConfDevUiText::kAddress) +
+                                       QString::number(dlgConnPort.getDevAddr() & 0xFF));
+    }
+    ui->btnConnDev->setText(tr(ConfDevUiText::kConnectDevice));
+    ui->btnConnDev->setEnabled(true);
+}
+
+void ConfDevUI::on_btnConnDev_clicked()
+{
+    if (ui->btnConnDev->text() != tr(ConfDevUiText::kConnectDevice)) {
+        closeConnection();
+    } else if (dlgConnPort.isUseEth()) {
+        openEthernet();
+    } else if (dlgConnPort.isUseUart()) {
+        openSerial();
+    }
+}
+
+void ConfDevUI::openEthernet()
+{
+    uartMbFunc->port->closePort();
+    udpMbFunc->port->connectPort();
+    mbFunc = udpMbFunc;
+    ui->btnSelectCommPort->setEnabled(false);
+    ui->btnConnDev->setText(tr(ConfDevUiText::kDisconnect));
+    ui->btnEthSearchDev->show();
+    ui->btntReadConf->hide();
+    appendHint(tr(ConfDevUiText::kUsingEthernet));
+    // Every module on the segment answers; the list is built when the wait ends.
+    mbFunc->readDevCommData(QLatin1String(kAllModules));
+    searchTimer->start(searchWaitMs);
+}
+
+void ConfDevUI::openSerial()
+{
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->show();
+    udpMbFunc->port->closePort();
+    mbFunc = uartMbFunc;
+
+    const QString portName = dlgConnPort.getPortName();
+    UartFun uartFun(nullptr);
+    int result = uartFun.switchToModbusRtu(portName, dlgConnPort.getBaud(),
+                                           static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF),
+                                           dlgConnPort.getParity(), dlgConnPort.getStopBits());
+    if (result == 0) {
+        // Give the module time to leave its ASCII protocol.
+        QThread::msleep(300);
+        result = uartMbFunc->port->connectPort(portName, dlgConnPort.getBaud(),
+                                               static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF),
+                                               dlgConnPort.getParity(), dlgConnPort.getStopBits(), 500, true);
+    }
+    if (result != 0) {
+        showWarning(tr(ConfDevUiText::kOpenSerialFailedTitle),
+                    tr(ConfDevUiText::kOpenSerialFailed).arg(portName) + QStringLiteral("，") +
+                        tr(ConfDevUiText::kSerialMayBeBusy) + QLatin1Char('!'));
+        LOG_WARN(kLogLabel) << "connect uart port:" << portName << "failed";
+        appendHint(tr(ConfDevUiText::kOpenSerialFailed).arg(portName));
+        return;
+    }
+    LOG_INFO(kLogLabel) << "connect uart port:" << portName;
+    ui->btnSelectCommPort->setEnabled(false);
+    ui->btnConnDev->setText(tr(ConfDevUiText::kDisconnect));
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->show();
+    appendHint(tr(ConfDevUiText::kUsingSerialPort).arg(portName));
+    on_btntReadConf_clicked();
+}
+
+void ConfDevUI::closeConnection()
+{
+    udpMbFunc->port->closePort();
+    uartMbFunc->port->closePort();
+    mbFunc = nullptr;
+    ui->btnConnDev->setText(tr(ConfDevUiText::kConnectDevice));
+    appendHint(tr(ConfDevUiText::kInterfaceClosed));
+    ui->btnSelectCommPort->setEnabled(true);
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->hide();
+    devConfMap.clear();
+    curMcuUid.clear();
+    refreshDevList();
+}
+
+// ---- Ethernet search ---------------------------------------------------------
+
+void ConfDevUI::on_btnEthSearchDev_clicked()
+{
+    if (!mbFunc) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
+        return;
+    }
+    devConfMap.clear();
+    curMcuUid.clear();
+    udpMbFunc->searchDevByEth(QLatin1String(kAllModules));
+    searchTimer->start(searchWaitMs);
+    ui->btnEthSearchDev->setEnabled(false);
+    ui->btnConnDev->setEnabled(false);
+}
+
+void ConfDevUI::slotSearchEthDev()
+{
+    ui->btnEthSearchDev->setEnabled(true);
+    ui->btnConnDev->setEnabled(true);
+    refreshDevList();
+    const int found = devConfMap.size();
+    if (found > 1) {
+        appendHint(tr(ConfDevUiText::kDevicesFound).arg(found) + QLatin1Char(',') +
+                   tr(ConfDevUiText::kChooseDevice));
+    } else if (found == 1) {
+        appendHint(tr(ConfDevUiText::kOneDeviceFound));
+    } else {
+        showWarning(tr(ConfDevUiText::kFailure), tr(ConfDevUiText::kNoDeviceFound));
+    }
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+bool ConfDevUI::hasCurrentModule()
+{
+    if (!mbFunc) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
+        return false;
+    }
+    if (curMcuUid.isEmpty()) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kNoCurrentDevice));
+        return false;
+    }
+    return true;
+}
+
+void ConfDevUI::on_btnWUartConf_clicked()
+{
+    if (!hasCurrentModule()) {
+        return;
+    }
+    UART_CONF conf;
+    conf.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    conf.baud = static_cast<qint32>(ui->cbxUartBaud->currentText().toUInt());
+    // The encoder takes the stop bits as a switch: 0 for one, 1 for two.
+    conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 0 : 1;
+    const QString parity = ui->cbxUartParity->currentText();
+    conf.parity = parity == tr(ConfDevUiText::kParityOdd)    ? 1
+                  : parity == tr(ConfDevUiText::kParityEven) ? 2
+                                                             : 0;
+    conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
+    conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr(ConfDevUiText::kNoAutoSend) ? 0 : 1;
+    conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
+    if (devConfMap.contains(curMcuUid)) {
+        devConfMap[curMcuUid].uart = conf;
+    }
+    mbFunc->writeUartConf(conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnWEthConf_clicked()
+{
+    if (!hasCurrentModule()) {
+        return;
+    }
+    ui->cboEthDhcp->setChecked(false);
+    ETH_CONF conf = entryFor(curMcuUid).eth;
+    const quint32 cachedIp = conf.ipAddr;
+    conf.curIpAddr = cachedIp;
+    qDebug() << "ipv4" << cachedIp << cachedIp;
+    conf.ethProtocol = 6;
+    conf.dhcp = ui->cboEthDhcp->isChecked() ? 1 : 0;
+
+    const struct
+    {
+        QLineEdit *edit;
+        quint32 ETH_CONF::*field;
+        const char *formatError;
+    } addresses[] = {{ui->ltxIpAddr, &ETH_CONF::ipAddr, ConfDevUiText::kIpFormatError},
+                     {ui->ltxtMask, &ETH_CONF::netMask, ConfDevUiText::kMaskFormatError},
+                     {ui->ltxGetway, &ETH_CONF::gateway, ConfDevUiText::kGatewayFormatError},
+                     {ui->ltxtDns1, &ETH_CONF::dns1, ConfDevUiText::kDns1FormatError},
+                     {ui->ltxtDns2, &ETH_CONF::dns2, ConfDevUiText::kDns2FormatError}};
+    // A malformed field is reported and sent as read: the write goes on.
+    for (const auto &address : addresses) {
+        bool ok = false;
+        conf.*address.field = stringToIp(address.edit->text(), &ok);
+        if (!ok) {
+            showWarning(tr(ConfDevUiText::kNetworkConfTitle), tr(address.formatError));
+        }
+    }
+    if (devConfMap.contains(curMcuUid)) {
+        devConfMap[curMcuUid].eth = conf;
+    }
+    qDebug() << "ipv4" << cachedIp << conf.ipAddr;
+    mbFunc->writeEthConf(conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnWEthMqtt_clicked()
+{
+    if (!hasCurrentModule()) {
+        return;
+    }
+    MQTT_CONF conf;
+    conf.enable = ui->cboEnMqtt->isChecked();
+    conf.pubMode = ui->cbxMqttSubType->currentIndex();
+    conf.intervalSec = static_cast<float>(ui->dsbMinOrAutoSpaceSendSec->value());
+    conf.pubTopic = ui->ltxMqttPubSubject->text();
+    conf.subTopic = ui->ltxMqttSubSubject->text();
+    conf.serverAddr = ui->ltxMqttServerAddr->text();
+    conf.serverPort = static_cast<quint16>(ui->sbxMqttServerPort->value() & 0xFFFF);
+    const QString type = ui->cbxMqttType->currentText();
+    if (type == tr(ConfDevUiText::kMqttGeneric)) {
+        conf.mqttType = 0;
+        conf.userName = ui->ltxMqttUserName->text();
+        conf.password = ui->ltxMqttPassword->text();
+        conf.clientId = ui->ltxMqttClient->text();
+    } else if (type == tr(ConfDevUiText::kMqttAliyun)) {
+        conf.mqttType = 1;
+        conf.productKey = ui->ltxMqttAliyunProductKey->text();
+        conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
+        conf.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+    }
+    mbFunc->writeMqttConf(conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnWCanConf_clicked()
+{
+    if (!hasCurrentModule()) {
+        return;
+    }
+    CAN_CONF conf;
+    conf.devAddr = static_cast<quint16>(ui->sbxCanSetDevAddr->value() & 0xFFFF);
+    conf.baudKbps = canBaudKbps(ui->cbxCanBaud->currentText());
+    if (conf.baudKbps == 0) {
+        LOG_WARN(kLogLabel) << "un checked can baud.";
+    }
+    if (devConfMap.contains(curMcuUid)) {
+        devConfMap[curMcuUid].can = conf;
+    }
+    mbFunc->writeCanConf(conf, curMcuUid);
+}
+
+// ---- Reading, restarting, defaults --------------------------------------------
+
+void ConfDevUI::on_btntReadConf_clicked()
+{
+    if (!mbFunc) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
+        return;
+    }
+    if (mbFunc != uartMbFunc) {
+        return;
+    }
+    devConfMap.clear();
+    curMcuUid.clear();
+    mbFunc->readDevCommData(QLatin1String(kAllModules));
+}
+
+void ConfDevUI::on_btnResetDev_clicked()
+{
+    if (!hasCurrentModule()) {
+        return;
+    }
+    mbFunc->restartDev(curMcuUid);
+}
+
+// Fills the form only: nothing is sent and the cache stays as it is.
+void ConfDevUI::on_btnLoadDefConf_clicked()
+{
+    selectItemText(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
+    selectItemText(ui->cbxUartBaud, QStringLiteral("9600"));
+    selectItemText(ui->cbxUartStopBits, QStringLiteral("1"));
+    selectItemText(ui->cbxUartParity, tr(ConfDevUiText::kParityNone));
+    ui->sbxUartSetDevAddr->setValue(1);
+    selectItemText(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
+    ui->sbxUartAsciiAutoSend->setValue(500);
+    ui->cboEthDhcp->setChecked(false);
+    ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
+    ui->ltxtMask->setText(QStringLiteral("255.255.255.000"));
+    ui->ltxGetway->setText(QStringLiteral("192.168.001.001"));
+    ui->ltxtDns1->setText(QStringLiteral("192.168.001.001"));
+    ui->ltxtDns2->setText(QStringLiteral("114.114.114.114"));
+    selectItemText(ui->cbxCanProtocol, QStringLiteral("ZT-CAN V1"));
+    ui->sbxCanSetDevAddr->setValue(1);
+    selectItemText(ui->cbxCanBaud, QStringLiteral("500K"));
+}
+
+// ---- What is visible follows the choices --------------------------------------
 
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &arg1)
 {
     Q_UNUSED(arg1)
+    if (ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU")) {
+        ui->cbxUartAsciiAutoSendSw->hide();
+        ui->label_asciiAutoSendSw->hide();
+        ui->sbxUartAsciiAutoSend->hide();
+        ui->label_asciiAutoSendSpaceMs->hide();
+        return;
+    }
+    ui->cbxUartAsciiAutoSendSw->show();
+    ui->label_asciiAutoSendSw->show();
+    on_cbxUartAsciiAutoSendSw_currentTextChanged(ui->cbxUartAsciiAutoSendSw->currentText());
 }
 
 void ConfDevUI::on_cbxUartAsciiAutoSendSw_currentTextChanged(const QString &arg1)
 {
     Q_UNUSED(arg1)
+    const bool autoSend = ui->cbxUartAsciiAutoSendSw->currentText() != tr(ConfDevUiText::kNoAutoSend);
+    ui->sbxUartAsciiAutoSend->setVisible(autoSend);
+    ui->label_asciiAutoSendSpaceMs->setVisible(autoSend);
 }
 
 void ConfDevUI::on_cboEthDhcp_stateChanged(int arg1)
 {
     Q_UNUSED(arg1)
-}
-
-void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
-{
-    Q_UNUSED(index)
+    const bool manualAddress = !ui->cboEthDhcp->isChecked();
+    const QList<QWidget *> addressWidgets = {ui->labIpAddr, ui->ltxIpAddr, ui->labMask, ui->ltxtMask,
+                                             ui->labGetway, ui->ltxGetway, ui->labDns1, ui->ltxtDns1,
+                                             ui->labDns2,   ui->ltxtDns2};
+    for (QWidget *widget : addressWidgets) {
+        widget->setVisible(manualAddress);
+    }
 }
 
 void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &arg1)
 {
-    Q_UNUSED(arg1)
+    if (arg1 == tr(ConfDevUiText::kMqttGeneric)) {
+        ui->stackedWidget_mqtt->setCurrentIndex(0);
+    } else if (arg1 == tr(ConfDevUiText::kMqttAliyun)) {
+        ui->stackedWidget_mqtt->setCurrentIndex(1);
+    } else {
+        showWarning(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
+    }
 }
 
 void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &arg1)
 {
-    Q_UNUSED(arg1)
+    if (arg1 == tr(ConfDevUiText::kPublishOnRequest)) {
+        ui->labMinOrAutoSpacePub->hide();
+        ui->dsbMinOrAutoSpaceSendSec->hide();
+    } else if (arg1 == tr(ConfDevUiText::kPublishPeriodic)) {
+        ui->labMinOrAutoSpacePub->setText(tr(ConfDevUiText::kPeriodicInterval));
+        ui->labMinOrAutoSpacePub->show();
+        ui->dsbMinOrAutoSpaceSendSec->show();
+    } else if (arg1 == tr(ConfDevUiText::kPublishOnChange)) {
+        ui->labMinOrAutoSpacePub->setText(tr(ConfDevUiText::kMinimumInterval));
+        ui->labMinOrAutoSpacePub->show();
+        ui->dsbMinOrAutoSpaceSendSec->show();
+    } else {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kUndefinedType));
+    }
 }
 
-void ConfDevUI::commPortInfHasChanged() {}
+// ---- Language ------------------------------------------------------------------
 
-void ConfDevUI::slotSearchEthDev() {}
+// The button names the language a click switches to; the choice takes effect
+// at the next start.
+void ConfDevUI::on_btnLanguage_clicked()
+{
+    const QString text = ui->btnLanguage->text();
+    if (text == QStringLiteral("中文")) {
+        storeLanguage(QStringLiteral("ZH"));
+        QMessageBox::about(
+            this, QStringLiteral("中文"),
+            QStringLiteral("语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese,You "
+                           "will have to restart an application for new setting to work."));
+    } else if (text == QLatin1String("English")) {
+        storeLanguage(QStringLiteral("EN"));
+        QMessageBox::about(
+            this, QStringLiteral("English"),
+            QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe language is set to English,You "
+                           "will have to restart an application for new setting to work."));
+    }
+}
+
+// ---- Small helpers -------------------------------------------------------------
+
+void ConfDevUI::showWarning(const QString &title, const QString &text)
+{
+    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}
+
+void ConfDevUI::appendHint(const QString &text)
+{
+    ui->pTxtDisHint->appendPlainText(text);
+}

@@ -9,6 +9,7 @@
 #include <QModelIndex>
 #include <QString>
 
+class QStandardItem;
 class QStandardItemModel;
 class QTimer;
 class UartMbFunction;
@@ -53,12 +54,44 @@ private slots:
     void commPortInfHasChanged();
     void slotSearchEthDev();
 
+public:
+    // Dotted text "192.168.001.030" of an address word whose lowest byte is
+    // the first octet, and back; the MAC as "aa:bb:cc:dd:ee:ff".
+    static QString ipToString(quint32 ip);
+    static QString macToString(quint64 mac);
+    static quint32 stringToIp(QString text, bool *ok);
+
 private:
     void createDeviceFunctions();
     void connectDeviceFunctions();
     void hideUnusedWidgets();
     void setAddressValidators();
     void initDevListView();
+    void refreshDevList();
+    void closeConnection();
+    void openEthernet();
+    void openSerial();
+
+    void reportFailedResult(int err, VirMbFunction::EFUNC func);
+    void dealDevCommData(const DEV_COMM_DATA_A000 &info);
+    void dealDevCommand(const MB_DATA *record);
+    void updateDevListCell(const QString &mcuUid, int column, const QString &text);
+    QList<QStandardItem *> devListRow(int row, const DEV_CONF_DATA &entry) const;
+
+    DEV_CONF_DATA entryFor(const QString &mcuUid) const;
+    void saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid);
+    void saveUartConf(UART_CONF conf, QString mcuUid);
+    void saveEthConf(ETH_CONF conf, QString mcuUid);
+    void saveMqttConf(MQTT_CONF conf, QString mcuUid);
+    void saveCanConf(CAN_CONF conf, QString mcuUid);
+    void showUartConf(UART_CONF conf);
+    void showEthConf(ETH_CONF conf);
+    void showMqttConf(const MQTT_CONF &conf);
+    void showCanConf(CAN_CONF conf);
+
+    bool hasCurrentModule();
+    void showWarning(const QString &title, const QString &text);
+    void appendHint(const QString &text);
 
     Ui::ConfDevUI *ui;
     DialogChoseConnPort dlgConnPort;
