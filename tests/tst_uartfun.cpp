@@ -1,0 +1,199 @@
+#include "comm/lib/modbus/uartfun.h"
+#include "linepeer.h"
+#include "serialmodule.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Reads the command from the far end on a thread of its own, because the
+// switch blocks the calling thread while the port is open, and notes the
+// line speed of the near end at the moment the command has arrived.
+class SpeedProbe
+{
+public:
+    SpeedProbe(const QString &nearEnd, const QString &farEnd)
+    {
+        nearFd = ::open(nearEnd.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        farFd = ::open(farEnd.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        worker = std::thread([this] { run(); });
+    }
+    ~SpeedProbe()
+    {
+        if (worker.joinable()) {
+            worker.join();
+        }
+        ::close(nearFd);
+        ::close(farFd);
+    }
+    speed_t speedWhenArrived()
+    {
+        worker.join();
+        return speed;
+    }
+
+private:
+    void run()
+    {
+        QByteArray bytes;
+        for (int round = 0; round < 500 && bytes.size() < 28; ++round) {
+            pollfd waiting{farFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10) > 0) {
+                char buffer[64];
+                const ssize_t n = ::read(farFd, buffer, sizeof buffer);
+                if (n > 0) {
+                    bytes.append(buffer, static_cast<int>(n));
+                }
+            }
+        }
+        termios settings{};
+        if (bytes.size() >= 28 && ::tcgetattr(nearFd, &settings) == 0) {
+            speed = ::cfgetospeed(&settings);
+        }
+    }
+
+    int nearFd = -1;
+    int farFd = -1;
+    speed_t speed = B0;
+    std::thread worker;
+};
+
+QByteArray command(const char *address)
+{
+    return QByteArray("$") + address + "CM_ZTASCII_TO_MODBUSRTU\r\n";
+}
+
+} // namespace
+
+class TestUartFun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandCarriesTheAddress_data();
+    void commandCarriesTheAddress();
+    void unsupportedRateRunsTheLineAt9600_data();
+    void unsupportedRateRunsTheLineAt9600();
+    void waitCoversTheCommandAtTheGivenRate_data();
+    void waitCoversTheCommandAtTheGivenRate();
+    void missingPortIsRefused();
+    void moduleSwitchesOnlyForItsAddress_data();
+    void moduleSwitchesOnlyForItsAddress();
+};
+
+void TestUartFun::commandCarriesTheAddress_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("address 1") << 1 << command("01");
+    QTest::newRow("address 10") << 10 << command("0:");
+    QTest::newRow("address 0x11") << 0x11 << command("11");
+    QTest::newRow("address 247") << 247 << command("?7");
+}
+
+void TestUartFun::commandCarriesTheAddress()
+{
+    QFETCH(int, address);
+    QFETCH(QByteArray, bytes);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    LinePeer peer(pty.second());
+    QVERIFY(peer.isOpen());
+    UartFun uart;
+    QCOMPARE(uart.switchToModbusRtu(pty.first(), 115200, static_cast<uchar>(address), QSerialPort::NoParity,
+                                    QSerialPort::OneStop),
+             0);
+    QVERIFY(peer.waitForBytes(28));
+    QCOMPARE(bytes.size(), 28);
+    QCOMPARE(peer.received(), bytes);
+}
+
+void TestUartFun::unsupportedRateRunsTheLineAt9600_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<uint>("lineSpeed");
+    QTest::newRow("600 falls back") << 600 << uint(B9600);
+    QTest::newRow("1200 kept") << 1200 << uint(B1200);
+}
+
+void TestUartFun::unsupportedRateRunsTheLineAt9600()
+{
+    QFETCH(int, baud);
+    QFETCH(uint, lineSpeed);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    SpeedProbe probe(pty.first(), pty.second());
+    UartFun uart;
+    QCOMPARE(uart.switchToModbusRtu(pty.first(), baud, 1, QSerialPort::NoParity, QSerialPort::OneStop), 0);
+    QCOMPARE(uint(probe.speedWhenArrived()), lineSpeed);
+}
+
+void TestUartFun::waitCoversTheCommandAtTheGivenRate_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("sleepMs");
+    QTest::newRow("9600") << 9600 << 52;
+    QTest::newRow("115200") << 115200 << 22;
+    QTest::newRow("600 counts as given") << 600 << 533;
+    QTest::newRow("zero sized for 9600") << 0 << 52;
+    QTest::newRow("negative sized for 9600") << -300 << 52;
+}
+
+void TestUartFun::waitCoversTheCommandAtTheGivenRate()
+{
+    QFETCH(int, baud);
+    QFETCH(int, sleepMs);
+    QCOMPARE(UartFun::switchSleepMs(baud), sleepMs);
+}
+
+void TestUartFun::missingPortIsRefused()
+{
+    QTemporaryDir folder;
+    UartFun uart;
+    QCOMPARE(uart.switchToModbusRtu(folder.filePath(QStringLiteral("ttyMissing")), 9600, 1,
+                                    QSerialPort::NoParity, QSerialPort::OneStop),
+             -1);
+}
+
+void TestUartFun::moduleSwitchesOnlyForItsAddress_data()
+{
+    QTest::addColumn<int>("moduleAddress");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("address 1") << 1 << 1 << true;
+    QTest::newRow("address 10") << 10 << 10 << true;
+    QTest::newRow("address 247") << 247 << 247 << true;
+    QTest::newRow("other address") << 2 << 1 << false;
+}
+
+void TestUartFun::moduleSwitchesOnlyForItsAddress()
+{
+    QFETCH(int, moduleAddress);
+    QFETCH(int, address);
+    QFETCH(bool, switched);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    SerialModule module(pty.second(), {QStringLiteral("--address"), QString::number(moduleAddress)});
+    QVERIFY(module.isReady());
+    UartFun uart;
+    QCOMPARE(uart.switchToModbusRtu(pty.first(), 9600, static_cast<uchar>(address), QSerialPort::NoParity,
+                                    QSerialPort::OneStop),
+             0);
+    const QString outcome = switched ? QStringLiteral("mode-switch") : QStringLiteral("ascii-ignored");
+    QVERIFY(module.waitFor([&](const QList<QJsonObject> &) { return !module.events(outcome).isEmpty(); }));
+    const QJsonObject event = module.events(outcome).first();
+    QCOMPARE(QByteArray::fromHex(event.value(QStringLiteral("raw")).toString().toLatin1()),
+             UartFun::switchCommand(static_cast<uchar>(address)));
+    QCOMPARE(module.events(QStringLiteral("mode-switch")).size(), switched ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestUartFun)
+#include "tst_uartfun.moc"
