@@ -111,12 +111,22 @@ bool SerialModule::enterModbus(QString *error)
 void SerialModule::readAscii()
 {
     lineBuffer.append(port.readAll());
-    int end = lineBuffer.indexOf('\n');
-    while (end >= 0 && mode == Mode::Ascii) {
-        const QByteArray line = lineBuffer.left(end + 1);
-        lineBuffer.remove(0, end + 1);
+    while (mode == Mode::Ascii && !lineBuffer.isEmpty()) {
+        // A "$" always starts a command: noise before it is a line of its own,
+        // so the module finds the next command even without a line end after the noise.
+        const int start = lineBuffer.indexOf('$', 1);
+        const int end = lineBuffer.indexOf('\n');
+        int take = 0;
+        if (end >= 0 && (start < 0 || end < start)) {
+            take = end + 1;
+        } else if (start > 0) {
+            take = start;
+        } else {
+            break;
+        }
+        const QByteArray line = lineBuffer.left(take);
+        lineBuffer.remove(0, take);
         handleLine(line);
-        end = lineBuffer.indexOf('\n');
     }
     if (mode == Mode::Ascii && lineBuffer.size() > kMaxLineSize) {
         journal->event(module->uidHex(), kLink, QStringLiteral("ascii-ignored"), lineBuffer);
@@ -133,11 +143,13 @@ void SerialModule::handleLine(const QByteArray &line)
         journal->event(module->uidHex(), kLink, QStringLiteral("ascii-ignored"), line);
         return;
     }
-    journal->event(module->uidHex(), kLink, QStringLiteral("mode-switch"), line);
     QString error;
     if (!enterModbus(&error)) {
         emit failed(error);
+        return;
     }
+    // Journaled once the slave listens, so a test that waits for it can send at once.
+    journal->event(module->uidHex(), kLink, QStringLiteral("mode-switch"), line);
 }
 
 void SerialModule::afterRestart()
