@@ -1,28 +1,255 @@
 #include "comm/lib/modbus/modbusport.h"
+#include "comm/lib/modbus/uartfun.h"
 #include "finishrecorder.h"
 #include "linepeer.h"
+#include "serialmodule.h"
 #include "testsupport.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 namespace {
 const QString kUid = QStringLiteral("0123456789abcdef01234567");
 
-// Frames as they appear on the line (device address 1, CRC low byte first).
+// Frames as they appear on the line (CRC low byte first).
 const QByteArray kReadUartFrame = QByteArray::fromHex("01030515000ad4c5");
+const QByteArray kSentinelFrame = QByteArray::fromHex("0103051500019502");
+
+enum Operation {
+    ReadHoldingShort,
+    ReadHoldingLong,
+    WriteHoldingLong,
+    ReadCoilsShort,
+    ReadCoilsLong,
+    WriteCoilsShort,
+    ReadInputLong,
+    ReadDiscreteLong,
+    WriteInputShort,
+    WriteDiscreteLong,
+};
+
+int run(ModbusPort &port, Operation operation)
+{
+    switch (operation) {
+    case ReadHoldingShort:
+        return port.readHoldingReg(0x10, 3, kUid);
+    case ReadHoldingLong:
+        return port.readHoldingReg(2, 0x0515, 10, kUid);
+    case WriteHoldingLong:
+        return port.writeHoldingReg(2, 0xA200, 4, {1, 1}, kUid);
+    case ReadCoilsShort:
+        return port.readCoils(0x10, 3, kUid);
+    case ReadCoilsLong:
+        return port.readCoils(0x10, 2, 3, kUid);
+    case WriteCoilsShort:
+        return port.writeCoils(0x10, 3, {1, 0, 1}, kUid);
+    case ReadInputLong:
+        return port.readInputReg(0x10, 2, 3, kUid);
+    case ReadDiscreteLong:
+        return port.readDiscreteIn(0x10, 2, 3, kUid);
+    case WriteInputShort:
+        return port.writeInputReg(0x10, 3, {1, 2, 3}, kUid);
+    case WriteDiscreteLong:
+        return port.writeDiscreteIn(2, 0x10, 3, {1, 0, 1}, kUid);
+    }
+    return -100;
+}
+
+QVector<quint16> jsonValues(const QJsonObject &line)
+{
+    QVector<quint16> values;
+    for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
+        values.append(static_cast<quint16>(value.toInt()));
+    }
+    return values;
+}
+
+// A line whose module has been switched from its ASCII protocol for real.
+struct SwitchedLine
+{
+    explicit SwitchedLine(const QStringList &moduleOptions = {}) : module(pty.second(), moduleOptions) {}
+
+    bool open(ModbusPort &port)
+    {
+        UartFun uart;
+        if (!module.isReady() ||
+            uart.switchToModbusRtu(pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop) != 0) {
+            return false;
+        }
+        if (!module.waitFor([this](const QList<QJsonObject> &) {
+                return !module.events(QStringLiteral("mode-switch")).isEmpty();
+            })) {
+            return false;
+        }
+        return port.connectPort(pty.first()) == 0;
+    }
+
+    TestSupport::PtyPair pty;
+    SerialModule module;
+};
 } // namespace
+
+Q_DECLARE_METATYPE(Operation)
 
 class TestModbusPort : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void threeQueuedReadsFinishInOrder();
+    void writeWithFewerValuesSendsZeros();
+    void exceptionFinishesAsProtocolError();
+    void exchangeWritesItsLogLines();
+    void requestWhileClosedLeavesAfterNextConnect();
     void requestBeforeFirstConnectWaitsForTheLine();
     void silentModuleTimesOutAfterOneRetry();
+    void killedModuleTimesOutAndThePortGoesOn();
     void reconnectWhilePendingAbortsTheRequest();
-    void closeWhilePendingAbortsTheRequest();
     void closedLineMidExchangeReleasesThePort();
+    void operationsPutTheirFrameOnTheLine_data();
+    void operationsPutTheirFrameOnTheLine();
+    void directModeSendsAtOnceAndRefusesWhenClosed();
+    void settingsNeedAClient_data();
+    void settingsNeedAClient();
+    void unopenablePortIsRefused();
 };
+
+void TestModbusPort::threeQueuedReadsFinishInOrder()
+{
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    QCOMPARE(port.readHoldingReg(0x0515, 10, QStringLiteral("first")), 0);
+    QCOMPARE(port.readHoldingReg(0xA000, 35, QStringLiteral("second")), 0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, QStringLiteral("third")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 3, 10000);
+    QCOMPARE(recorder.uids, QStringList({"first", "second", "third"}));
+    const QList<QJsonObject> received = line.module.requests();
+    QCOMPARE(received.size(), 3);
+    const int starts[] = {0x0515, 0xA000, 0xA200};
+    const int counts[] = {10, 35, 4};
+    QList<QJsonObject> replies;
+    for (const QJsonObject &entry : line.module.journal()) {
+        if (entry.value(QStringLiteral("dir")).toString() == QLatin1String("tx")) {
+            replies.append(entry);
+        }
+    }
+    QCOMPARE(replies.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const MB_DATA &record = recorder.records.at(k);
+        QCOMPARE(received.at(k).value(QStringLiteral("function")).toInt(), 3);
+        QCOMPARE(received.at(k).value(QStringLiteral("start")).toInt(), starts[k]);
+        QCOMPARE(received.at(k).value(QStringLiteral("count")).toInt(), counts[k]);
+        QCOMPARE(record.err, 0);
+        QCOMPARE(record.rw, 1);
+        QCOMPARE(record.devId, quint8(1));
+        QCOMPARE(record.mcuUid, recorder.uids.at(k));
+        QCOMPARE(record.dataUnit.registerType(), QModbusDataUnit::HoldingRegisters);
+        QCOMPARE(record.dataUnit.startAddress(), starts[k]);
+        QCOMPARE(int(record.dataUnit.valueCount()), counts[k]);
+        QCOMPARE(record.dataUnit.values(), QVector<quint16>(counts[k], 0));
+        QCOMPARE(record.readValues, jsonValues(replies.at(k)));
+    }
+}
+
+void TestModbusPort::writeWithFewerValuesSendsZeros()
+{
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 7}, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    const QList<QJsonObject> received = line.module.requests();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().value(QStringLiteral("function")).toInt(), 0x10);
+    QCOMPARE(received.first().value(QStringLiteral("start")).toInt(), 0xA200);
+    QCOMPARE(jsonValues(received.first()), QVector<quint16>({1, 7, 0, 0}));
+    const MB_DATA &record = recorder.records.first();
+    QCOMPARE(record.err, 0);
+    QCOMPARE(record.rw, 0);
+    QCOMPARE(record.dataUnit.values(), QVector<quint16>({1, 7, 0, 0}));
+    QCOMPARE(record.readValues, QVector<quint16>());
+}
+
+// The module refuses to read its command register.
+void TestModbusPort::exceptionFinishesAsProtocolError()
+{
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    QCOMPARE(port.readHoldingReg(0x051F, 1, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
+    QCOMPARE(recorder.records.at(0).err, int(QModbusDevice::ProtocolError));
+    QCOMPARE(recorder.records.at(0).readValues, QVector<quint16>());
+    QCOMPARE(recorder.records.at(1).err, 0);
+    const QJsonObject reply = line.module.journal().at(2);
+    QCOMPARE(reply.value(QStringLiteral("dir")).toString(), QStringLiteral("tx"));
+    QCOMPARE(reply.value(QStringLiteral("function")).toInt(), 0x83);
+    QCOMPARE(line.module.requests().size(), 2);
+}
+
+void TestModbusPort::exchangeWritesItsLogLines()
+{
+    SwitchedLine line;
+    TestSupport::MessageCapture capture;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
+    const QStringList expected = {
+        "create modbus port.",
+        "connectPort",
+        "init master Serial successed",
+        "req readData,dev:1,type:4,sAddr:1301,cnt:10.",
+        "addMbReqData: rw:1 id:1 sAddr:1301 cnt:10 ",
+        "getMbReqNewData: rw:1 id:1 sAddr:1301 cnt:10 ",
+        "send MB READ:id1,sAddr1301,cnt10",
+        "modbusTaskSer: read Write reply:",
+        "rwFinishCb read cnt:10,sAddr:1301,",
+        "emit mbRwFinish_sig",
+        "req writeData,dev:1,type:4,sAddr:1311,cnt:1",
+        "addMbReqData: rw:0 id:1 sAddr:1311 cnt:1 ",
+        "getMbReqNewData: rw:0 id:1 sAddr:1311 cnt:1 ",
+        "send MB WRITE:id1,sAddr1311,cnt1,",
+        "modbusTaskSer: read Write reply:",
+        "rwFinishCb write cnt:1,sAddr:1311\\n",
+        "emit mbRwFinish_sig",
+    };
+    QStringList own;
+    for (const auto &message : capture.messages()) {
+        if (message.text.startsWith(QLatin1String("modbusPort ,"))) {
+            own << message.text;
+        }
+    }
+    QCOMPARE(own.size(), expected.size());
+    for (int k = 0; k < expected.size(); ++k) {
+        QVERIFY2(own.at(k).contains(expected.at(k)), qPrintable(own.at(k)));
+    }
+    QVERIFY(own.at(1).endsWith(QLatin1String("9600 1 NoParity OneStop 500")));
+}
+
+void TestModbusPort::requestWhileClosedLeavesAfterNextConnect()
+{
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    port.closePort();
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(recorder.count(), 0);
+    QCOMPARE(port.connectPort(line.pty.first()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(line.module.requests().size(), 1);
+    QCOMPARE(line.module.requests().first().value(QStringLiteral("start")).toInt(), 0xA200);
+}
 
 void TestModbusPort::requestBeforeFirstConnectWaitsForTheLine()
 {
@@ -31,7 +258,6 @@ void TestModbusPort::requestBeforeFirstConnectWaitsForTheLine()
     LinePeer peer(pty.second());
     QVERIFY(peer.isOpen());
     ModbusPort port;
-    FinishRecorder recorder(&port);
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
     QCOMPARE(port.connectPort(pty.first()), 0);
     QVERIFY(peer.waitForBytes(kReadUartFrame.size()));
@@ -40,75 +266,210 @@ void TestModbusPort::requestBeforeFirstConnectWaitsForTheLine()
 
 void TestModbusPort::silentModuleTimesOutAfterOneRetry()
 {
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.isReady());
-    LinePeer peer(pty.second());
+    SwitchedLine line({QStringLiteral("--silent")});
     ModbusPort port;
     FinishRecorder recorder(&port);
-    QCOMPARE(port.connectPort(pty.first()), 0);
+    QVERIFY(line.open(port));
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::TimeoutError));
-    QCOMPARE(peer.received(), kReadUartFrame + kReadUartFrame);
     QCOMPARE(recorder.uids.last(), kUid);
+    // The request and its one retry both reached the module.
+    const QList<QJsonObject> dropped = line.module.events(QStringLiteral("dropped"));
+    QCOMPARE(dropped.size(), 2);
+    for (const QJsonObject &entry : dropped) {
+        QCOMPARE(QByteArray::fromHex(entry.value(QStringLiteral("raw")).toString().toLatin1()),
+                 kReadUartFrame);
+    }
+}
+
+void TestModbusPort::killedModuleTimesOutAndThePortGoesOn()
+{
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    line.module.kill();
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    QCOMPARE(recorder.lastErr(), int(QModbusDevice::TimeoutError));
+    SerialModule replacement(line.pty.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
+    QVERIFY(replacement.isReady());
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(replacement.requests().size(), 1);
 }
 
 void TestModbusPort::reconnectWhilePendingAbortsTheRequest()
 {
-    TestSupport::PtyPair pty;
+    SwitchedLine line({QStringLiteral("--silent")});
     TestSupport::PtyPair other;
-    QVERIFY(pty.isReady() && other.isReady());
-    LinePeer peer(pty.second());
-    LinePeer otherPeer(other.second());
+    QVERIFY(other.isReady());
+    SerialModule otherModule(other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
+    QVERIFY(otherModule.isReady());
     ModbusPort port;
     FinishRecorder recorder(&port);
-    QCOMPARE(port.connectPort(pty.first()), 0);
+    QVERIFY(line.open(port));
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QVERIFY(peer.waitForBytes(kReadUartFrame.size()));
+    QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
+        return !line.module.events(QStringLiteral("dropped")).isEmpty();
+    }));
     QCOMPARE(port.connectPort(other.first()), 0);
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::ReplyAbortedError));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QVERIFY(otherPeer.waitForBytes(kReadUartFrame.size()));
-    QCOMPARE(otherPeer.take(kReadUartFrame.size()), kReadUartFrame);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(otherModule.requests().size(), 1);
 }
 
-void TestModbusPort::closeWhilePendingAbortsTheRequest()
+// The pseudo-terminal goes away while a reply is awaited: the request ends
+// with an error, the failed line is closed, and the port serves the next line.
+void TestModbusPort::closedLineMidExchangeReleasesThePort()
 {
+    SwitchedLine line({QStringLiteral("--silent")});
+    TestSupport::PtyPair other;
+    QVERIFY(other.isReady());
+    SerialModule otherModule(other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
+    QVERIFY(otherModule.isReady());
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
+        return !line.module.events(QStringLiteral("dropped")).isEmpty();
+    }));
+    line.pty.close();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    QVERIFY(recorder.lastErr() != 0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(port.connectPort(other.first()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(otherModule.requests().size(), 1);
+}
+
+void TestModbusPort::operationsPutTheirFrameOnTheLine_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("readHoldingReg short") << ReadHoldingShort << QByteArray::fromHex("010300100003040e");
+    QTest::newRow("readHoldingReg address first")
+        << ReadHoldingLong << QByteArray::fromHex("02030515000ad4f6");
+    QTest::newRow("writeHoldingReg short data")
+        << WriteHoldingLong << QByteArray::fromHex("0210a20000040800010001000000005f98");
+    QTest::newRow("readCoils short") << ReadCoilsShort << QByteArray::fromHex("0101001000037dce");
+    QTest::newRow("readCoils address second") << ReadCoilsLong << QByteArray::fromHex("0201001000037dfd");
+    QTest::newRow("writeCoils") << WriteCoilsShort << QByteArray::fromHex("010f0010000301058e97");
+    QTest::newRow("readInputReg address second") << ReadInputLong << QByteArray::fromHex("020400100003b1fd");
+    QTest::newRow("readDiscreteIn address second")
+        << ReadDiscreteLong << QByteArray::fromHex("02020010000339fd");
+    QTest::newRow("writeInputReg refused") << WriteInputShort << QByteArray();
+    QTest::newRow("writeDiscreteIn refused") << WriteDiscreteLong << QByteArray();
+}
+
+// A request the client refuses is dropped without a result; the request
+// behind it goes out all the same.
+void TestModbusPort::operationsPutTheirFrameOnTheLine()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QByteArray, frame);
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
     LinePeer peer(pty.second());
     ModbusPort port;
     FinishRecorder recorder(&port);
-    QCOMPARE(port.connectPort(pty.first()), 0);
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QVERIFY(peer.waitForBytes(kReadUartFrame.size()));
-    port.closePort();
-    QCOMPARE(recorder.count(), 1);
-    QCOMPARE(recorder.lastErr(), int(QModbusDevice::ReplyAbortedError));
+    QCOMPARE(port.connectPort(pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 50), 0);
+    port.setRepeatTimes(0);
+    QCOMPARE(run(port, operation), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 1, kUid), 0);
+    QVERIFY(peer.waitForBytes(frame.size() + kSentinelFrame.size()));
+    QCOMPARE(peer.received(), frame + kSentinelFrame);
+    QTRY_COMPARE(recorder.count(), frame.isEmpty() ? 1 : 2);
 }
 
-void TestModbusPort::closedLineMidExchangeReleasesThePort()
+void TestModbusPort::directModeSendsAtOnceAndRefusesWhenClosed()
 {
-    TestSupport::PtyPair pty;
-    TestSupport::PtyPair other;
-    QVERIFY(pty.isReady() && other.isReady());
+    SwitchedLine line;
     ModbusPort port;
     FinishRecorder recorder(&port);
-    {
-        LinePeer peer(pty.second());
-        QCOMPARE(port.connectPort(pty.first()), 0);
-        QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-        QVERIFY(peer.waitForBytes(kReadUartFrame.size()));
-    }
-    pty.close();
+    UartFun uart;
+    QCOMPARE(uart.switchToModbusRtu(line.pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop),
+             0);
+    QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
+        return !line.module.events(QStringLiteral("mode-switch")).isEmpty();
+    }));
+    QCOMPARE(
+        port.connectPort(line.pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 500, false),
+        0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
-    qDebug() << "err" << recorder.lastErr();
-    QVERIFY(recorder.lastErr() != 0);
-    LinePeer otherPeer(other.second());
-    QCOMPARE(port.connectPort(other.first()), 0);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(recorder.records.first().readValues, jsonValues(line.module.journal().last()));
+    port.closePort();
+    TestSupport::MessageCapture capture;
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), -1);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1}, kUid), -1);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("Write response error")), 1);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("writeData error:")), 1);
+}
+
+void TestModbusPort::settingsNeedAClient_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("withClient");
+    QTest::addColumn<QString>("withoutClient");
+    QTest::newRow("retries") << 0 << "setRepeatTimes: 3"
+                             << "setRepeatTimes err,modbusDevice is null.";
+    QTest::newRow("baud") << 1 << "setBaud: 19200"
+                          << "setBaud err,modbusDevice is null.";
+    QTest::newRow("parity") << 2 << "setParity: EvenParity"
+                            << "setParity err,modbusDevice is null.";
+    QTest::newRow("stop bits") << 3 << "setStopBits: TwoStop"
+                               << "setStopBits err,modbusDevice is null.";
+}
+
+void TestModbusPort::settingsNeedAClient()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, withClient);
+    QFETCH(QString, withoutClient);
+    auto apply = [setting](ModbusPort &port) {
+        switch (setting) {
+        case 0:
+            port.setRepeatTimes(3);
+            break;
+        case 1:
+            port.setBaud(19200);
+            break;
+        case 2:
+            port.setParity(QSerialPort::EvenParity);
+            break;
+        default:
+            port.setStopBits(QSerialPort::TwoStop);
+            break;
+        }
+    };
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    ModbusPort port;
+    TestSupport::MessageCapture capture;
+    apply(port);
+    QCOMPARE(capture.count(QtWarningMsg, withoutClient), 1);
+    QCOMPARE(port.connectPort(pty.first()), 0);
+    apply(port);
+    QCOMPARE(capture.count(QtInfoMsg, withClient), 1);
+}
+
+void TestModbusPort::unopenablePortIsRefused()
+{
+    QTemporaryDir folder;
+    TestSupport::MessageCapture capture;
+    ModbusPort port;
+    QCOMPARE(port.connectPort(folder.filePath(QStringLiteral("ttyMissing"))), -1);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("init master Serial error")), 1);
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QVERIFY(otherPeer.waitForBytes(kReadUartFrame.size()));
 }
 
 QTEST_GUILESS_MAIN(TestModbusPort)
