@@ -794,7 +794,7 @@
     <message>
         <location line="+8"/>
         <source>设备地址</source>
-        <translation>Device address</translation>
+        <translation>Address</translation>
     </message>
     <message>
         <location line="+39"/>
