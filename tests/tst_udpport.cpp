@@ -58,6 +58,7 @@ private slots:
     void exceptionsArriveAsOneAndTwo();
     void repliesSpoiledByTheModuleEmitNothing();
     void closePortThenReadBindsAgain();
+    void closePortFromAReceiverIsSafe();
     void uidOf23CharactersSendsNothing();
 };
 
@@ -253,6 +254,25 @@ void TestUdpPort::closePortThenReadBindsAgain()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.records.first().err, 0);
     QCOMPARE(modules.lines(QStringLiteral("dir"), QStringLiteral("rx")).size(), 1);
+}
+
+// The main window closes the interface from inside a result (a confirmed
+// restart): the socket being read is released while it delivers.
+void TestUdpPort::closePortFromAReceiverIsSafe()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 14), qPrintable(modules.errorText()));
+    ModbusPortForUdpBroadcast port(nullptr);
+    FinishRecorder finished(&port);
+    QObject closer;
+    connect(&port, &VirModbusPort::mbRwFinish_sig, &closer, [&port] { port.closePort(); });
+    QCOMPARE(port.readHoldingReg(0xA200, 4, modules.uids().first()), 0);
+    QTRY_COMPARE(finished.count(), 1);
+    TestSupport::MessageCapture capture;
+    QCOMPARE(port.readHoldingReg(0xA200, 4, modules.uids().first()), 0);
+    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("SearchDev eth bind ok")), 3);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished.records.last().err, 0);
 }
 
 void TestUdpPort::uidOf23CharactersSendsNothing()
