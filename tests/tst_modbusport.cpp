@@ -112,6 +112,9 @@ private slots:
     void settingsNeedAClient_data();
     void settingsNeedAClient();
     void unopenablePortIsRefused();
+    void networkFormNeedsAClient();
+    void queuedInvocationCarriesRegisteredTypes();
+    void destructionDiscardsRequestsSilently();
 };
 
 void TestModbusPort::threeQueuedReadsFinishInOrder()
@@ -470,6 +473,51 @@ void TestModbusPort::unopenablePortIsRefused()
     QCOMPARE(port.connectPort(folder.filePath(QStringLiteral("ttyMissing"))), -1);
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("init master Serial error")), 1);
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+}
+
+// The port never makes a network client of its own.
+void TestModbusPort::networkFormNeedsAClient()
+{
+    TestSupport::MessageCapture capture;
+    ModbusPort port;
+    QCOMPARE(port.connectPort(QStringLiteral("10.77.1.2"), quint16(502)), -1);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("init master tcp error")), 1);
+}
+
+// Operations called through the meta-object system with a queued call need
+// the register type and the value vector registered.
+void TestModbusPort::queuedInvocationCarriesRegisteredTypes()
+{
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    const QVector<quint16> values{1, 3, 5, 250};
+    QVERIFY(QMetaObject::invokeMethod(&port, "writeData", Qt::QueuedConnection, Q_ARG(uchar, 1),
+                                      Q_ARG(QModbusDataUnit::RegisterType, QModbusDataUnit::HoldingRegisters),
+                                      Q_ARG(int, 0xA200), Q_ARG(ushort, 4), Q_ARG(QVector<quint16>, values),
+                                      Q_ARG(QString, kUid)));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(jsonValues(line.module.requests().first()), values);
+}
+
+// Requests still queued, and the one awaiting its reply, end with the port:
+// nobody is told about them any more.
+void TestModbusPort::destructionDiscardsRequestsSilently()
+{
+    SwitchedLine line({QStringLiteral("--silent")});
+    QScopedPointer<ModbusPort> port(new ModbusPort);
+    FinishRecorder recorder(port.data());
+    QVERIFY(line.open(*port));
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(port->readHoldingReg(0x0515, 10, kUid), 0);
+    }
+    QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
+        return !line.module.events(QStringLiteral("dropped")).isEmpty();
+    }));
+    port.reset();
+    QCOMPARE(recorder.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestModbusPort)
