@@ -126,6 +126,11 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 // no parent on purpose: they live as long as the process.
 ConfDevUI::~ConfDevUI()
 {
+    // The device functions outlive the window, but nothing can use their
+    // ports once it is gone: release the serial line and the UDP port so
+    // another window or program can take them.
+    udpMbFunc->port->closePort();
+    uartMbFunc->port->closePort();
     delete ui;
 }
 

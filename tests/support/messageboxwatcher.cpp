@@ -1,0 +1,44 @@
+#include "messageboxwatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QMessageBox>
+
+MessageBoxWatcher::MessageBoxWatcher(QObject *parent) : QObject(parent)
+{
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, &MessageBoxWatcher::closeOpenBoxes);
+    poll.start();
+}
+
+QStringList MessageBoxWatcher::titles() const
+{
+    QStringList result;
+    for (const Box &box : seen) {
+        result << box.title;
+    }
+    return result;
+}
+
+void MessageBoxWatcher::closeOpenBoxes()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box || !box->isVisible() || box->property("watcherClosing").toBool()) {
+            continue;
+        }
+        box->setProperty("watcherClosing", true);
+        seen.append({box->windowTitle(), box->text()});
+        QAbstractButton *button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty()) {
+            button = box->buttons().first();
+        }
+        if (button) {
+            button->click();
+        } else {
+            box->close();
+        }
+    }
+}

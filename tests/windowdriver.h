@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/confdevui.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStringList>
+#include <QTableView>
+
+// Drives the real main window the way an engineer does: through its
+// buttons, its connection dialog and its device list.
+class WindowDriver
+{
+public:
+    WindowDriver();
+
+    ConfDevUI window;
+
+    template<typename Widget>
+    Widget *find(const char *name) const
+    {
+        return window.findChild<Widget *>(QLatin1String(name));
+    }
+    QPushButton *button(const char *name) const { return find<QPushButton>(name); }
+    QLineEdit *edit(const char *name) const { return find<QLineEdit>(name); }
+    QComboBox *combo(const char *name) const { return find<QComboBox>(name); }
+    QTableView *list() const { return find<QTableView>("tabVDevList"); }
+    int rows() const { return list()->model()->rowCount(); }
+    QString cell(int row, int column) const;
+    int selectedRow() const;
+
+    // The hint box, one entry per line.
+    QStringList hints() const;
+
+    void chooseEthernet();
+    void chooseSerial(const QString &portName, int address = 1);
+    void clickRow(int row);
+    void selectText(const char *comboName, const QString &text);
+};
