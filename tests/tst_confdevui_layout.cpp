@@ -879,10 +879,15 @@ void TestConfDevUiLayout::englishCatalogueCoversEveryText()
 void TestConfDevUiLayout::englishWindowShowsNoChinese()
 {
     QVERIFY(englishLoaded);
-    ConfDevUI *english = windowIn(QStringLiteral("en"));
-    QVERIFY(!hasChinese(english->windowTitle()));
-    const QList<QWidget *> widgets = english->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
+    ConfDevUI *englishMain = windowIn(QStringLiteral("en"));
+    QCoreApplication::installTranslator(&english);
+    DialogChoseConnPort englishDialog;
+    QCoreApplication::removeTranslator(&english);
+    QVERIFY(!hasChinese(englishMain->windowTitle()));
+    QVERIFY(!hasChinese(englishDialog.windowTitle()));
+    QList<QWidget *> widgets = englishMain->findChildren<QWidget *>();
+    widgets += englishDialog.findChildren<QWidget *>();
+    for (QWidget *widget : qAsConst(widgets)) {
         if (widget->objectName() == QLatin1String("btnLanguage")) {
             QCOMPARE(textOf(widget), u("中文"));
         } else {
