@@ -1,0 +1,251 @@
+#include "messageboxwatcher.h"
+#include "modsimrun.h"
+#include "testsupport.h"
+#include "windowdriver.h"
+
+#include "appsettings.h"
+#include "ui/scombobox.h"
+
+#include <QJsonArray>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+const int kWaitMs = 8000;
+
+// The register writes the module received, as "start:values" in hex. The
+// toolkit's master sends a single register as "write single register" (6),
+// more as "write multiple registers" (16).
+QStringList writesReceived(const ModsimRun &module)
+{
+    QStringList writes;
+    for (const QJsonObject &line : module.journalWhere(QStringLiteral("dir"), QStringLiteral("rx"))) {
+        const int function = line.value(QStringLiteral("function")).toInt();
+        if (function != 6 && function != 16) {
+            continue;
+        }
+        QStringList values;
+        for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
+            values << QString::number(value.toInt(), 16);
+        }
+        writes << QString::number(line.value(QStringLiteral("start")).toInt(), 16) + QLatin1Char(':') +
+                      values.join(QLatin1Char(','));
+    }
+    return writes;
+}
+
+} // namespace
+
+// The serial side of the window against a simulated module on a
+// pseudo-terminal, started in its ASCII protocol as a module comes from the
+// factory.
+class TestWindowSerial : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void switchesReadsAndShowsTheModule();
+    void portThatCannotOpenIsReported();
+    void silentModuleShowsTheCheckList();
+    void writesCarryTheFormAndACommit();
+    void restartClosesTheInterface();
+
+private:
+    // Connects to the module; true once its last block is shown.
+    bool connectModule(WindowDriver &driver);
+
+    QTemporaryDir settingsDir;
+    TestSupport::PtyPair *line = nullptr;
+    ModsimRun *module = nullptr;
+};
+
+void TestWindowSerial::initTestCase()
+{
+    // The window binds the UDP port as soon as it exists.
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
+    appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+}
+
+void TestWindowSerial::cleanupTestCase()
+{
+    SComboBox::setPortNameProvider({});
+    delete appSettings;
+    appSettings = nullptr;
+}
+
+void TestWindowSerial::init()
+{
+    line = new TestSupport::PtyPair;
+    QVERIFY(line->isReady());
+    module = new ModsimRun;
+    const QString toolEnd = line->first();
+    SComboBox::setPortNameProvider([toolEnd] { return QStringList{toolEnd}; });
+}
+
+void TestWindowSerial::cleanup()
+{
+    delete module;
+    module = nullptr;
+    delete line;
+    line = nullptr;
+}
+
+bool TestWindowSerial::connectModule(WindowDriver &driver)
+{
+    driver.chooseSerial(line->first(), 1);
+    driver.button("btnConnDev")->click();
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired() && driver.hints().last() != QStringLiteral("获取到设备MQTT配置信息")) {
+        QTest::qWait(20);
+    }
+    return driver.hints().last() == QStringLiteral("获取到设备MQTT配置信息");
+}
+
+void TestWindowSerial::switchesReadsAndShowsTheModule()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    WindowDriver driver;
+    driver.chooseSerial(line->first(), 1);
+    QCOMPARE(driver.button("btnSelectCommPort")->text(), QStringLiteral("已选择接口 ") + line->first() +
+                                                             QStringLiteral(" 地址1"));
+    QVERIFY(connectModule(driver));
+
+    QCOMPARE(driver.hints(), (QStringList{QStringLiteral("使用串口%1配置").arg(line->first()), QString(),
+                                          QStringLiteral("已连接设备"), QStringLiteral("获取到设备串口配置信息"),
+                                          QStringLiteral("获取到设备网口配置信息"),
+                                          QStringLiteral("获取到设备MQTT配置信息")}));
+    QCOMPARE(module->journalWhere(QStringLiteral("event"), QStringLiteral("mode-switch")).size(), 1);
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QVERIFY(!driver.button("btnSelectCommPort")->isEnabled());
+    QVERIFY(driver.button("btntReadConf")->isVisible());
+    QVERIFY(!driver.button("btnEthSearchDev")->isVisible());
+
+    const QJsonObject identity = ModsimRun::listModules({QStringLiteral("--interface-mask"), QStringLiteral("0x81")})
+                                     .value(0);
+    QCOMPARE(driver.rows(), 1);
+    QCOMPARE(driver.selectedRow(), 0);
+    QCOMPARE(driver.cell(0, 0), identity.value(QStringLiteral("uid")).toString());
+    QCOMPARE(driver.cell(0, 2), identity.value(QStringLiteral("model")).toString());
+    QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));
+    QCOMPARE(driver.cell(0, 4), identity.value(QStringLiteral("mac")).toString());
+    QCOMPARE(driver.cell(0, 5), QStringLiteral("192.168.001.010"));
+    QCOMPARE(driver.edit("ltxIpAddr")->text(), QStringLiteral("192.168.001.010"));
+    QCOMPARE(driver.combo("cbxUartBaud")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(driver.edit("ltxMqttUserName")->text(), QStringLiteral("zt-user"));
+
+    // Read again: the same module, read in full once more.
+    driver.button("btntReadConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().count(QStringLiteral("获取到设备MQTT配置信息")), 2, kWaitMs);
+    QCOMPARE(driver.rows(), 1);
+}
+
+void TestWindowSerial::portThatCannotOpenIsReported()
+{
+    const QString missing = settingsDir.filePath(QStringLiteral("no-such-port"));
+    SComboBox::setPortNameProvider([missing] { return QStringList{missing}; });
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    driver.chooseSerial(missing, 1);
+    driver.button("btnConnDev")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("打开串口失败")});
+    QCOMPARE(boxes.boxes().first().text, QStringLiteral("打开串口%1失败，串口可能已被占用!").arg(missing));
+    QCOMPARE(driver.hints().last(), QStringLiteral("打开串口%1失败").arg(missing));
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(driver.button("btntReadConf")->isVisible());
+    QVERIFY(driver.button("btnSelectCommPort")->isEnabled());
+
+    // The serial interface counts as chosen, but there is no module to write to.
+    boxes.clear();
+    driver.button("btnWUartConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QCOMPARE(boxes.boxes().first().text, QStringLiteral("当前设备信息为空"));
+}
+
+void TestWindowSerial::silentModuleShowsTheCheckList()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--start-in"),
+                            QStringLiteral("modbus"), QStringLiteral("--silent")}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    driver.chooseSerial(line->first(), 1);
+    driver.button("btnConnDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.titles(), QStringList{QStringLiteral("错误")}, kWaitMs);
+    QVERIFY(boxes.boxes().first().text.startsWith(QStringLiteral("串口通信错误,请检查以下项目。\n\n 1: 确认串口号是否正确。")));
+    QCOMPARE(driver.hints().last(), QStringLiteral("通信失败"));
+    QCOMPARE(driver.rows(), 0);
+}
+
+void TestWindowSerial::writesCarryTheFormAndACommit()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+
+    // The form as an engineer sets it: two stop bits go out as the switch 1.
+    driver.selectText("cbxUartProtocol", QStringLiteral("MODBUS-RTU"));
+    driver.selectText("cbxUartBaud", QStringLiteral("9600"));
+    driver.selectText("cbxUartStopBits", QStringLiteral("2"));
+    driver.selectText("cbxUartParity", QStringLiteral("偶校验"));
+    driver.find<QSpinBox>("sbxUartSetDevAddr")->setValue(3);
+    driver.selectText("cbxUartAsciiAutoSendSw", QStringLiteral("自动发送"));
+    driver.find<QSpinBox>("sbxUartAsciiAutoSend")->setValue(500);
+    driver.button("btnWUartConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"), kWaitMs);
+
+    driver.button("btnLoadDefConf")->click();
+    driver.button("btnWUartConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().count(QStringLiteral("写入串口配置成功,重启设备后新配置生效")), 2,
+                              kWaitMs);
+
+    // A half-typed address is reported and still sent as read.
+    driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1."));
+    driver.button("btnWEthConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
+    QCOMPARE(boxes.boxes().first().text, QStringLiteral("IP地址格式错误"));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"), kWaitMs);
+
+    const QStringList writes = writesReceived(*module);
+    QVERIFY2(writes.size() == 6, qPrintable(writes.join(QLatin1Char(' '))));
+    QCOMPARE(writes.at(0), QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"));
+    QCOMPARE(writes.at(1), QStringLiteral("51f:5a51"));
+    QCOMPARE(writes.at(2), QStringLiteral("515:1,1,1,1,0,60,0,1f4,0,0"));
+    QCOMPARE(writes.at(3), QStringLiteral("51f:5a51"));
+    // 192.168.1.0 with the defaults' mask and gateway, DHCP off, protocol code 6.
+    QVERIFY2(writes.at(4).startsWith(QStringLiteral("a100:1,3,0,1,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272,0,0")),
+             qPrintable(writes.at(4)));
+    QCOMPARE(writes.at(5), QStringLiteral("51f:5a51"));
+    // The list follows the new serial address at once.
+    QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));
+}
+
+void TestWindowSerial::restartClosesTheInterface()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    driver.button("btnResetDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("设备即将重启，请稍后重新连接"), kWaitMs);
+    const QStringList hints = driver.hints();
+    QCOMPARE(hints.at(hints.size() - 2), QStringLiteral("关闭配置接口"));
+    QCOMPARE(driver.rows(), 0);
+    QCOMPARE(writesReceived(*module), QStringList{QStringLiteral("51f:5aa2")});
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(!driver.button("btntReadConf")->isVisible());
+}
+
+QTEST_MAIN(TestWindowSerial)
+#include "tst_window_serial.moc"
