@@ -14,6 +14,7 @@ const QString kUid = QStringLiteral("0123456789abcdef01234567");
 // Frames as they appear on the line (CRC low byte first).
 const QByteArray kReadUartFrame = QByteArray::fromHex("01030515000ad4c5");
 const QByteArray kSentinelFrame = QByteArray::fromHex("0103051500019502");
+const int kPendingMs = 20000;
 
 enum Operation {
     ReadHoldingShort,
@@ -69,7 +70,8 @@ struct SwitchedLine
 {
     explicit SwitchedLine(const QStringList &moduleOptions = {}) : module(pty.second(), moduleOptions) {}
 
-    bool open(ModbusPort &port)
+    // A long response time-out keeps a request pending however slow the machine.
+    bool open(ModbusPort &port, int commTimeOver = 500)
     {
         UartFun uart;
         if (!module.isReady() ||
@@ -81,7 +83,8 @@ struct SwitchedLine
             })) {
             return false;
         }
-        return port.connectPort(pty.first()) == 0;
+        return port.connectPort(pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop,
+                                commTimeOver) == 0;
     }
 
     TestSupport::PtyPair pty;
@@ -313,7 +316,7 @@ void TestModbusPort::reconnectWhilePendingAbortsTheRequest()
     QVERIFY(otherModule.isReady());
     ModbusPort port;
     FinishRecorder recorder(&port);
-    QVERIFY(line.open(port));
+    QVERIFY(line.open(port, kPendingMs));
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
     QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
         return !line.module.events(QStringLiteral("dropped")).isEmpty();
@@ -338,7 +341,7 @@ void TestModbusPort::closedLineMidExchangeReleasesThePort()
     QVERIFY(otherModule.isReady());
     ModbusPort port;
     FinishRecorder recorder(&port);
-    QVERIFY(line.open(port));
+    QVERIFY(line.open(port, kPendingMs));
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
     QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
         return !line.module.events(QStringLiteral("dropped")).isEmpty();
@@ -509,7 +512,7 @@ void TestModbusPort::destructionDiscardsRequestsSilently()
     SwitchedLine line({QStringLiteral("--silent")});
     QScopedPointer<ModbusPort> port(new ModbusPort);
     FinishRecorder recorder(port.data());
-    QVERIFY(line.open(*port));
+    QVERIFY(line.open(*port, kPendingMs));
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(port->readHoldingReg(0x0515, 10, kUid), 0);
     }
