@@ -289,14 +289,17 @@ void TestModbusPort::silentModuleTimesOutAfterOneRetry()
     }
 }
 
+// The module takes the request, then dies before its (held back) answer.
 void TestModbusPort::killedModuleTimesOutAndThePortGoesOn()
 {
-    SwitchedLine line;
+    SwitchedLine line({QStringLiteral("--delay-ms"), QStringLiteral("60000")});
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port));
-    line.module.kill();
     QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QVERIFY(line.module.waitFor(
+        [&line](const QList<QJsonObject> &) { return !line.module.requests().isEmpty(); }));
+    line.module.kill();
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::TimeoutError));
     SerialModule replacement(line.pty.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
