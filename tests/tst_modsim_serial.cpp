@@ -268,8 +268,9 @@ void TestModsimSerial::requestsOutsideTheBlocksGetExceptions()
     auto reply = written.isEmpty() ? readRegisters(master.get(), start, count)
                                    : writeRegisters(master.get(), start, written);
     QCOMPARE(reply->error(), QModbusDevice::ProtocolError);
-    QVERIFY(reply->rawResult().isException());
-    QCOMPARE(static_cast<int>(reply->rawResult().exceptionCode()), exception);
+    // The exception PDU's data is its code. (isException() on a toolkit-made PDU trips
+    // the undefined-behaviour sanitizer: the toolkit stores the code sign-extended.)
+    QCOMPARE(reply->rawResult().data(), QByteArray(1, static_cast<char>(exception)));
     const QList<QJsonObject> sent = modsim.journalWhere(QStringLiteral("dir"), QStringLiteral("tx"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value(QStringLiteral("exception")).toInt(), exception);

@@ -228,8 +228,8 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
         return fail(QStringLiteral("--rtu-engine must be toolkit or raw"));
     }
 
-    if (!toInt(parser.value(o.modules), 1, 100000, &modules)) {
-        return fail(QStringLiteral("--modules must be 1 to 100000"));
+    if (!toInt(parser.value(o.modules), 1, 20000, &modules)) {
+        return fail(QStringLiteral("--modules must be 1 to 20000"));
     }
     bindAddress = QHostAddress(parser.value(o.bind));
     if (bindAddress.isNull()) {
