@@ -15,6 +15,8 @@ const QString kUid = QStringLiteral("0123456789abcdef01234567");
 const QByteArray kReadUartFrame = QByteArray::fromHex("01030515000ad4c5");
 const QByteArray kSentinelFrame = QByteArray::fromHex("0103051500019502");
 const int kPendingMs = 20000;
+// Spoiled replies always end in a time-out: no need to wait long for it.
+const int kSpoiledMs = 100;
 
 enum Operation {
     ReadHoldingShort,
@@ -65,6 +67,15 @@ QVector<quint16> jsonValues(const QJsonObject &line)
     return values;
 }
 
+QString describeStarts(const QList<QJsonObject> &requests)
+{
+    QStringList starts;
+    for (const QJsonObject &line : requests) {
+        starts << QString::number(line.value(QStringLiteral("start")).toInt(), 16);
+    }
+    return starts.join(QLatin1Char(' '));
+}
+
 // A line whose module has been switched from its ASCII protocol for real.
 struct SwitchedLine
 {
@@ -107,6 +118,8 @@ private slots:
     void requestBeforeFirstConnectWaitsForTheLine();
     void silentModuleTimesOutAfterOneRetry();
     void killedModuleTimesOutAndThePortGoesOn();
+    void spoiledRepliesFinishAndThePortGoesOn_data();
+    void spoiledRepliesFinishAndThePortGoesOn();
     void reconnectWhilePendingAbortsTheRequest();
     void closedLineMidExchangeReleasesThePort();
     void operationsPutTheirFrameOnTheLine_data();
@@ -308,6 +321,34 @@ void TestModbusPort::killedModuleTimesOutAndThePortGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     QCOMPARE(recorder.lastErr(), 0);
     QCOMPARE(replacement.requests().size(), 1);
+}
+
+void TestModbusPort::spoiledRepliesFinishAndThePortGoesOn_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::newRow("wrong crc") << QStringList{QStringLiteral("--wrong-crc")};
+    QTest::newRow("garbage before the reply")
+        << QStringList{QStringLiteral("--garbage"), QStringLiteral("7")};
+}
+
+// Every request gets exactly one result, whatever comes back, and the queue
+// keeps moving.
+void TestModbusPort::spoiledRepliesFinishAndThePortGoesOn()
+{
+    QFETCH(QStringList, fault);
+    SwitchedLine line(fault);
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port, kSpoiledMs));
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
+    QCOMPARE(recorder.records.at(0).dataUnit.startAddress(), 0x0515);
+    QCOMPARE(recorder.records.at(1).dataUnit.startAddress(), 0xA200);
+    // No usable answer to the request or its retry: a time-out each.
+    QCOMPARE(recorder.records.at(0).err, int(QModbusDevice::TimeoutError));
+    QCOMPARE(recorder.records.at(1).err, int(QModbusDevice::TimeoutError));
+    QCOMPARE(describeStarts(line.module.requests()), QStringLiteral("515 515 a200 a200"));
 }
 
 void TestModbusPort::reconnectWhilePendingAbortsTheRequest()
