@@ -26,6 +26,8 @@ private slots:
     void rawFramesAndJournal_data();
     void rawFramesAndJournal();
     void noiseOnTheLineLeavesItAnswering();
+    void switchCommandInModbusModeIsHarmless();
+    void profileSetsIdentityAndRegisters();
 };
 
 namespace {
@@ -478,6 +480,57 @@ void TestModsimSerial::noiseOnTheLineLeavesItAnswering()
     tool.write(QByteArray::fromHex("0103a1000002e7f7"));
     QCOMPARE(collect(&tool), QByteArray::fromHex("01030400010003ebf2"));
     QVERIFY(modsim.isRunning());
+}
+
+void TestModsimSerial::switchCommandInModbusModeIsHarmless()
+{
+    // The tool sends the command before every connection, also to a module already switched.
+    TestSupport::PtyPair line;
+    QVERIFY(line.isReady());
+    ModsimRun modsim;
+    QVERIFY(modsim.start(
+        {QStringLiteral("--serial"), line.first(), QStringLiteral("--start-in"), QStringLiteral("modbus")}));
+    for (int round = 0; round < 2; ++round) {
+        {
+            QSerialPort tool;
+            QVERIFY(openRaw(&tool, line.second()));
+            tool.write(switchCommand('0', '1'));
+            QVERIFY(tool.waitForBytesWritten(1000));
+        }
+        QTest::qWait(100);
+        auto master = connectMaster(line.second());
+        QVERIFY(master);
+        QCOMPARE(readRegisters(master.get(), 0xA000, 35)->result().value(1), quint16(0x5956));
+    }
+}
+
+void TestModsimSerial::profileSetsIdentityAndRegisters()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("profile.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"model": "ZT-PROFILE", "interfaceMask": "0x81",
+                   "blocks": {"uart": [1, 1, 5, 2, 2, 1152], "A200": [1, 1, 3, 125]}})");
+    file.close();
+    const QList<QJsonObject> listed = ModsimRun::listModules({QStringLiteral("--profile"), path});
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().value(QStringLiteral("model")).toString(), QStringLiteral("ZT-PROFILE"));
+    QCOMPARE(listed.first().value(QStringLiteral("interfaceMask")).toInt(), 0x81);
+
+    TestSupport::PtyPair line;
+    QVERIFY(line.isReady());
+    ModsimRun modsim;
+    QVERIFY(modsim.start({QStringLiteral("--serial"), line.first(), QStringLiteral("--start-in"),
+                          QStringLiteral("modbus"), QStringLiteral("--profile"), path}));
+    auto master = connectMaster(line.second());
+    QVERIFY(master);
+    QCOMPARE(readRegisters(master.get(), 0x0515, 10)->result().values(),
+             (QVector<quint16>{1, 1, 5, 2, 2, 1152, 0, 1000, 0, 0}));
+    QCOMPARE(readRegisters(master.get(), 0xA200, 4)->result().values(), (QVector<quint16>{1, 1, 3, 125}));
+    const QVector<quint16> info = readRegisters(master.get(), 0xA000, 35)->result().values();
+    QCOMPARE(info.mid(2, 6), (QVector<quint16>{0x5A54, 0x2D50, 0x524F, 0x4649, 0x4C45, 0x0000}));
+    QCOMPARE(info.mid(16, 2), (QVector<quint16>{0x0000, 0x0081}));
 }
 
 QTEST_GUILESS_MAIN(TestModsimSerial)
