@@ -9,6 +9,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void fileLogRecordsLanguageChoice_data();
     void fileLogRecordsLanguageChoice();
     void noSwitchFileMeansNoLogFile();
@@ -24,6 +25,12 @@ private:
     Run runConfdev(const QString &dir, const QString &until);
     QStringList logFiles(const QString &dir) const;
 };
+
+// The window binds the UDP port of every local address as soon as it exists.
+void TestStartup::initTestCase()
+{
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
+}
 
 TestStartup::Run TestStartup::runConfdev(const QString &dir, const QString &until)
 {
