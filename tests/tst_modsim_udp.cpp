@@ -9,6 +9,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <sys/socket.h>
+
 // modsim's Ethernet modules, checked with datagrams built here from the byte
 // layout (never with the tool's own builders), in the private network: the
 // modules run on segment 1, this test is the tool at 10.77.1.1.
@@ -126,9 +128,18 @@ class ToolSocket
 public:
     bool open()
     {
-        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
         const QString address = qEnvironmentVariable("CONFDEV_TOOL_ADDR", QStringLiteral("10.77.1.1"));
-        return socket.bind(QHostAddress(address), 52445);
+        if (!socket.bind(QHostAddress(address), 52445)) {
+            return false;
+        }
+        // A thousand replies must fit while the test is busy: above rmem_max, which
+        // the namespace's root may do.
+        const int size = 4 * 1024 * 1024;
+        if (::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size,
+                         sizeof size) != 0) {
+            socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, size);
+        }
+        return true;
     }
     void send(const QByteArray &datagram, const QString &to = QStringLiteral("10.77.1.255"))
     {
@@ -385,7 +396,7 @@ void TestModsimUdp::onlyCommittedSurvivesRestart()
     QVERIFY(tool.open());
     ModsimRun modsim;
     QVERIFY(
-        modsim.start({QStringLiteral("--udp"), QStringLiteral("--restart-ms"), QStringLiteral("1000")}, 1));
+        modsim.start({QStringLiteral("--udp"), QStringLiteral("--restart-ms"), QStringLiteral("2000")}, 1));
     auto exchange = [&](const QByteArray &pdu) {
         tool.send(request(kAllOnes, pdu));
         const QList<QByteArray> replies = tool.receive(1);
