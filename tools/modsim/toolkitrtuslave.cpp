@@ -24,7 +24,7 @@ QModbusResponse ToolkitRtuSlave::processRequest(const QModbusPdu &request)
     pdu.append(static_cast<char>(request.functionCode()));
     pdu.append(request.data());
     // The toolkit has checked the CRC; the frame it received is exactly this.
-    const QByteArray raw = RtuFrame::build(serverAddress(), pdu);
+    const QByteArray raw = RtuFrame::build(processesBroadcast() ? 0 : serverAddress(), pdu);
     if (dropper->shouldDrop()) {
         journal->dropped(module->uidHex(), kLink, QStringLiteral("fault"), raw);
         return QModbusResponse();
@@ -32,6 +32,9 @@ QModbusResponse ToolkitRtuSlave::processRequest(const QModbusPdu &request)
     const SimModule::Answer answer = module->execute(pdu);
     journal->received(module->uidHex(), kLink, answer.request, raw);
     journal->events(module->uidHex(), kLink, answer.events);
+    if (processesBroadcast()) {
+        return QModbusResponse(); // address 0: executed, never answered
+    }
     journal->sent(module->uidHex(), kLink, answer.reply, RtuFrame::build(serverAddress(), answer.response));
     if (answer.reply.exception != 0) {
         return QModbusExceptionResponse(static_cast<QModbusPdu::FunctionCode>(answer.request.function),
