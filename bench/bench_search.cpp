@@ -1,0 +1,472 @@
+// Ethernet search at scale: N simulated modules on the segment, one search
+// through the real main window, and what the window holds at the end of its
+// 1400 ms wait.
+#include "benchsupport.h"
+#include "messageboxwatcher.h"
+#include "testsupport.h"
+#include "udpmodules.h"
+
+#include "appsettings.h"
+#include "ui/confdevui.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const int kReplyGraceMs = 3000; // after the wait: answers still on their way
+const int kWaitLimitMs = 20000;
+
+// ---- What the tool logged: one line per datagram and per stored result ----
+
+struct LogCounts
+{
+    int datagramsRead = 0;
+    QHash<QString, int> results; // "R_UART_CONF_V1" -> how many the window stored
+    qint64 lastResultNs = 0;
+};
+
+QMutex countsMutex;
+LogCounts counts;
+QElapsedTimer sinceStart;
+QtMessageHandler forwardTo = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker locker(&countsMutex);
+        if (text.contains(QLatin1String("readFromudpSocket data"))) {
+            ++counts.datagramsRead;
+        }
+        const int at = text.indexOf(QLatin1String("ui deal MbFunction::"));
+        if (at >= 0) {
+            ++counts.results[text.mid(at + 20).trimmed()];
+            counts.lastResultNs = sinceStart.nsecsElapsed();
+        }
+    }
+    // The tool's own output stays what it is: its cost is part of the figures.
+    if (forwardTo) {
+        forwardTo(type, context, text);
+    }
+}
+
+LogCounts snapshot()
+{
+    QMutexLocker locker(&countsMutex);
+    return counts;
+}
+
+// ---- Kernel counters: datagrams dropped for a full receive buffer ----------
+
+qint64 udpCounter(const QByteArray &snmp, const QByteArray &name)
+{
+    QList<QByteArray> header;
+    for (const QByteArray &line : snmp.split('\n')) {
+        if (!line.startsWith("Udp:")) {
+            continue;
+        }
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        if (header.isEmpty()) {
+            header = fields;
+        } else {
+            const int index = header.indexOf(name);
+            return index >= 0 ? fields.value(index).toLongLong() : -1;
+        }
+    }
+    return -1;
+}
+
+QByteArray toolSnmp()
+{
+    QFile file(QStringLiteral("/proc/net/snmp"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray segmentSnmp()
+{
+    QProcess cat;
+    cat.start(TestSupport::sourcePath(QStringLiteral("scripts/on-segment")),
+              {QStringLiteral("cat"), QStringLiteral("/proc/net/snmp")});
+    cat.waitForFinished(5000);
+    return cat.readAllStandardOutput();
+}
+
+// ---- The modules' side, from modsim's journal -------------------------------
+
+struct ModuleTruth
+{
+    QHash<int, QVector<int>> blocks; // start -> values of the last read answered
+    QHash<int, int> requests;        // start -> reads received
+};
+
+struct JournalTally
+{
+    QHash<QString, ModuleTruth> modules;
+    int requests = 0;
+    int replies = 0;
+    int dropped = 0;
+    int duplicateReads = 0;
+};
+
+JournalTally readJournal(const UdpModules &modules)
+{
+    JournalTally tally;
+    for (const QJsonObject &line : modules.journal()) {
+        const QString uid = line.value(QStringLiteral("uid")).toString();
+        const QString dir = line.value(QStringLiteral("dir")).toString();
+        const int start = line.value(QStringLiteral("start")).toInt();
+        if (line.contains(QStringLiteral("event"))) {
+            tally.dropped += line.value(QStringLiteral("event")).toString() == QLatin1String("dropped") ? 1 : 0;
+        } else if (dir == QLatin1String("rx")) {
+            ++tally.requests;
+            if (++tally.modules[uid].requests[start] == 2) {
+                ++tally.duplicateReads;
+            }
+        } else if (dir == QLatin1String("tx")) {
+            ++tally.replies;
+            QVector<int> values;
+            for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
+                values << value.toInt();
+            }
+            tally.modules[uid].blocks[start] = values;
+        }
+    }
+    return tally;
+}
+
+QString ipText(const QVector<int> &eth)
+{
+    if (eth.size() < 5) {
+        return QString();
+    }
+    // Registers 3 and 4 hold the address word high half first; its lowest
+    // byte is the first octet.
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(eth.at(4) & 0xFF, 3, 10, QLatin1Char('0'))
+        .arg(eth.at(4) >> 8, 3, 10, QLatin1Char('0'))
+        .arg(eth.at(3) & 0xFF, 3, 10, QLatin1Char('0'))
+        .arg(eth.at(3) >> 8, 3, 10, QLatin1Char('0'));
+}
+
+QString canBaudText(int kbps)
+{
+    return kbps == 1000 ? QStringLiteral("1M") : QString::number(kbps) + QLatin1Char('K');
+}
+
+// ---- The window ---------------------------------------------------------------
+
+template<typename Widget>
+Widget *child(const QWidget &window, const char *name)
+{
+    return window.findChild<Widget *>(QLatin1String(name));
+}
+
+bool chooseEthernet(ConfDevUI &window)
+{
+    child<QPushButton>(window, "btnSelectCommPort")->click();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("DialogChoseConnPort") && widget->isVisible()) {
+            widget->findChild<QRadioButton *>(QStringLiteral("rbtUseEth"))->click();
+            widget->findChild<QPushButton *>(QStringLiteral("btnSure"))->click();
+            return child<QPushButton>(window, "btnConnDev")->isEnabled();
+        }
+    }
+    return false;
+}
+
+void setCombo(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    }
+}
+
+// Clicks the row and compares what the window shows with what the module
+// answered. Every shown field is first set to a value the module does not
+// hold, so a block missing from the cache cannot pass on a leftover display.
+bool rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, const ModuleTruth &truth)
+{
+    QTableView *view = child<QTableView>(window, "tabVDevList");
+    QAbstractItemModel *model = view->model();
+    const QString uid = model->index(row, 0).data().toString();
+    const QVector<int> uart = truth.blocks.value(0x0515);
+    const QVector<int> eth = truth.blocks.value(0xA100);
+    const QVector<int> can = truth.blocks.value(0xA200);
+    if (uart.size() < 10 || eth.size() < 27 || can.size() < 4) {
+        return false;
+    }
+    const QString baud = QString::number(uart.at(5) * 100);
+    const QString canBaud = canBaudText(can.at(3));
+    setCombo(child<QComboBox>(window, "cbxUartBaud"), baud == QLatin1String("1200") ? "2400" : "1200");
+    setCombo(child<QComboBox>(window, "cbxCanBaud"), canBaud == QLatin1String("1M") ? "10K" : "1M");
+    for (const char *name : {"ltxIpAddr", "ltxMqttUserName", "ltxMqttClient"}) {
+        child<QLineEdit>(window, name)->setText(QStringLiteral("-"));
+    }
+    const QModelIndex index = model->index(row, 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+
+    const bool listed = model->index(row, 2).data().toString() == identity.value(QStringLiteral("model")).toString() &&
+                        model->index(row, 4).data().toString() == identity.value(QStringLiteral("mac")).toString() &&
+                        model->index(row, 5).data().toString() == ipText(eth);
+    const bool shown = child<QComboBox>(window, "cbxUartBaud")->currentText() == baud &&
+                       child<QComboBox>(window, "cbxCanBaud")->currentText() == canBaud &&
+                       child<QLineEdit>(window, "ltxIpAddr")->text() == ipText(eth) &&
+                       child<QLineEdit>(window, "ltxMqttUserName")->text() == QLatin1String("zt-user") &&
+                       child<QLineEdit>(window, "ltxMqttClient")->text() == QStringLiteral("zt-") + uid;
+    if (!(listed && shown) && qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        std::fprintf(stderr, "row %d %s: list %s %s %s shown %s %s %s %s %s expected %s %s %s\n", row, qPrintable(uid),
+                     qPrintable(model->index(row, 2).data().toString()),
+                     qPrintable(model->index(row, 4).data().toString()),
+                     qPrintable(model->index(row, 5).data().toString()),
+                     qPrintable(child<QComboBox>(window, "cbxUartBaud")->currentText()),
+                     qPrintable(child<QComboBox>(window, "cbxCanBaud")->currentText()),
+                     qPrintable(child<QLineEdit>(window, "ltxIpAddr")->text()),
+                     qPrintable(child<QLineEdit>(window, "ltxMqttUserName")->text()),
+                     qPrintable(child<QLineEdit>(window, "ltxMqttClient")->text()), qPrintable(baud),
+                     qPrintable(canBaud), qPrintable(ipText(eth)));
+    }
+    return listed && shown;
+}
+
+struct Options
+{
+    int modules = 1000;
+    QString mask = QStringLiteral("0xff");
+    bool unpaced = false;
+};
+
+Options parseOptions(const QStringList &arguments)
+{
+    Options options;
+    for (int k = 1; k + 1 < arguments.size(); ++k) {
+        if (arguments.at(k) == QLatin1String("--modules")) {
+            options.modules = arguments.at(k + 1).toInt();
+        } else if (arguments.at(k) == QLatin1String("--interface-mask")) {
+            options.mask = arguments.at(k + 1);
+        }
+    }
+    options.unpaced = arguments.contains(QStringLiteral("--no-pace"));
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (Bench::refuseOutsidePrivateNetwork()) {
+        return 3;
+    }
+    sinceStart.start();
+    QApplication app(argc, argv);
+    const Options options = parseOptions(QCoreApplication::arguments());
+    forwardTo = qInstallMessageHandler(countingHandler);
+    QTemporaryDir settingsDir;
+    appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+
+    QStringList extra{QStringLiteral("--interface-mask"), options.mask};
+    if (options.unpaced) {
+        extra << QStringLiteral("--udp-burst") << QStringLiteral("0");
+    }
+    UdpModules modules;
+    if (!modules.start(options.modules, 21, extra)) {
+        std::fprintf(stderr, "bench_search: %s\n", qPrintable(modules.errorText()));
+        return 1;
+    }
+    const QList<QJsonObject> identities =
+        [&]() {
+            QList<QJsonObject> list;
+            QProcess lister;
+            lister.start(TestSupport::builtProgram(QStringLiteral("modsim")),
+                         QStringList{QStringLiteral("--list"), QStringLiteral("--modules"),
+                                     QString::number(options.modules), QStringLiteral("--seed"),
+                                     QStringLiteral("21"), QStringLiteral("--interface-mask"), options.mask});
+            lister.waitForFinished(15000);
+            for (const QByteArray &row : lister.readAllStandardOutput().split('\n')) {
+                if (!row.trimmed().isEmpty()) {
+                    list << QJsonDocument::fromJson(row).object();
+                }
+            }
+            return list;
+        }();
+
+    MessageBoxWatcher boxes;
+    ConfDevUI window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_search: the window was never shown\n");
+        return 1;
+    }
+    QTest::qWait(200);
+    const qint64 idleKb = Bench::residentKb();
+    if (!chooseEthernet(window)) {
+        std::fprintf(stderr, "bench_search: could not choose the Ethernet interface\n");
+        return 1;
+    }
+
+    const qint64 toolDropsBefore = udpCounter(toolSnmp(), "RcvbufErrors");
+    const qint64 segmentDropsBefore = udpCounter(segmentSnmp(), "RcvbufErrors");
+
+    // The end of the wait is the moment the window reports what it found.
+    bool waitOver = false;
+    int listedAtEnd = 0;
+    double stallDuringWait = 0;
+    LogCounts atEnd;
+    double cpuAtEnd = 0;
+    QElapsedTimer searchClock;
+    double waitEndMs = 0;
+    StallMeter meter;
+    QEventLoop waiting;
+    auto *hints = child<QPlainTextEdit>(window, "pTxtDisHint");
+    QObject::connect(hints, &QPlainTextEdit::textChanged, &window, [&]() {
+        const QString last = hints->toPlainText().section(QLatin1Char('\n'), -1);
+        if (!waitOver && last.startsWith(QStringLiteral("获取到"))) {
+            waitOver = true;
+            waitEndMs = searchClock.nsecsElapsed() / 1e6;
+            stallDuringWait = meter.longestGapMs();
+            listedAtEnd = child<QTableView>(window, "tabVDevList")->model()->rowCount();
+            atEnd = snapshot();
+            cpuAtEnd = Bench::cpuSeconds();
+            waiting.quit();
+        }
+    });
+
+    const double cpuBefore = Bench::cpuSeconds();
+    const qint64 searchStartNs = sinceStart.nsecsElapsed();
+    searchClock.start();
+    // The click itself binds the sockets and broadcasts the search; it is
+    // timed on its own, and the meter watches the replies that follow.
+    child<QPushButton>(window, "btnConnDev")->click();
+    const double clickMs = searchClock.nsecsElapsed() / 1e6;
+    meter.start();
+    QTimer::singleShot(kWaitLimitMs, &waiting, &QEventLoop::quit);
+    if (!waitOver) {
+        waiting.exec();
+    }
+    // The list is rebuilt inside the timer's slot, just before the hint: the
+    // next tick of the meter shows how long that took.
+    QTest::qWait(50);
+    const double stallWithRebuild = meter.longestGapMs();
+    QTest::qWait(kReplyGraceMs);
+    meter.stop();
+    const LogCounts atGrace = snapshot();
+    const double cpuAtGrace = Bench::cpuSeconds();
+    const qint64 afterSearchKb = Bench::residentKb();
+
+    const qint64 toolDrops = udpCounter(toolSnmp(), "RcvbufErrors") - toolDropsBefore;
+    const qint64 segmentDrops = udpCounter(segmentSnmp(), "RcvbufErrors") - segmentDropsBefore;
+    const JournalTally journal = readJournal(modules);
+
+    // Fully cached: every listed row shows its own module's blocks.
+    QHash<QString, QJsonObject> byUid;
+    for (const QJsonObject &identity : identities) {
+        byUid.insert(identity.value(QStringLiteral("uid")).toString(), identity);
+    }
+    QTableView *view = child<QTableView>(window, "tabVDevList");
+    int cached = 0;
+    QSet<QString> listedUids;
+    for (int row = 0; row < listedAtEnd && row < view->model()->rowCount(); ++row) {
+        const QString uid = view->model()->index(row, 0).data().toString();
+        listedUids.insert(uid);
+        if (byUid.contains(uid) && rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid))) {
+            ++cached;
+        }
+    }
+    const int listedKnown = static_cast<int>(listedUids.size());
+    const int resultsAtEnd = [&]() {
+        int total = 0;
+        for (int n : atEnd.results) {
+            total += n;
+        }
+        return total;
+    }();
+    const int lastResultMs = static_cast<int>((atGrace.lastResultNs - searchStartNs) / 1000000);
+    const int lost = journal.replies - atGrace.datagramsRead;
+
+    const QString label = QStringLiteral("%1 modules, mask %2%3")
+                              .arg(options.modules)
+                              .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString());
+    Bench::printTable(
+        QStringLiteral("Ethernet search through the window: ") + label,
+        {QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("goal")},
+        {{QStringLiteral("listed at the end of the wait"),
+          QStringLiteral("%1 of %2 (distinct %3)").arg(listedAtEnd).arg(options.modules).arg(listedKnown),
+          QStringLiteral("all")},
+         {QStringLiteral("fully cached (checked through the window)"),
+          QStringLiteral("%1 of %2").arg(cached).arg(options.modules), QStringLiteral("all")},
+         {QStringLiteral("results stored by the end of the wait"), QString::number(resultsAtEnd), QString()},
+         {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
+         {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads), QStringLiteral("0")},
+         {QStringLiteral("replies sent by the modules"), QString::number(journal.replies), QString()},
+         {QStringLiteral("replies read by the tool"), QString::number(atGrace.datagramsRead), QString()},
+         {QStringLiteral("replies lost"), QString::number(lost), QStringLiteral("0")},
+         {QStringLiteral("rx buffer drops: tool / modules"),
+          QStringLiteral("%1 / %2").arg(toolDrops).arg(segmentDrops), QStringLiteral("0 / 0")},
+         {QStringLiteral("last result after the start (ms)"), QString::number(lastResultMs),
+          QStringLiteral("< 1400")},
+         {QStringLiteral("wait ended after (ms)"), Bench::fixed(waitEndMs), QStringLiteral("1400")},
+         {QStringLiteral("connect click (bind + search broadcast) (ms)"), Bench::fixed(clickMs), QString()},
+         {QStringLiteral("longest stall during the wait (ms)"), Bench::fixed(stallDuringWait),
+          QStringLiteral("<= 50")},
+         {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(stallWithRebuild), QString()},
+         {QStringLiteral("CPU during the wait (s)"), Bench::fixed(cpuAtEnd - cpuBefore, 3), QString()},
+         {QStringLiteral("CPU until 3 s after the wait (s)"), Bench::fixed(cpuAtGrace - cpuBefore, 3), QString()},
+         {QStringLiteral("VmRSS idle / after the search (MB)"),
+          QStringLiteral("%1 / %2").arg(Bench::fixed(idleKb / 1024.0), Bench::fixed(afterSearchKb / 1024.0)),
+          QStringLiteral("<= 60 / <= 120")},
+         {QStringLiteral("message boxes"), QString::number(boxes.boxes().size()), QStringLiteral("0")}});
+
+    QJsonObject results;
+    for (auto it = atGrace.results.constBegin(); it != atGrace.results.constEnd(); ++it) {
+        results.insert(it.key(), it.value());
+    }
+    Bench::printBenchLine(
+        QStringLiteral("ethernet_search"),
+        QJsonObject{{QStringLiteral("modules"), options.modules},
+                    {QStringLiteral("interfaceMask"), options.mask},
+                    {QStringLiteral("paced"), !options.unpaced},
+                    {QStringLiteral("listedAtEndOfWait"), listedAtEnd},
+                    {QStringLiteral("fullyCached"), cached},
+                    {QStringLiteral("resultsAtEndOfWait"), resultsAtEnd},
+                    {QStringLiteral("resultsStored"), results},
+                    {QStringLiteral("requestsReceived"), journal.requests},
+                    {QStringLiteral("duplicateReads"), journal.duplicateReads},
+                    {QStringLiteral("repliesSent"), journal.replies},
+                    {QStringLiteral("repliesRead"), atGrace.datagramsRead},
+                    {QStringLiteral("repliesLost"), lost},
+                    {QStringLiteral("toolRcvbufErrors"), toolDrops},
+                    {QStringLiteral("moduleRcvbufErrors"), segmentDrops},
+                    {QStringLiteral("lastResultMs"), lastResultMs},
+                    {QStringLiteral("waitEndedMs"), waitEndMs},
+                    {QStringLiteral("connectClickMs"), clickMs},
+                    {QStringLiteral("stallDuringWaitMs"), stallDuringWait},
+                    {QStringLiteral("stallWithRebuildMs"), stallWithRebuild},
+                    {QStringLiteral("cpuDuringWaitS"), cpuAtEnd - cpuBefore},
+                    {QStringLiteral("cpuWithGraceS"), cpuAtGrace - cpuBefore},
+                    {QStringLiteral("rssIdleKb"), idleKb},
+                    {QStringLiteral("rssAfterSearchKb"), afterSearchKb},
+                    {QStringLiteral("messageBoxes"), boxes.boxes().size()}});
+    qInstallMessageHandler(forwardTo);
+    window.close();
+    return 0;
+}
