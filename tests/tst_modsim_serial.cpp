@@ -28,6 +28,8 @@ private slots:
     void noiseOnTheLineLeavesItAnswering();
     void switchCommandInModbusModeIsHarmless();
     void profileSetsIdentityAndRegisters();
+    void endsWhenTheLineGoesAway_data();
+    void endsWhenTheLineGoesAway();
 };
 
 namespace {
@@ -531,6 +533,24 @@ void TestModsimSerial::profileSetsIdentityAndRegisters()
     const QVector<quint16> info = readRegisters(master.get(), 0xA000, 35)->result().values();
     QCOMPARE(info.mid(2, 6), (QVector<quint16>{0x5A54, 0x2D50, 0x524F, 0x4649, 0x4C45, 0x0000}));
     QCOMPARE(info.mid(16, 2), (QVector<quint16>{0x0000, 0x0081}));
+}
+
+void TestModsimSerial::endsWhenTheLineGoesAway_data()
+{
+    QTest::addColumn<QString>("startIn");
+    QTest::newRow("ascii") << QStringLiteral("ascii");
+    QTest::newRow("modbus") << QStringLiteral("modbus");
+}
+
+void TestModsimSerial::endsWhenTheLineGoesAway()
+{
+    QFETCH(QString, startIn);
+    TestSupport::PtyPair line;
+    QVERIFY(line.isReady());
+    ModsimRun modsim;
+    QVERIFY(modsim.start({QStringLiteral("--serial"), line.first(), QStringLiteral("--start-in"), startIn}));
+    line.close();
+    QCOMPARE(modsim.waitForExit(5000), 1);
 }
 
 QTEST_GUILESS_MAIN(TestModsimSerial)

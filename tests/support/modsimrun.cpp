@@ -53,6 +53,14 @@ void ModsimRun::stop()
     }
 }
 
+int ModsimRun::waitForExit(int timeoutMs)
+{
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        return -1;
+    }
+    return process.exitCode();
+}
+
 QString ModsimRun::journalPath() const
 {
     return folder.filePath(QStringLiteral("journal.jsonl"));

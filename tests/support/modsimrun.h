@@ -21,6 +21,8 @@ public:
     bool start(const QStringList &arguments, int segment = 0);
     void stop();
     bool isRunning() const { return process.state() == QProcess::Running; }
+    // Waits for modsim to end on its own; its exit code, or -1 if it is still running.
+    int waitForExit(int timeoutMs);
     QString output() const { return collected; }
 
     QString journalPath() const;

@@ -50,7 +50,10 @@ const char kDescription[] =
     "it is a test aid, keep it away from real configurations.\n"
     "\n"
     "On start modsim prints one line beginning with \"ready\" on standard output; it runs until it is "
-    "terminated.";
+    "terminated,\n"
+    "or until its serial line goes away (exit 1). Exit 2: bad command line; 1: port or socket cannot be "
+    "opened;\n"
+    "3: --udp outside the private network.";
 
 struct OptionSet
 {

@@ -2,6 +2,8 @@
 
 #include <QVariant>
 
+#include <poll.h>
+
 #include "journal.h"
 #include "rawrtuengine.h"
 #include "registerstore.h"
@@ -12,6 +14,7 @@ namespace {
 const QString kLink = QStringLiteral("serial");
 // A line this long without its end is noise, never our command.
 constexpr int kMaxLineSize = 512;
+constexpr int kLineWatchMs = 250;
 } // namespace
 
 SerialModule::SerialModule(SimModule *module, Journal *journal, const Settings &settings,
@@ -32,6 +35,11 @@ SerialModule::SerialModule(SimModule *module, Journal *journal, const Settings &
         }
     });
     connect(module, &SimModule::restarted, this, &SerialModule::afterRestart);
+    // When the far side of a pseudo-terminal is gone the port reads end-of-file
+    // for ever and the toolkit reports no error: the module has no line left.
+    lineWatch.setInterval(kLineWatchMs);
+    connect(&lineWatch, &QTimer::timeout, this, &SerialModule::checkLine);
+    lineWatch.start();
 }
 
 SerialModule::~SerialModule()
@@ -159,5 +167,19 @@ void SerialModule::afterRestart()
     const bool ok = runsAscii ? enterAscii(&error) : (mode == Mode::Modbus || enterModbus(&error));
     if (!ok) {
         emit failed(error);
+    }
+}
+
+void SerialModule::checkLine()
+{
+    // The toolkit's slave owns its port as a child object.
+    const QSerialPort *active = port.isOpen() ? &port : slave->findChild<QSerialPort *>();
+    if (!active || !active->isOpen()) {
+        return;
+    }
+    pollfd watched{static_cast<int>(active->handle()), POLLIN, 0};
+    if (::poll(&watched, 1, 0) > 0 && (watched.revents & POLLHUP)) {
+        lineWatch.stop();
+        emit failed(QStringLiteral("the serial line %1 went away").arg(settings.portName));
     }
 }

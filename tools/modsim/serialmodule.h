@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 #include <memory>
 
 #include "dropdecider.h"
@@ -56,6 +57,7 @@ private:
     QByteArray lineBuffer;
     std::unique_ptr<ToolkitRtuSlave> slave;
     std::unique_ptr<RawRtuEngine> raw;
+    QTimer lineWatch;
 
     bool openPort(QString *error);
     bool enterAscii(QString *error);
@@ -63,4 +65,5 @@ private:
     void readAscii();
     void handleLine(const QByteArray &line);
     void afterRestart();
+    void checkLine();
 };
