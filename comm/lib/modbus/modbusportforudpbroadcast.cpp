@@ -17,6 +17,9 @@ const int kUidOffset = 3;
 const int kHeaderSize = 15; // magic and uid; the pairs or the request PDU follow
 const int kChecksumSize = 2;
 const int kMinReplySize = kHeaderSize + kChecksumSize;
+// Room for the answers of a thousand modules to a search and their
+// follow-up reads (the system may cap it lower: net.core.rmem_max on Linux).
+const int kReceiveBufferBytes = 8 * 1024 * 1024;
 // A pair is only looked for where its seven header bytes (L1, device,
 // function, start, count) still lie before the checksum.
 const int kPairSearchMargin = 8;
@@ -210,6 +213,11 @@ void ModbusPortForUdpBroadcast::bindEntry(const QNetworkAddressEntry &entry)
         delete socket;
         return;
     }
+    // Every module on the segment answers a search at once, and each then
+    // answers its follow-up reads: the default buffer (a few hundred small
+    // datagrams on Linux, 64 KB on Windows) overflows while the first
+    // answers are still being handled, and the kernel drops the rest.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     connect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
     udpSockets.append(socket);
     LOG_INFO(kLogLabel) << "SearchDev eth bind ok" << entry.ip().toString();
