@@ -20,6 +20,7 @@ const int kMinReplySize = kHeaderSize + kChecksumSize;
 // Room for the answers of a thousand modules to a search and their
 // follow-up reads (the system may cap it lower: net.core.rmem_max on Linux).
 const int kReceiveBufferBytes = 8 * 1024 * 1024;
+const int kDatagramsPerPass = 32;
 // A pair is only looked for where its seven header bytes (L1, device,
 // function, start, count) still lie before the checksum.
 const int kPairSearchMargin = 8;
@@ -346,7 +347,11 @@ void ModbusPortForUdpBroadcast::readFromudpSocket()
     }
     QUdpSocket *const outerSocket = readingSocket;
     readingSocket = socket;
-    while (udpSockets.contains(socket) && socket->hasPendingDatagrams()) {
+    // A bounded share per call: while a thousand modules keep answering, the
+    // socket would never run dry and the window's timers would not run. The
+    // socket signals again for what is left, in the next pass of the loop.
+    int handled = 0;
+    while (handled++ < kDatagramsPerPass && udpSockets.contains(socket) && socket->hasPendingDatagrams()) {
         const QByteArray datagram = socket->receiveDatagram().data();
         // Only the length: read and write pairs carry MQTT credentials.
         LOG_INFO(kLogLabel) << "readFromudpSocket data：" << datagram.size();
