@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -172,6 +173,7 @@ void ModbusPortForUdpBroadcast::connectPort()
 
 void ModbusPortForUdpBroadcast::closePort()
 {
+    interfacesLookedAt = false;
     const QList<QUdpSocket *> sockets = udpSockets;
     udpSockets.clear();
     boundEntries.clear();
@@ -227,7 +229,15 @@ void ModbusPortForUdpBroadcast::bindEntry(const QNetworkAddressEntry &entry)
 
 void ModbusPortForUdpBroadcast::sendBroadcast(const char *data, int len, quint16 port)
 {
-    initUdpSockets();
+    // Asking the system for its interfaces costs more than the sends
+    // themselves, and a module's answer to a search is followed by up to
+    // seven requests at once: the sends of one pass of the event loop share
+    // one look, and the first send of the next pass looks again.
+    if (!interfacesLookedAt) {
+        initUdpSockets();
+        interfacesLookedAt = true;
+        QTimer::singleShot(0, this, [this]() { interfacesLookedAt = false; });
+    }
     const QHostAddress destination(QString::fromLatin1(kBroadcastAddress));
     for (QUdpSocket *socket : qAsConst(udpSockets)) {
         socket->writeDatagram(data, len, destination, port);

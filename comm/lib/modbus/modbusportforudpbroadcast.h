@@ -72,4 +72,6 @@ private:
     // The socket whose datagrams are being delivered: a receiver may close
     // the port from its slot, and that socket must outlive the read loop.
     QUdpSocket *readingSocket = nullptr;
+    // The interfaces were enumerated in this pass of the event loop.
+    bool interfacesLookedAt = false;
 };
