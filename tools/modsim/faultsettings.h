@@ -13,6 +13,7 @@ struct FaultSettings
     int garbageBytes = 0;    // bytes of noise sent before each reply
     bool pace = false;       // serial: hold each reply for the exchange's wire time
     int turnaroundMs = 2;    // serial, with pace: the module's own reaction time
+    int udpBurst = 50;       // UDP: replies sent per millisecond, 0 = all at once
 
     // Faults that the toolkit's RTU slave cannot produce: they need our own framing.
     bool needsRawSerial() const { return delayMs > 0 || wrongCheck || garbageBytes > 0 || pace; }

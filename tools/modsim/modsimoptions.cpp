@@ -150,6 +150,10 @@ struct OptionSet
     QCommandLineOption turnaroundMs{QStringLiteral("turnaround-ms"),
                                     QStringLiteral("Module reaction time added by --pace (default 2)."),
                                     QStringLiteral("ms"), QStringLiteral("2")};
+    QCommandLineOption udpBurst{QStringLiteral("udp-burst"),
+                                QStringLiteral("UDP: replies sent per millisecond (default 50); 0 sends "
+                                               "every reply at once."),
+                                QStringLiteral("n"), QStringLiteral("50")};
 };
 
 bool toInt(const QString &text, int minimum, int maximum, int *value)
@@ -176,7 +180,7 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
                        o.rtuEngine,      o.udp,           o.modules,  o.bind,          o.seed,      o.list,
                        o.interfaceMask,  o.profile,       o.journal,  o.restartMs,     o.silent,    o.delayMs,
                        o.exceptionBlock, o.exceptionCode, o.wrongCrc, o.wrongChecksum, o.dropShare, o.garbage,
-                       o.pace,           o.turnaroundMs});
+                       o.pace,           o.turnaroundMs,  o.udpBurst});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -280,6 +284,9 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
     faults.pace = parser.isSet(o.pace);
     if (!toInt(parser.value(o.turnaroundMs), 0, 60000, &faults.turnaroundMs)) {
         return fail(QStringLiteral("--turnaround-ms must be 0 to 60000"));
+    }
+    if (!toInt(parser.value(o.udpBurst), 0, 1000000, &faults.udpBurst)) {
+        return fail(QStringLiteral("--udp-burst must be 0 to 1000000"));
     }
     serial.rawEngine = engineText == QLatin1String("raw") || faults.needsRawSerial();
     return true;

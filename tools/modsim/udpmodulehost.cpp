@@ -7,11 +7,13 @@
 
 namespace {
 const QString kLink = QStringLiteral("udp");
-// Replies leave in bursts: a thousand modules answering one search at once
-// would overrun the receive buffer of the tool's socket, whereas real modules
-// spread their answers over some milliseconds anyway.
-constexpr int kBurstSize = 50;
+// Replies leave in bursts (--udp-burst, default 50 a millisecond): real
+// modules spread their answers to one search over some milliseconds.
 constexpr int kBurstIntervalMs = 1;
+// One socket receives what a whole segment of modules would: the tool's
+// follow-up reads to a thousand modules come faster than the default buffer
+// of a few hundred datagrams holds.
+constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 } // namespace
 
 UdpModuleHost::UdpModuleHost(const QVector<SimModule *> &modules, Journal *journal,
@@ -36,6 +38,7 @@ bool UdpModuleHost::start(const QHostAddress &bindAddress, QString *error)
                      .arg(bindAddress.toString(), socket.errorString());
         return false;
     }
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     return true;
 }
 
@@ -112,7 +115,7 @@ void UdpModuleHost::enqueue(const Outgoing &outgoing, int delayMs)
 void UdpModuleHost::drain()
 {
     int sent = 0;
-    while (!queue.isEmpty() && sent < kBurstSize) {
+    while (!queue.isEmpty() && (faults.udpBurst == 0 || sent < faults.udpBurst)) {
         const Outgoing &next = queue.first();
         const qint64 written = socket.writeDatagram(next.datagram, next.to, ModuleDatagram::kToolPort);
         if (written < 0 && socket.error() == QAbstractSocket::TemporaryError) {
