@@ -133,7 +133,8 @@ JournalTally readJournal(const UdpModules &modules)
         const QString dir = line.value(QStringLiteral("dir")).toString();
         const int start = line.value(QStringLiteral("start")).toInt();
         if (line.contains(QStringLiteral("event"))) {
-            tally.dropped += line.value(QStringLiteral("event")).toString() == QLatin1String("dropped") ? 1 : 0;
+            tally.dropped +=
+                line.value(QStringLiteral("event")).toString() == QLatin1String("dropped") ? 1 : 0;
         } else if (dir == QLatin1String("rx")) {
             ++tally.requests;
             if (++tally.modules[uid].requests[start] == 2) {
@@ -172,8 +173,7 @@ QString canBaudText(int kbps)
 
 // ---- The window ---------------------------------------------------------------
 
-template<typename Widget>
-Widget *child(const QWidget &window, const char *name)
+template<typename Widget> Widget *child(const QWidget &window, const char *name)
 {
     return window.findChild<Widget *>(QLatin1String(name));
 }
@@ -223,17 +223,18 @@ bool rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, c
     const QModelIndex index = model->index(row, 2);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
 
-    const bool listed = model->index(row, 2).data().toString() == identity.value(QStringLiteral("model")).toString() &&
-                        model->index(row, 4).data().toString() == identity.value(QStringLiteral("mac")).toString() &&
-                        model->index(row, 5).data().toString() == ipText(eth);
+    const bool listed =
+        model->index(row, 2).data().toString() == identity.value(QStringLiteral("model")).toString() &&
+        model->index(row, 4).data().toString() == identity.value(QStringLiteral("mac")).toString() &&
+        model->index(row, 5).data().toString() == ipText(eth);
     const bool shown = child<QComboBox>(window, "cbxUartBaud")->currentText() == baud &&
                        child<QComboBox>(window, "cbxCanBaud")->currentText() == canBaud &&
                        child<QLineEdit>(window, "ltxIpAddr")->text() == ipText(eth) &&
                        child<QLineEdit>(window, "ltxMqttUserName")->text() == QLatin1String("zt-user") &&
                        child<QLineEdit>(window, "ltxMqttClient")->text() == QStringLiteral("zt-") + uid;
     if (!(listed && shown) && qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
-        std::fprintf(stderr, "row %d %s: list %s %s %s shown %s %s %s %s %s expected %s %s %s\n", row, qPrintable(uid),
-                     qPrintable(model->index(row, 2).data().toString()),
+        std::fprintf(stderr, "row %d %s: list %s %s %s shown %s %s %s %s %s expected %s %s %s\n", row,
+                     qPrintable(uid), qPrintable(model->index(row, 2).data().toString()),
                      qPrintable(model->index(row, 4).data().toString()),
                      qPrintable(model->index(row, 5).data().toString()),
                      qPrintable(child<QComboBox>(window, "cbxUartBaud")->currentText()),
@@ -293,22 +294,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_search: %s\n", qPrintable(modules.errorText()));
         return 1;
     }
-    const QList<QJsonObject> identities =
-        [&]() {
-            QList<QJsonObject> list;
-            QProcess lister;
-            lister.start(TestSupport::builtProgram(QStringLiteral("modsim")),
-                         QStringList{QStringLiteral("--list"), QStringLiteral("--modules"),
-                                     QString::number(options.modules), QStringLiteral("--seed"),
-                                     QStringLiteral("21"), QStringLiteral("--interface-mask"), options.mask});
-            lister.waitForFinished(15000);
-            for (const QByteArray &row : lister.readAllStandardOutput().split('\n')) {
-                if (!row.trimmed().isEmpty()) {
-                    list << QJsonDocument::fromJson(row).object();
-                }
+    const QList<QJsonObject> identities = [&]() {
+        QList<QJsonObject> list;
+        QProcess lister;
+        lister.start(TestSupport::builtProgram(QStringLiteral("modsim")),
+                     QStringList{QStringLiteral("--list"), QStringLiteral("--modules"),
+                                 QString::number(options.modules), QStringLiteral("--seed"),
+                                 QStringLiteral("21"), QStringLiteral("--interface-mask"), options.mask});
+        lister.waitForFinished(15000);
+        for (const QByteArray &row : lister.readAllStandardOutput().split('\n')) {
+            if (!row.trimmed().isEmpty()) {
+                list << QJsonDocument::fromJson(row).object();
             }
-            return list;
-        }();
+        }
+        return list;
+    }();
 
     MessageBoxWatcher boxes;
     ConfDevUI window;
@@ -331,6 +331,8 @@ int main(int argc, char *argv[])
     bool waitOver = false;
     int listedAtEnd = 0;
     double stallDuringWait = 0;
+    double stallAtMs = 0;
+    int stallsOver20 = 0;
     LogCounts atEnd;
     double cpuAtEnd = 0;
     QElapsedTimer searchClock;
@@ -344,6 +346,8 @@ int main(int argc, char *argv[])
             waitOver = true;
             waitEndMs = searchClock.nsecsElapsed() / 1e6;
             stallDuringWait = meter.longestGapMs();
+            stallAtMs = meter.longestEndedAtMs();
+            stallsOver20 = meter.gapsOver(20);
             listedAtEnd = child<QTableView>(window, "tabVDevList")->model()->rowCount();
             atEnd = snapshot();
             cpuAtEnd = Bench::cpuSeconds();
@@ -388,7 +392,8 @@ int main(int argc, char *argv[])
     for (int row = 0; row < listedAtEnd && row < view->model()->rowCount(); ++row) {
         const QString uid = view->model()->index(row, 0).data().toString();
         listedUids.insert(uid);
-        if (byUid.contains(uid) && rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid))) {
+        if (byUid.contains(uid) &&
+            rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid))) {
             ++cached;
         }
     }
@@ -416,7 +421,8 @@ int main(int argc, char *argv[])
           QStringLiteral("%1 of %2").arg(cached).arg(options.modules), QStringLiteral("all")},
          {QStringLiteral("results stored by the end of the wait"), QString::number(resultsAtEnd), QString()},
          {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
-         {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads), QStringLiteral("0")},
+         {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads),
+          QStringLiteral("0")},
          {QStringLiteral("replies sent by the modules"), QString::number(journal.replies), QString()},
          {QStringLiteral("replies read by the tool"), QString::number(atGrace.datagramsRead), QString()},
          {QStringLiteral("replies lost"), QString::number(lost), QStringLiteral("0")},
@@ -428,9 +434,13 @@ int main(int argc, char *argv[])
          {QStringLiteral("connect click (bind + search broadcast) (ms)"), Bench::fixed(clickMs), QString()},
          {QStringLiteral("longest stall during the wait (ms)"), Bench::fixed(stallDuringWait),
           QStringLiteral("<= 50")},
-         {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(stallWithRebuild), QString()},
+         {QStringLiteral("longest stall ended at (ms after the click) / stalls > 20 ms"),
+          QStringLiteral("%1 / %2").arg(Bench::fixed(stallAtMs + clickMs)).arg(stallsOver20), QString()},
+         {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(stallWithRebuild),
+          QString()},
          {QStringLiteral("CPU during the wait (s)"), Bench::fixed(cpuAtEnd - cpuBefore, 3), QString()},
-         {QStringLiteral("CPU until 3 s after the wait (s)"), Bench::fixed(cpuAtGrace - cpuBefore, 3), QString()},
+         {QStringLiteral("CPU until 3 s after the wait (s)"), Bench::fixed(cpuAtGrace - cpuBefore, 3),
+          QString()},
          {QStringLiteral("VmRSS idle / after the search (MB)"),
           QStringLiteral("%1 / %2").arg(Bench::fixed(idleKb / 1024.0), Bench::fixed(afterSearchKb / 1024.0)),
           QStringLiteral("<= 60 / <= 120")},
@@ -440,32 +450,33 @@ int main(int argc, char *argv[])
     for (auto it = atGrace.results.constBegin(); it != atGrace.results.constEnd(); ++it) {
         results.insert(it.key(), it.value());
     }
-    Bench::printBenchLine(
-        QStringLiteral("ethernet_search"),
-        QJsonObject{{QStringLiteral("modules"), options.modules},
-                    {QStringLiteral("interfaceMask"), options.mask},
-                    {QStringLiteral("paced"), !options.unpaced},
-                    {QStringLiteral("listedAtEndOfWait"), listedAtEnd},
-                    {QStringLiteral("fullyCached"), cached},
-                    {QStringLiteral("resultsAtEndOfWait"), resultsAtEnd},
-                    {QStringLiteral("resultsStored"), results},
-                    {QStringLiteral("requestsReceived"), journal.requests},
-                    {QStringLiteral("duplicateReads"), journal.duplicateReads},
-                    {QStringLiteral("repliesSent"), journal.replies},
-                    {QStringLiteral("repliesRead"), atGrace.datagramsRead},
-                    {QStringLiteral("repliesLost"), lost},
-                    {QStringLiteral("toolRcvbufErrors"), toolDrops},
-                    {QStringLiteral("moduleRcvbufErrors"), segmentDrops},
-                    {QStringLiteral("lastResultMs"), lastResultMs},
-                    {QStringLiteral("waitEndedMs"), waitEndMs},
-                    {QStringLiteral("connectClickMs"), clickMs},
-                    {QStringLiteral("stallDuringWaitMs"), stallDuringWait},
-                    {QStringLiteral("stallWithRebuildMs"), stallWithRebuild},
-                    {QStringLiteral("cpuDuringWaitS"), cpuAtEnd - cpuBefore},
-                    {QStringLiteral("cpuWithGraceS"), cpuAtGrace - cpuBefore},
-                    {QStringLiteral("rssIdleKb"), idleKb},
-                    {QStringLiteral("rssAfterSearchKb"), afterSearchKb},
-                    {QStringLiteral("messageBoxes"), boxes.boxes().size()}});
+    Bench::printBenchLine(QStringLiteral("ethernet_search"),
+                          QJsonObject{{QStringLiteral("modules"), options.modules},
+                                      {QStringLiteral("interfaceMask"), options.mask},
+                                      {QStringLiteral("paced"), !options.unpaced},
+                                      {QStringLiteral("listedAtEndOfWait"), listedAtEnd},
+                                      {QStringLiteral("fullyCached"), cached},
+                                      {QStringLiteral("resultsAtEndOfWait"), resultsAtEnd},
+                                      {QStringLiteral("resultsStored"), results},
+                                      {QStringLiteral("requestsReceived"), journal.requests},
+                                      {QStringLiteral("duplicateReads"), journal.duplicateReads},
+                                      {QStringLiteral("repliesSent"), journal.replies},
+                                      {QStringLiteral("repliesRead"), atGrace.datagramsRead},
+                                      {QStringLiteral("repliesLost"), lost},
+                                      {QStringLiteral("toolRcvbufErrors"), toolDrops},
+                                      {QStringLiteral("moduleRcvbufErrors"), segmentDrops},
+                                      {QStringLiteral("lastResultMs"), lastResultMs},
+                                      {QStringLiteral("waitEndedMs"), waitEndMs},
+                                      {QStringLiteral("connectClickMs"), clickMs},
+                                      {QStringLiteral("stallDuringWaitMs"), stallDuringWait},
+                                      {QStringLiteral("stallWithRebuildMs"), stallWithRebuild},
+                                      {QStringLiteral("stallEndedAtMs"), stallAtMs + clickMs},
+                                      {QStringLiteral("stallsOver20Ms"), stallsOver20},
+                                      {QStringLiteral("cpuDuringWaitS"), cpuAtEnd - cpuBefore},
+                                      {QStringLiteral("cpuWithGraceS"), cpuAtGrace - cpuBefore},
+                                      {QStringLiteral("rssIdleKb"), idleKb},
+                                      {QStringLiteral("rssAfterSearchKb"), afterSearchKb},
+                                      {QStringLiteral("messageBoxes"), boxes.boxes().size()}});
     qInstallMessageHandler(forwardTo);
     window.close();
     return 0;

@@ -131,6 +131,8 @@ StallMeter::StallMeter(QObject *parent) : QObject(parent)
 void StallMeter::start()
 {
     longest = 0;
+    longestEnd = 0;
+    longGaps.clear();
     tickCount = 0;
     clock.start();
     last = 0;
@@ -145,7 +147,23 @@ void StallMeter::stop()
 void StallMeter::tick()
 {
     const qint64 now = clock.nsecsElapsed();
-    longest = qMax(longest, now - last);
+    const qint64 gap = now - last;
+    if (gap > longest) {
+        longest = gap;
+        longestEnd = now;
+    }
+    if (gap > 10000000) {
+        longGaps.append(gap);
+    }
     last = now;
     ++tickCount;
+}
+
+int StallMeter::gapsOver(int limitMs) const
+{
+    int n = 0;
+    for (qint64 gap : longGaps) {
+        n += gap > qint64(limitMs) * 1000000 ? 1 : 0;
+    }
+    return n;
 }

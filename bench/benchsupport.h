@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 // What every benchmark shares: the private-network guard, the machine the
 // figures came from, the printed table and the machine-readable line, and
@@ -47,6 +48,10 @@ public:
     // Largest interval between two ticks (or from start to the first tick) in ms.
     double longestGapMs() const { return longest / 1e6; }
     int ticks() const { return tickCount; }
+    // When the longest gap ended, in ms after start().
+    double longestEndedAtMs() const { return longestEnd / 1e6; }
+    // How many gaps were longer than the limit.
+    int gapsOver(int limitMs) const;
 
 private:
     void tick();
@@ -55,5 +60,7 @@ private:
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestEnd = 0;
     int tickCount = 0;
+    QVector<qint64> longGaps; // every gap over 10 ms
 };
