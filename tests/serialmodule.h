@@ -1,11 +1,11 @@
 #pragma once
 
+#include "modsimrun.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -16,13 +16,10 @@ class SerialModule
 public:
     // Starts modsim on portName in its ASCII protocol unless extra says otherwise.
     explicit SerialModule(const QString &portName, const QStringList &extra = {});
-    ~SerialModule();
-    SerialModule(const SerialModule &) = delete;
-    SerialModule &operator=(const SerialModule &) = delete;
 
     bool isReady() const { return ready; }
     // Every journal line so far, in order.
-    QList<QJsonObject> journal() const;
+    QList<QJsonObject> journal() const { return run.journal(); }
     // Requests the module accepted ("dir":"rx"), in order.
     QList<QJsonObject> requests() const;
     // Journal lines of that event ("mode-switch", "commit", "restart", ...).
@@ -30,10 +27,9 @@ public:
     // Runs the event loop until done(journal()) holds or the time is up.
     bool waitFor(const std::function<bool(const QList<QJsonObject> &)> &done, int timeoutMs = 5000) const;
     // The module dies as a real one does when its power goes: without a word.
-    void kill();
+    void kill() { run.kill(); }
 
 private:
-    QTemporaryDir folder;
-    QProcess process;
+    ModsimRun run;
     bool ready = false;
 };

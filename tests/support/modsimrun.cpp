@@ -61,6 +61,14 @@ int ModsimRun::waitForExit(int timeoutMs)
     return process.exitCode();
 }
 
+void ModsimRun::kill()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
 QString ModsimRun::journalPath() const
 {
     return folder.filePath(QStringLiteral("journal.jsonl"));

@@ -20,6 +20,8 @@ public:
     // segment of the private network, and waits for its "ready" line.
     bool start(const QStringList &arguments, int segment = 0);
     void stop();
+    // Ends modsim at once, without a word, as a module that loses its power.
+    void kill();
     bool isRunning() const { return process.state() == QProcess::Running; }
     // Waits for modsim to end on its own; its exit code, or -1 if it is still running.
     int waitForExit(int timeoutMs);
