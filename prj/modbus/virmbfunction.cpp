@@ -133,7 +133,8 @@ DEV_COMM_DATA_A000 decodeDevCommData(const QVector<quint16> &regs)
     data.uid0 = regsToU32(regs, 26);
     data.uid1 = regsToU32(regs, 28);
     data.uid2 = regsToU32(regs, 30);
-    data.mac = static_cast<quint64>(regs.at(32)) << 32 | static_cast<quint64>(regs.at(33)) << 16 | regs.at(34);
+    data.mac =
+        static_cast<quint64>(regs.at(32)) << 32 | static_cast<quint64>(regs.at(33)) << 16 | regs.at(34);
     return data;
 }
 } // namespace
@@ -141,9 +142,8 @@ DEV_COMM_DATA_A000 decodeDevCommData(const QVector<quint16> &regs)
 std::map<QString, std::unique_ptr<MQTT_CONF>> VirMbFunction::curMqttConf;
 
 VirMbFunction::VirMbFunction(QObject *parent)
-    : QObject(parent),
-      regTable{{0x0515, 10}, {0xA100, 27}, {0xA200, 4},  {0xA300, 15}, {0xA400, 120},
-               {0xA500, 120}, {0xA600, 120}, {0xA000, 35}, {0x051F, 1}}
+    : QObject(parent), regTable{{0x0515, 10},  {0xA100, 27},  {0xA200, 4},  {0xA300, 15}, {0xA400, 120},
+                                {0xA500, 120}, {0xA600, 120}, {0xA000, 35}, {0x051F, 1}}
 {
 }
 
