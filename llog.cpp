@@ -14,9 +14,9 @@ const char kHeader[] = "nDateTime,Type,Label,File,Line,Info";
 
 // Taken once at static initialisation, so each start (to the second) gets
 // its own file.
-const QString logFileName =
-    QStringLiteral("llog/dbg") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")) +
-    QStringLiteral("-log.csv");
+const QString logFileName = QStringLiteral("llog/dbg") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")) +
+                            QStringLiteral("-log.csv");
 QFile logFile(logFileName);
 QTextStream *logStream = nullptr; // never deleted: messages may arrive until exit
 

@@ -38,7 +38,8 @@ public:
             break;
         case VirMbFunction::R_MQTT_CONF_V1: {
             const MQTT_CONF copy = *static_cast<MQTT_CONF *>(pData);
-            checksum += static_cast<quint64>(copy.pubTopic.size() + copy.serverAddr.size() + copy.password.size());
+            checksum +=
+                static_cast<quint64>(copy.pubTopic.size() + copy.serverAddr.size() + copy.password.size());
             break;
         }
         case VirMbFunction::R_DEV_COMM_DATA_A000_V1:

@@ -22,7 +22,8 @@ class PortDrivenFunction : public VirMbFunction
 public:
     PortDrivenFunction()
     {
-        connect(&port, SIGNAL(mbRwFinish_sig(MB_DATA, QString)), this, SLOT(slotMbOriRwFinishCb(MB_DATA, QString)));
+        connect(&port, SIGNAL(mbRwFinish_sig(MB_DATA, QString)), this,
+                SLOT(slotMbOriRwFinishCb(MB_DATA, QString)));
     }
     ScriptedPort port;
 };
@@ -260,7 +261,8 @@ void TestDispatcher::routesFinishedWrites()
     for (const Result &r : results) {
         QCOMPARE(r.uid, kUid);
     }
-    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("unknow mb addr. %1").arg(start)), unknownAddress ? 1 : 0);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("unknow mb addr. %1").arg(start)),
+             unknownAddress ? 1 : 0);
 }
 
 void TestDispatcher::routesFinishedReads_data()
@@ -283,8 +285,8 @@ void TestDispatcher::routesFinishedReads_data()
     QTest::newRow("can") << 0xA200 << 4 << 0 << validBlock(4) << "0/3" << false;
     QTest::newRow("can not valid") << 0xA200 << 4 << 0 << QVector<quint16>{2, 1, 1, 1} << "" << false;
     QTest::newRow("device information failed") << 0xA000 << 35 << 7 << QVector<quint16>{} << "7/8" << false;
-    QTest::newRow("device information short") << 0xA000 << 35 << 0 << devInfoBlock(0x5956, 1).mid(0, 34) << ""
-                                              << false;
+    QTest::newRow("device information short")
+        << 0xA000 << 35 << 0 << devInfoBlock(0x5956, 1).mid(0, 34) << "" << false;
     QTest::newRow("unknown") << 0x0514 << 10 << 0 << validBlock(10) << "" << true;
     QTest::newRow("command register") << 0x051F << 1 << 0 << QVector<quint16>{1} << "" << true;
 }
@@ -304,7 +306,8 @@ void TestDispatcher::routesFinishedReads()
         QCOMPARE(r.uid, kUid);
         QCOMPARE(r.pointer != nullptr, r.err == 0);
     }
-    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("unknow mb addr. %1").arg(start)), unknownAddress ? 1 : 0);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("unknow mb addr. %1").arg(start)),
+             unknownAddress ? 1 : 0);
 }
 
 void TestDispatcher::decodesUartBlockMasks()
@@ -406,7 +409,8 @@ void TestDispatcher::devInfoResults()
     QFETCH(int, signature);
     QFETCH(int, layout);
     QFETCH(QString, expected);
-    deliver(finished(1, 0xA000, 35, 0, devInfoBlock(static_cast<quint16>(signature), static_cast<quint16>(layout))));
+    deliver(finished(1, 0xA000, 35, 0,
+                     devInfoBlock(static_cast<quint16>(signature), static_cast<quint16>(layout))));
     QCOMPARE(describe(results), expected);
     for (const Result &r : results) {
         // The failure carries the exchange's uid, the success the module's own.

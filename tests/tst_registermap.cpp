@@ -33,8 +33,9 @@ private:
 
 void TestRegisterMap::tableNamesEveryBlock()
 {
-    const QVector<QPair<int, int>> expected{{0x0515, 10}, {0xA100, 27}, {0xA200, 4},   {0xA300, 15}, {0xA400, 120},
-                                            {0xA500, 120}, {0xA600, 120}, {0xA000, 35}, {0x051F, 1}};
+    const QVector<QPair<int, int>> expected{{0x0515, 10},  {0xA100, 27},  {0xA200, 4},
+                                            {0xA300, 15},  {0xA400, 120}, {0xA500, 120},
+                                            {0xA600, 120}, {0xA000, 35},  {0x051F, 1}};
     for (int k = 0; k < REG_BLOCK_COUNT; ++k) {
         QCOMPARE(int(function.regTable[k].startAddress), expected[k].first);
         QCOMPARE(int(function.regTable[k].regCount), expected[k].second);
@@ -170,7 +171,8 @@ void TestRegisterMap::mqttTextsFollowServerType_data()
     QTest::addColumn<int>("mqttType");
     QTest::addColumn<QVector<quint16>>("block4Heads"); // registers 0 and 60
     QTest::addColumn<QVector<quint16>>("block5Heads");
-    QTest::newRow("generic broker") << 0 << QVector<quint16>{0x7500, 0x7000} << QVector<quint16>{0x6300, 0x7300};
+    QTest::newRow("generic broker") << 0 << QVector<quint16>{0x7500, 0x7000}
+                                    << QVector<quint16>{0x6300, 0x7300};
     QTest::newRow("aliyun") << 1 << QVector<quint16>{0x706B, 0x646E} << QVector<quint16>{0x6473, 0x7300};
     QTest::newRow("unknown type") << 7 << QVector<quint16>{0, 0} << QVector<quint16>{0, 0x7300};
 }

@@ -62,7 +62,8 @@ TestStartup::Run TestStartup::runConfdev(const QString &dir, const QString &unti
 
 QStringList TestStartup::logFiles(const QString &dir) const
 {
-    return QDir(dir + QStringLiteral("/llog")).entryList({QStringLiteral("dbg*-log.csv")}, QDir::Files, QDir::Name);
+    return QDir(dir + QStringLiteral("/llog"))
+        .entryList({QStringLiteral("dbg*-log.csv")}, QDir::Files, QDir::Name);
 }
 
 void TestStartup::fileLogRecordsLanguageChoice_data()
@@ -71,12 +72,18 @@ void TestStartup::fileLogRecordsLanguageChoice_data()
     QTest::addColumn<bool>("catalogues");
     QTest::addColumn<QString>("quoted");
     QTest::addColumn<QString>("choice");
-    QTest::newRow("no App.ini") << "<none>" << true << "\"\"" << "language is zh. true";
-    QTest::newRow("EN") << "EN" << true << "\"EN\"" << "language is en. true";
-    QTest::newRow("en lower case") << "en" << true << "\"en\"" << "language is zh. true";
-    QTest::newRow("ZH") << "ZH" << true << "\"ZH\"" << "language is zh. true";
-    QTest::newRow("XX") << "XX" << true << "\"XX\"" << "language is zh. true";
-    QTest::newRow("EN without catalogue") << "EN" << false << "\"EN\"" << "language is en. false";
+    QTest::newRow("no App.ini") << "<none>" << true << "\"\""
+                                << "language is zh. true";
+    QTest::newRow("EN") << "EN" << true << "\"EN\""
+                        << "language is en. true";
+    QTest::newRow("en lower case") << "en" << true << "\"en\""
+                                   << "language is zh. true";
+    QTest::newRow("ZH") << "ZH" << true << "\"ZH\""
+                        << "language is zh. true";
+    QTest::newRow("XX") << "XX" << true << "\"XX\""
+                        << "language is zh. true";
+    QTest::newRow("EN without catalogue") << "EN" << false << "\"EN\""
+                                          << "language is en. false";
 }
 
 void TestStartup::fileLogRecordsLanguageChoice()
@@ -98,7 +105,8 @@ void TestStartup::fileLogRecordsLanguageChoice()
     }
     if (catalogues) {
         for (const char *name : {"ioSetupWizard7_en_GB.qm", "ioSetupWizard7_zh_CN.qm"}) {
-            QVERIFY(QFile::copy(TestSupport::builtProgram(QLatin1String(name)), dir.filePath(QLatin1String(name))));
+            QVERIFY(QFile::copy(TestSupport::builtProgram(QLatin1String(name)),
+                                dir.filePath(QLatin1String(name))));
         }
     }
 
@@ -118,9 +126,9 @@ void TestStartup::fileLogRecordsLanguageChoice()
     for (int k = 0; k + 1 < lines.size(); ++k) {
         QVERIFY2(lines[k].endsWith('\r'), lines[k].constData());
     }
-    const QRegularExpression mainStart(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3},\\tInfo:,\\tmain , \"[^\"]{1,20}\" , "
-                       "\\d+ , main start\\.\\r$"));
+    const QRegularExpression mainStart(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3},\\tInfo:,\\tmain , \"[^\"]{1,20}\" , "
+        "\\d+ , main start\\.\\r$"));
     QVERIFY2(mainStart.match(QString::fromLocal8Bit(lines[1])).hasMatch(), lines[1].constData());
     // The toolkit may log lines of its own in between; the order is what counts.
     auto lineIndex = [&lines](const QByteArray &tail) {

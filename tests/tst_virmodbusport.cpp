@@ -88,13 +88,14 @@ void TestVirModbusPort::writePduCarriesValuesBigEndian_data()
     QTest::addColumn<QVector<quint16>>("values");
     QTest::addColumn<QByteArray>("pdu");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("no values") << 0x051F << 0 << QVector<quint16>{} << QByteArray::fromHex("0110051f000000") << false;
+    QTest::newRow("no values") << 0x051F << 0 << QVector<quint16>{} << QByteArray::fromHex("0110051f000000")
+                               << false;
     QTest::newRow("two values") << 0xA000 << 2 << QVector<quint16>{0x1234, 0xABCD}
                                 << QByteArray::fromHex("0110a0000002041234abcd") << false;
-    QTest::newRow("count above values") << 0x051F << 2 << QVector<quint16>{0x5A51}
-                                        << QByteArray::fromHex("0110051f00020400000000") << true;
-    QTest::newRow("count below values") << 0x051F << 1 << QVector<quint16>{1, 2}
-                                        << QByteArray::fromHex("0110051f0001020000") << true;
+    QTest::newRow("count above values")
+        << 0x051F << 2 << QVector<quint16>{0x5A51} << QByteArray::fromHex("0110051f00020400000000") << true;
+    QTest::newRow("count below values")
+        << 0x051F << 1 << QVector<quint16>{1, 2} << QByteArray::fromHex("0110051f0001020000") << true;
 }
 
 void TestVirModbusPort::writePduCarriesValuesBigEndian()
@@ -105,7 +106,8 @@ void TestVirModbusPort::writePduCarriesValuesBigEndian()
     QFETCH(QByteArray, pdu);
     QFETCH(bool, warned);
     TestSupport::MessageCapture capture;
-    QCOMPARE(getMbOriCommDataWriteHoldingReg(start, static_cast<ushort>(count), values, 1).toHex(), pdu.toHex());
+    QCOMPARE(getMbOriCommDataWriteHoldingReg(start, static_cast<ushort>(count), values, 1).toHex(),
+             pdu.toHex());
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("getMbOriCommDataWriteHoldingReg err para")),
              warned ? 1 : 0);
 }
@@ -123,7 +125,8 @@ void TestVirModbusPort::checksumMatchesKnownAnswers()
     QFETCH(QByteArray, bytes);
     QFETCH(int, checksum);
     QCOMPARE(calcCheckSum(bytes, bytes.size()) & 0xFFFF, checksum);
-    QCOMPARE(calcCheckSum(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()) & 0xFFFF, checksum);
+    QCOMPARE(calcCheckSum(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()) & 0xFFFF,
+             checksum);
 }
 
 void TestVirModbusPort::checksumNeverReadsPastTheArray()

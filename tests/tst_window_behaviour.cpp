@@ -208,11 +208,14 @@ void TestWindowBehaviour::languageToggleStoresTheOtherLanguage()
         const QString title = driver.window.windowTitle();
         QCOMPARE(driver.button("btnLanguage")->text(), QStringLiteral("English"));
         driver.button("btnLanguage")->click();
-        QCOMPARE(QSettings(appSettings->fileName(), QSettings::IniFormat).value(QStringLiteral("Language")).toString(),
+        QCOMPARE(QSettings(appSettings->fileName(), QSettings::IniFormat)
+                     .value(QStringLiteral("Language"))
+                     .toString(),
                  QStringLiteral("EN"));
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("English")});
-        QVERIFY(boxes.boxes().first().text.startsWith(QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe "
-                                                                     "language is set to English")));
+        QVERIFY(boxes.boxes().first().text.startsWith(
+            QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe "
+                           "language is set to English")));
         // The running window keeps its language.
         QCOMPARE(driver.window.windowTitle(), title);
         QCOMPARE(driver.button("btnLanguage")->text(), QStringLiteral("English"));
@@ -225,7 +228,9 @@ void TestWindowBehaviour::languageToggleStoresTheOtherLanguage()
         WindowDriver driver;
         QCOMPARE(driver.button("btnLanguage")->text(), QStringLiteral("中文"));
         driver.button("btnLanguage")->click();
-        QCOMPARE(QSettings(appSettings->fileName(), QSettings::IniFormat).value(QStringLiteral("Language")).toString(),
+        QCOMPARE(QSettings(appSettings->fileName(), QSettings::IniFormat)
+                     .value(QStringLiteral("Language"))
+                     .toString(),
                  QStringLiteral("ZH"));
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("中文")});
     }

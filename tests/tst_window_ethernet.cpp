@@ -31,7 +31,8 @@ QStringList writesTo(const UdpModules &modules, const QString &uid)
 {
     QStringList writes;
     for (const QJsonObject &line : modules.lines(QStringLiteral("dir"), QStringLiteral("rx"))) {
-        if (line.value(QStringLiteral("uid")).toString() == uid && line.value(QStringLiteral("function")).toInt() == 16) {
+        if (line.value(QStringLiteral("uid")).toString() == uid &&
+            line.value(QStringLiteral("function")).toInt() == 16) {
             writes << QString::number(line.value(QStringLiteral("start")).toInt(), 16);
         }
     }
@@ -42,7 +43,8 @@ QVector<int> lastWrite(const UdpModules &modules, const QString &uid, int start)
 {
     QVector<int> values;
     for (const QJsonObject &line : modules.lines(QStringLiteral("dir"), QStringLiteral("rx"))) {
-        if (line.value(QStringLiteral("uid")).toString() == uid && line.value(QStringLiteral("function")).toInt() == 16 &&
+        if (line.value(QStringLiteral("uid")).toString() == uid &&
+            line.value(QStringLiteral("function")).toInt() == 16 &&
             line.value(QStringLiteral("start")).toInt() == start) {
             values = valuesOf(line);
         }
@@ -55,7 +57,8 @@ QMap<int, int> readsOf(const UdpModules &modules, const QString &uid)
 {
     QMap<int, int> reads;
     for (const QJsonObject &line : modules.lines(QStringLiteral("dir"), QStringLiteral("rx"))) {
-        if (line.value(QStringLiteral("uid")).toString() == uid && line.value(QStringLiteral("function")).toInt() == 3) {
+        if (line.value(QStringLiteral("uid")).toString() == uid &&
+            line.value(QStringLiteral("function")).toInt() == 3) {
             ++reads[line.value(QStringLiteral("start")).toInt()];
         }
     }
@@ -213,7 +216,8 @@ void TestWindowEthernet::writesReachOnlyTheChosenModule()
     driver.selectText("cbxCanBaud", QStringLiteral("125K"));
     driver.button("btnWCanConf")->click();
 
-    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        driver.hints().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")), kWaitMs);
     for (const char *hint : {"写入串口配置成功,重启设备后新配置生效", "写入网口配置成功,重启设备后新配置生效",
                              "写入MQTT配置成功,重启设备后新配置生效"}) {
         QVERIFY2(driver.hints().contains(QString::fromUtf8(hint)), hint);
@@ -221,12 +225,11 @@ void TestWindowEthernet::writesReachOnlyTheChosenModule()
     QVERIFY(boxes.boxes().isEmpty());
 
     // Each block, then the commit, reached the chosen module and no other.
-    QCOMPARE(writesTo(modules, chosen), (QStringList{QStringLiteral("515"), QStringLiteral("51f"),
-                                                     QStringLiteral("a100"), QStringLiteral("51f"),
-                                                     QStringLiteral("a300"), QStringLiteral("a400"),
-                                                     QStringLiteral("a500"), QStringLiteral("a600"),
-                                                     QStringLiteral("51f"), QStringLiteral("a200"),
-                                                     QStringLiteral("51f")}));
+    QCOMPARE(writesTo(modules, chosen),
+             (QStringList{QStringLiteral("515"), QStringLiteral("51f"), QStringLiteral("a100"),
+                          QStringLiteral("51f"), QStringLiteral("a300"), QStringLiteral("a400"),
+                          QStringLiteral("a500"), QStringLiteral("a600"), QStringLiteral("51f"),
+                          QStringLiteral("a200"), QStringLiteral("51f")}));
     for (const QString &uid : modules.uids()) {
         if (uid != chosen) {
             QCOMPARE(writesTo(modules, uid), QStringList());
@@ -237,8 +240,8 @@ void TestWindowEthernet::writesReachOnlyTheChosenModule()
     QCOMPARE(lastWrite(modules, chosen, 0x0515), (QVector<int>{1, 1, 7, 2, 2, 192, 0, 1000, 0, 0}));
     const QVector<int> eth = lastWrite(modules, chosen, 0xA100);
     QCOMPARE(eth.size(), 27);
-    QCOMPARE(eth.mid(0, 15), (QVector<int>{1, 3, 0, 0x0A00, 0x000A, 0x00FF, 0xFFFF, 0x0100, 0x000A, 0x0101, 0xA8C0,
-                                           0x0808, 0x0808, 0, 0}));
+    QCOMPARE(eth.mid(0, 15), (QVector<int>{1, 3, 0, 0x0A00, 0x000A, 0x00FF, 0xFFFF, 0x0100, 0x000A, 0x0101,
+                                           0xA8C0, 0x0808, 0x0808, 0, 0}));
     const QVector<int> mqtt1 = lastWrite(modules, chosen, 0xA300);
     QCOMPARE(mqtt1.mid(0, 6), (QVector<int>{1, 1, 0, 0x40A0, 0x0000, 8883}));
     const QVector<int> mqtt2 = lastWrite(modules, chosen, 0xA400);

@@ -114,22 +114,23 @@ void TestWindowSerial::switchesReadsAndShowsTheModule()
              qPrintable(module->output()));
     WindowDriver driver;
     driver.chooseSerial(line->first(), 1);
-    QCOMPARE(driver.button("btnSelectCommPort")->text(), QStringLiteral("已选择接口 ") + line->first() +
-                                                             QStringLiteral(" 地址1"));
+    QCOMPARE(driver.button("btnSelectCommPort")->text(),
+             QStringLiteral("已选择接口 ") + line->first() + QStringLiteral(" 地址1"));
     QVERIFY(connectModule(driver));
 
-    QCOMPARE(driver.hints(), (QStringList{QStringLiteral("使用串口%1配置").arg(line->first()), QString(),
-                                          QStringLiteral("已连接设备"), QStringLiteral("获取到设备串口配置信息"),
-                                          QStringLiteral("获取到设备网口配置信息"),
-                                          QStringLiteral("获取到设备MQTT配置信息")}));
+    QCOMPARE(
+        driver.hints(),
+        (QStringList{QStringLiteral("使用串口%1配置").arg(line->first()), QString(),
+                     QStringLiteral("已连接设备"), QStringLiteral("获取到设备串口配置信息"),
+                     QStringLiteral("获取到设备网口配置信息"), QStringLiteral("获取到设备MQTT配置信息")}));
     QCOMPARE(module->journalWhere(QStringLiteral("event"), QStringLiteral("mode-switch")).size(), 1);
     QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("断开连接"));
     QVERIFY(!driver.button("btnSelectCommPort")->isEnabled());
     QVERIFY(driver.button("btntReadConf")->isVisible());
     QVERIFY(!driver.button("btnEthSearchDev")->isVisible());
 
-    const QJsonObject identity = ModsimRun::listModules({QStringLiteral("--interface-mask"), QStringLiteral("0x81")})
-                                     .value(0);
+    const QJsonObject identity =
+        ModsimRun::listModules({QStringLiteral("--interface-mask"), QStringLiteral("0x81")}).value(0);
     QCOMPARE(driver.rows(), 1);
     QCOMPARE(driver.selectedRow(), 0);
     QCOMPARE(driver.cell(0, 0), identity.value(QStringLiteral("uid")).toString());
@@ -179,7 +180,8 @@ void TestWindowSerial::silentModuleShowsTheCheckList()
     driver.chooseSerial(line->first(), 1);
     driver.button("btnConnDev")->click();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.titles(), QStringList{QStringLiteral("错误")}, kWaitMs);
-    QVERIFY(boxes.boxes().first().text.startsWith(QStringLiteral("串口通信错误,请检查以下项目。\n\n 1: 确认串口号是否正确。")));
+    QVERIFY(boxes.boxes().first().text.startsWith(
+        QStringLiteral("串口通信错误,请检查以下项目。\n\n 1: 确认串口号是否正确。")));
     QCOMPARE(driver.hints().last(), QStringLiteral("通信失败"));
     QCOMPARE(driver.rows(), 0);
 }
@@ -202,19 +204,21 @@ void TestWindowSerial::writesCarryTheFormAndACommit()
     driver.selectText("cbxUartAsciiAutoSendSw", QStringLiteral("自动发送"));
     driver.find<QSpinBox>("sbxUartAsciiAutoSend")->setValue(500);
     driver.button("btnWUartConf")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+                              kWaitMs);
 
     driver.button("btnLoadDefConf")->click();
     driver.button("btnWUartConf")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().count(QStringLiteral("写入串口配置成功,重启设备后新配置生效")), 2,
-                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().count(QStringLiteral("写入串口配置成功,重启设备后新配置生效")),
+                              2, kWaitMs);
 
     // A half-typed address is reported and still sent as read.
     driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1."));
     driver.button("btnWEthConf")->click();
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
     QCOMPARE(boxes.boxes().first().text, QStringLiteral("IP地址格式错误"));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
+                              kWaitMs);
 
     const QStringList writes = writesReceived(*module);
     QVERIFY2(writes.size() == 6, qPrintable(writes.join(QLatin1Char(' '))));
@@ -223,8 +227,9 @@ void TestWindowSerial::writesCarryTheFormAndACommit()
     QCOMPARE(writes.at(2), QStringLiteral("515:1,1,1,1,0,60,0,1f4,0,0"));
     QCOMPARE(writes.at(3), QStringLiteral("51f:5a51"));
     // 192.168.1.0 with the defaults' mask and gateway, DHCP off, protocol code 6.
-    QVERIFY2(writes.at(4).startsWith(QStringLiteral("a100:1,3,0,1,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272,0,0")),
-             qPrintable(writes.at(4)));
+    QVERIFY2(
+        writes.at(4).startsWith(QStringLiteral("a100:1,3,0,1,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272,0,0")),
+        qPrintable(writes.at(4)));
     QCOMPARE(writes.at(5), QStringLiteral("51f:5a51"));
     // The list follows the new serial address at once.
     QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));

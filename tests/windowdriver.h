@@ -18,8 +18,7 @@ public:
 
     ConfDevUI window;
 
-    template<typename Widget>
-    Widget *find(const char *name) const
+    template<typename Widget> Widget *find(const char *name) const
     {
         return window.findChild<Widget *>(QLatin1String(name));
     }

@@ -41,11 +41,13 @@ bool isInside(QString *why)
     for (const QString &name : names) {
         ino_t inode = 0;
         dev_t device = 0;
-        if (namespaceInode(named.filePath(name), &inode, &device) && inode == ownInode && device == ownDevice) {
+        if (namespaceInode(named.filePath(name), &inode, &device) && inode == ownInode &&
+            device == ownDevice) {
             return true;
         }
     }
-    return refuse(QStringLiteral("this process is not inside a private network namespace made by scripts/netns-run"));
+    return refuse(
+        QStringLiteral("this process is not inside a private network namespace made by scripts/netns-run"));
 }
 
 QString refusalMessage(const QString &why)

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 MessageBoxWatcher::MessageBoxWatcher(QObject *parent) : QObject(parent)
 {

@@ -73,8 +73,8 @@ QString sourcePath(const QString &relative)
 PtyPair::PtyPair()
 {
     socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    socat.start(QStringLiteral("socat"),
-                {QStringLiteral("pty,raw,echo=0,link=") + first(), QStringLiteral("pty,raw,echo=0,link=") + second()});
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + first(),
+                                          QStringLiteral("pty,raw,echo=0,link=") + second()});
     if (!socat.waitForStarted(5000)) {
         return;
     }

@@ -11,12 +11,12 @@
 // Fails the calling test function at once when the process is outside the
 // private network of scripts/netns-run: a test that opens the Ethernet side
 // must send nothing on a machine with a real network.
-#define CONFDEV_REQUIRE_PRIVATE_NETWORK()                                                                     \
-    do {                                                                                                      \
-        QString confdevWhy;                                                                                   \
-        if (!PrivateNetwork::isInside(&confdevWhy)) {                                                         \
-            QFAIL(qPrintable(PrivateNetwork::refusalMessage(confdevWhy)));                                    \
-        }                                                                                                     \
+#define CONFDEV_REQUIRE_PRIVATE_NETWORK()                                                                    \
+    do {                                                                                                     \
+        QString confdevWhy;                                                                                  \
+        if (!PrivateNetwork::isInside(&confdevWhy)) {                                                        \
+            QFAIL(qPrintable(PrivateNetwork::refusalMessage(confdevWhy)));                                   \
+        }                                                                                                    \
     } while (false)
 
 namespace TestSupport {

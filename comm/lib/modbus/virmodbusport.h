@@ -30,7 +30,8 @@ public:
 public slots:
     virtual void closePort();
     virtual int writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    virtual int writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    virtual int writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data,
+                                QString mcuUid);
     virtual int readHoldingReg(int startAddress, ushort cnt, QString mcuUid);
     virtual int readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid);
 
