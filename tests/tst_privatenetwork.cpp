@@ -32,6 +32,13 @@ void TestPrivateNetwork::everythingRefusesOutside_data()
             QTest::newRow(qPrintable(test)) << QStringList{TestSupport::builtProgram(test)} << testRefusal;
         }
     }
+    // The benchmarks, where the build has them.
+    for (const char *bench : {"bench_search", "bench_serial", "bench_start"}) {
+        const QString program = TestSupport::builtProgram(QLatin1String(bench));
+        if (QFileInfo::exists(program)) {
+            QTest::newRow(bench) << QStringList{program} << testRefusal;
+        }
+    }
     QTest::newRow("modsim --udp") << QStringList{TestSupport::builtProgram(QStringLiteral("modsim")),
                                                  QStringLiteral("--udp")}
                                   << testRefusal;
@@ -55,6 +62,7 @@ void TestPrivateNetwork::everythingRefusesOutside()
             environment.remove(name);
         }
     }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("--net")} + command);
     QVERIFY(process.waitForStarted(5000));
