@@ -1,4 +1,5 @@
 #include "prj/modbus/virmbfunction.h"
+#include "resultrecorder.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -26,20 +27,6 @@ public:
                 SLOT(slotMbOriRwFinishCb(MB_DATA, QString)));
     }
     ScriptedPort port;
-};
-
-struct Result
-{
-    int err = 0;
-    VirMbFunction::EFUNC func = VirMbFunction::R_UART_CONF_V1;
-    QString uid;
-    void *pointer = nullptr;
-    UART_CONF uart;
-    ETH_CONF eth;
-    CAN_CONF can;
-    MQTT_CONF mqtt;
-    DEV_COMM_DATA_A000 dev;
-    MB_DATA command;
 };
 
 MB_DATA finished(int rw, int start, int count, int err = 0, const QVector<quint16> &values = {})
@@ -146,36 +133,7 @@ void TestDispatcher::init()
     results.clear();
     connect(function, &VirMbFunction::sigMbRwAnalysisFinish, this,
             [this](int err, VirMbFunction::EFUNC func, void *pData, QString uid) {
-                Result r;
-                r.err = err;
-                r.func = func;
-                r.uid = uid;
-                r.pointer = pData;
-                if (pData) {
-                    switch (func) {
-                    case VirMbFunction::R_UART_CONF_V1:
-                        r.uart = *static_cast<UART_CONF *>(pData);
-                        break;
-                    case VirMbFunction::R_ETH_CONF_V1:
-                        r.eth = *static_cast<ETH_CONF *>(pData);
-                        break;
-                    case VirMbFunction::R_CAN_CONF_V1:
-                        r.can = *static_cast<CAN_CONF *>(pData);
-                        break;
-                    case VirMbFunction::R_MQTT_CONF_V1:
-                        r.mqtt = *static_cast<MQTT_CONF *>(pData);
-                        break;
-                    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
-                        r.dev = *static_cast<DEV_COMM_DATA_A000 *>(pData);
-                        break;
-                    case VirMbFunction::W_DEV_CMD_V1:
-                        r.command = *static_cast<MB_DATA *>(pData);
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                results.append(r);
+                results.append(copyResult(err, func, pData, uid));
             });
 }
 

@@ -1,5 +1,6 @@
 #include "comm/lib/modbus/uartfun.h"
 #include "prj/modbus/uartmbfunction.h"
+#include "resultrecorder.h"
 #include "serialmodule.h"
 #include "testsupport.h"
 
@@ -8,85 +9,6 @@
 
 namespace {
 const QString kAllModules = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
-
-struct Result
-{
-    int err = 0;
-    VirMbFunction::EFUNC func = VirMbFunction::R_UART_CONF_V1;
-    bool hasData = false;
-    QString uid;
-    UART_CONF uart;
-    ETH_CONF eth;
-    CAN_CONF can;
-    MQTT_CONF mqtt;
-    DEV_COMM_DATA_A000 dev;
-    MB_DATA command;
-};
-
-// Copies every typed result while it is valid, as the window does.
-class ResultRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ResultRecorder(VirMbFunction *function)
-    {
-        connect(function, SIGNAL(sigMbRwAnalysisFinish(int, VirMbFunction::EFUNC, void *, QString)), this,
-                SLOT(record(int, VirMbFunction::EFUNC, void *, QString)));
-    }
-
-    QList<Result> results;
-
-    QList<int> funcs() const
-    {
-        QList<int> kinds;
-        for (const Result &result : results) {
-            kinds << int(result.func);
-        }
-        return kinds;
-    }
-
-public slots:
-    void record(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
-    {
-        Result result;
-        result.err = err;
-        result.func = func;
-        result.hasData = pData != nullptr;
-        result.uid = mcuUid;
-        if (pData) {
-            copy(result, pData);
-        }
-        results.append(result);
-    }
-
-private:
-    static void copy(Result &result, void *pData)
-    {
-        switch (result.func) {
-        case VirMbFunction::R_UART_CONF_V1:
-            result.uart = *static_cast<UART_CONF *>(pData);
-            break;
-        case VirMbFunction::R_ETH_CONF_V1:
-            result.eth = *static_cast<ETH_CONF *>(pData);
-            break;
-        case VirMbFunction::R_CAN_CONF_V1:
-            result.can = *static_cast<CAN_CONF *>(pData);
-            break;
-        case VirMbFunction::R_MQTT_CONF_V1:
-            result.mqtt = *static_cast<MQTT_CONF *>(pData);
-            break;
-        case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
-            result.dev = *static_cast<DEV_COMM_DATA_A000 *>(pData);
-            break;
-        case VirMbFunction::W_DEV_CMD_V1:
-            result.command = *static_cast<MB_DATA *>(pData);
-            break;
-        default:
-            break;
-        }
-    }
-};
 
 // Replaces the commit, to show every write reaches it through the virtual call.
 class OwnCommit : public UartMbFunction
