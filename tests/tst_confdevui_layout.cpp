@@ -809,10 +809,14 @@ void TestConfDevUiLayout::typedAddresses_data()
                                   << "192.168.001.030" << true;
     QTest::newRow("letters dropped") << "1a9b2"
                                      << "192..." << false;
-    QTest::newRow("256 in a part") << "256001001001"
-                                   << "256.001.001.001" << false;
-    QTest::newRow("256 in the last part") << "010000000256"
-                                          << "010.000.000.256" << false;
+    QTest::newRow("a part above 255 is refused") << "256"
+                                                 << "25..." << false;
+    QTest::newRow("the last part above 255 is refused") << "010000000256"
+                                                        << "010.000.000.25" << true;
+    QTest::newRow("dots move to the next part") << "10.0.0.1"
+                                                << "10.0.0.1" << true;
+    QTest::newRow("half typed") << "192.168.1."
+                                << "192.168.1." << false;
 }
 
 // Typed input goes through the mask and the validator together.

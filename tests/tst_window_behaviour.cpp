@@ -25,6 +25,7 @@ private slots:
     void dottedTextBecomesAddress_data();
     void dottedTextBecomesAddress();
     void macBecomesColonText();
+    void heldAddressCanBeEdited();
     void actionsNeedAnOpenInterface_data();
     void actionsNeedAnOpenInterface();
     void dhcpHidesTheAddressRows();
@@ -96,6 +97,30 @@ void TestWindowBehaviour::macBecomesColonText()
 {
     QCOMPARE(ConfDevUI::macToString(Q_UINT64_C(0xAABBCCDDEEFF)), QStringLiteral("aa:bb:cc:dd:ee:ff"));
     QCOMPARE(ConfDevUI::macToString(Q_UINT64_C(0x1234001122334455)), QStringLiteral("00:11:22:33:44:55"));
+}
+
+// A field that holds an address, as after a module was shown, is edited the
+// way any field is: a digit taken back, everything selected and retyped.
+void TestWindowBehaviour::heldAddressCanBeEdited()
+{
+    WindowDriver driver;
+    QLineEdit *address = driver.edit("ltxIpAddr");
+    address->setText(QStringLiteral("192.168.001.010"));
+    address->setFocus();
+    address->end(false);
+    QTest::keyClick(address, Qt::Key_Backspace);
+    QCOMPARE(address->text(), QStringLiteral("192.168.001.01"));
+    QTest::keyClicks(address, QStringLiteral("9"));
+    QCOMPARE(address->text(), QStringLiteral("192.168.001.019"));
+    address->selectAll();
+    QTest::keyClick(address, Qt::Key_Delete);
+    QCOMPARE(address->text(), QStringLiteral("..."));
+    QTest::keyClicks(address, QStringLiteral("10.0.0.1"));
+    QCOMPARE(address->text(), QStringLiteral("10.0.0.1"));
+    QVERIFY(address->hasAcceptableInput());
+    bool ok = false;
+    QCOMPARE(ConfDevUI::stringToIp(address->text(), &ok), 0x0100000Au);
+    QVERIFY(ok);
 }
 
 void TestWindowBehaviour::actionsNeedAnOpenInterface_data()

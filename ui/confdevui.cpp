@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
+#include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
@@ -164,7 +165,7 @@ void ConfDevUI::setAddressValidators()
     const QList<QLineEdit *> addressEdits = {ui->ltxIpAddr, ui->ltxtMask, ui->ltxGetway, ui->ltxtDns1,
                                              ui->ltxtDns2};
     for (QLineEdit *edit : addressEdits) {
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QLatin1String(kIpPattern))));
+        edit->setValidator(new IpAddressValidator(QRegularExpression(QLatin1String(kIpPattern))));
         edit->setInputMask(QLatin1String(kIpInputMask));
         edit->setPlaceholderText(QLatin1String(kIpPlaceholder));
     }
