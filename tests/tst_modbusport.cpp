@@ -101,6 +101,31 @@ struct SwitchedLine
     TestSupport::PtyPair pty;
     SerialModule module;
 };
+
+// A read pending on a silent module, and a second line with a live module
+// to move to: how the port leaves a request that will never be answered.
+struct PendingReadWithSpareLine
+{
+    PendingReadWithSpareLine() : line({QStringLiteral("--silent")}), recorder(&port) {}
+
+    // True once the silent module has taken the read.
+    bool start()
+    {
+        if (!other.isReady() || !otherModule.isReady() || !line.open(port, kPendingMs) ||
+            port.readHoldingReg(0x0515, 10, kUid) != 0) {
+            return false;
+        }
+        return line.module.waitFor([this](const QList<QJsonObject> &) {
+            return !line.module.events(QStringLiteral("dropped")).isEmpty();
+        });
+    }
+
+    SwitchedLine line;
+    TestSupport::PtyPair other;
+    SerialModule otherModule{other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")}};
+    ModbusPort port;
+    FinishRecorder recorder;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -353,51 +378,35 @@ void TestModbusPort::spoiledRepliesFinishAndThePortGoesOn()
 
 void TestModbusPort::reconnectWhilePendingAbortsTheRequest()
 {
-    SwitchedLine line({QStringLiteral("--silent")});
-    TestSupport::PtyPair other;
-    QVERIFY(other.isReady());
-    SerialModule otherModule(other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
-    QVERIFY(otherModule.isReady());
-    ModbusPort port;
-    FinishRecorder recorder(&port);
-    QVERIFY(line.open(port, kPendingMs));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
-        return !line.module.events(QStringLiteral("dropped")).isEmpty();
-    }));
-    QCOMPARE(port.connectPort(other.first()), 0);
+    PendingReadWithSpareLine pending;
+    QVERIFY(pending.start());
+    ModbusPort &port = pending.port;
+    FinishRecorder &recorder = pending.recorder;
+    QCOMPARE(port.connectPort(pending.other.first()), 0);
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::ReplyAbortedError));
     QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     QCOMPARE(recorder.lastErr(), 0);
-    QCOMPARE(otherModule.requests().size(), 1);
+    QCOMPARE(pending.otherModule.requests().size(), 1);
 }
 
 // The pseudo-terminal goes away while a reply is awaited: the request ends
 // with an error, the failed line is closed, and the port serves the next line.
 void TestModbusPort::closedLineMidExchangeReleasesThePort()
 {
-    SwitchedLine line({QStringLiteral("--silent")});
-    TestSupport::PtyPair other;
-    QVERIFY(other.isReady());
-    SerialModule otherModule(other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
-    QVERIFY(otherModule.isReady());
-    ModbusPort port;
-    FinishRecorder recorder(&port);
-    QVERIFY(line.open(port, kPendingMs));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
-        return !line.module.events(QStringLiteral("dropped")).isEmpty();
-    }));
-    line.pty.close();
+    PendingReadWithSpareLine pending;
+    QVERIFY(pending.start());
+    ModbusPort &port = pending.port;
+    FinishRecorder &recorder = pending.recorder;
+    pending.line.pty.close();
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QVERIFY(recorder.lastErr() != 0);
     QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
-    QCOMPARE(port.connectPort(other.first()), 0);
+    QCOMPARE(port.connectPort(pending.other.first()), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     QCOMPARE(recorder.lastErr(), 0);
-    QCOMPARE(otherModule.requests().size(), 1);
+    QCOMPARE(pending.otherModule.requests().size(), 1);
 }
 
 void TestModbusPort::operationsPutTheirFrameOnTheLine_data()
