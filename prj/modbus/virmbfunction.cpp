@@ -149,6 +149,11 @@ VirMbFunction::VirMbFunction(QObject *parent)
 
 VirMbFunction::~VirMbFunction() = default;
 
+void VirMbFunction::forgetModules()
+{
+    curMqttConf.clear();
+}
+
 int VirMbFunction::readUartConf(QString)
 {
     return -1;

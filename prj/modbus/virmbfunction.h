@@ -161,6 +161,9 @@ public slots:
 
     void slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid);
 
+    // Drops the MQTT records under assembly: a new connection starts clean.
+    static void forgetModules();
+
 signals:
     // pData points at a record of the type func names and is valid only while
     // the signal is delivered; receivers copy what they keep.

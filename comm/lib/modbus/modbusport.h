@@ -71,6 +71,11 @@ public:
     Q_INVOKABLE int readDiscreteIn(int startAddress, ushort cnt, QString mcuUid);
     Q_INVOKABLE int readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid);
 
+signals:
+    // The serial line failed (device unplugged, cable pulled) and the port
+    // closed itself; every request it held has already ended with an error.
+    void lineLost_sig(int err);
+
 private slots:
     void rwFinishCb();
     void modbusTaskSer();

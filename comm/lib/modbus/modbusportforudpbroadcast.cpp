@@ -166,9 +166,15 @@ ModbusPortForUdpBroadcast::~ModbusPortForUdpBroadcast()
     ModbusPortForUdpBroadcast::closePort();
 }
 
-void ModbusPortForUdpBroadcast::connectPort()
+int ModbusPortForUdpBroadcast::connectPort()
 {
     initUdpSockets();
+    return 0;
+}
+
+bool ModbusPortForUdpBroadcast::replyPortInUse() const
+{
+    return false;
 }
 
 void ModbusPortForUdpBroadcast::closePort()

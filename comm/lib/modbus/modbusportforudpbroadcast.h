@@ -33,7 +33,10 @@ public:
     explicit ModbusPortForUdpBroadcast(QObject *parent = nullptr);
     ~ModbusPortForUdpBroadcast() override;
 
-    void connectPort();
+    // 0 once sockets are bound; -1 when none could be, replyPortInUse()
+    // then says whether another program holds the reply port.
+    int connectPort();
+    bool replyPortInUse() const;
     void sendBroadcast(const char *data, int len, quint16 port);
 
     void closePort() override;
