@@ -630,6 +630,21 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，无法通过网络配置，请通过该设备的串口配置</source>
+        <translation>A module answered without a valid identity (FFFFFFFFFFFFFFFFFFFFFFFF); it cannot be configured over the network, configure it over its serial port</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>应答的设备超过%1台，其余设备未列出</source>
+        <translation>More than %1 modules answered; the others are not listed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</source>
+        <translation>Network port %1 is in use by another program; close the other configuration tool and connect again</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>设备即将重启，请稍后重新连接</source>
         <translation>The device is restarting; please connect again shortly</translation>
     </message>

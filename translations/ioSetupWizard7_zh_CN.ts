@@ -630,6 +630,21 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，无法通过网络配置，请通过该设备的串口配置</source>
+        <translation>有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，无法通过网络配置，请通过该设备的串口配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>应答的设备超过%1台，其余设备未列出</source>
+        <translation>应答的设备超过%1台，其余设备未列出</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</source>
+        <translation>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>设备即将重启，请稍后重新连接</source>
         <translation>设备即将重启，请稍后重新连接</translation>
     </message>

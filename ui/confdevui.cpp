@@ -34,6 +34,17 @@ const char kIpPlaceholder[] = "255.255.255.0";
 
 const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 
+// Bounds on what the modules on a segment can make the window keep.
+const int kMaxModules = 10000;
+const int kMaxHintLines = 2000;
+
+// A module whose identity memory is erased reports the all-ones uid, which
+// on the network addresses every module at once.
+bool isAllModulesUid(const QString &mcuUid)
+{
+    return mcuUid.compare(QLatin1String(kAllModules), Qt::CaseInsensitive) == 0;
+}
+
 // Bit rates of the CAN box, by the text it shows.
 const struct
 {
@@ -118,6 +129,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 
     hideUnusedWidgets();
     ui->cboEthDhcp->setChecked(false);
+    ui->pTxtDisHint->setMaximumBlockCount(kMaxHintLines);
 
     setWindowTitle(tr("通信配置工具") + QLatin1Char(' ') +
                    QStringLiteral("%1  %2").arg(QLatin1String(kVersion), QLatin1String(kWebAddress)));
@@ -226,16 +238,18 @@ quint32 ConfDevUI::stringToIp(QString text, bool *ok)
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
 {
     LOG_INFO(kLogLabel) << "slot slotMbRwAnalysisFinishCb";
+    // Results of an interface that is not open (late answers after a close,
+    // requests that ended with it) have nobody waiting for them.
+    if (!mbFunc || (sender() && sender() != mbFunc)) {
+        LOG_INFO(kLogLabel) << "result of a closed interface dropped" << static_cast<int>(func) << err;
+        return;
+    }
     // A module without MQTT fails those reads: it stays silent on screen.
     if (err != 0 && func == VirMbFunction::R_MQTT_CONF_V1) {
         return;
     }
     if (err != 0) {
         reportFailedResult(err, func);
-        return;
-    }
-    if (!mbFunc) {
-        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
         return;
     }
     const bool serial = mbFunc == uartMbFunc;
@@ -301,15 +315,15 @@ void ConfDevUI::reportFailedResult(int err, VirMbFunction::EFUNC func)
 {
     const QString numbers = QStringLiteral("%1 %2,").arg(err).arg(static_cast<int>(func));
     if (mbFunc && mbFunc == udpMbFunc) {
-        showWarning(tr(ConfDevUiText::kError),
-                    tr(ConfDevUiText::kNetworkDataError) + numbers + tr(ConfDevUiText::kConnectionMayBeLost));
+        showWarningLater(tr(ConfDevUiText::kError), tr(ConfDevUiText::kNetworkDataError) + numbers +
+                                                        tr(ConfDevUiText::kConnectionMayBeLost));
     } else if (mbFunc && mbFunc == uartMbFunc && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
-        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kSerialCheckList));
+        showWarningLater(tr(ConfDevUiText::kError), tr(ConfDevUiText::kSerialCheckList));
     } else if (mbFunc && mbFunc == uartMbFunc) {
-        showWarning(tr(ConfDevUiText::kError),
-                    tr(ConfDevUiText::kSerialError) +
-                        QStringLiteral("%1_%2,").arg(err).arg(static_cast<int>(func)) +
-                        tr(ConfDevUiText::kConnectionMayBeLost));
+        showWarningLater(tr(ConfDevUiText::kError),
+                         tr(ConfDevUiText::kSerialError) +
+                             QStringLiteral("%1_%2,").arg(err).arg(static_cast<int>(func)) +
+                             tr(ConfDevUiText::kConnectionMayBeLost));
     }
     appendHint(tr(ConfDevUiText::kCommFailed));
 }
@@ -318,6 +332,9 @@ void ConfDevUI::reportFailedResult(int err, VirMbFunction::EFUNC func)
 void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000 &info)
 {
     const QString uid = uidWordsToString(info.uid0, info.uid1, info.uid2);
+    if (!acceptsModule(uid)) {
+        return;
+    }
     if (info.interfaceMask & 0x0F) {
         mbFunc->readUartConf(uid);
     }
@@ -349,6 +366,25 @@ void ConfDevUI::dealDevCommand(const MB_DATA *record)
 
 // ---- Cache -------------------------------------------------------------------
 
+// Over the network the all-ones uid would address every module, so such a
+// module is named in the hint box and never becomes a row; and the list has
+// a ceiling, whatever answers.
+bool ConfDevUI::acceptsModule(const QString &mcuUid)
+{
+    if (mbFunc == udpMbFunc && isAllModulesUid(mcuUid)) {
+        appendHint(tr(ConfDevUiText::kModuleWithoutIdentity));
+        return false;
+    }
+    if (devConfMap.size() >= kMaxModules && !devConfMap.contains(mcuUid)) {
+        if (!moduleCeilingReported) {
+            moduleCeilingReported = true;
+            appendHint(tr(ConfDevUiText::kTooManyModules).arg(kMaxModules));
+        }
+        return false;
+    }
+    return true;
+}
+
 DEV_CONF_DATA ConfDevUI::entryFor(const QString &mcuUid) const
 {
     const auto found = devConfMap.constFind(mcuUid);
@@ -362,6 +398,9 @@ DEV_CONF_DATA ConfDevUI::entryFor(const QString &mcuUid) const
 
 void ConfDevUI::saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid)
 {
+    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
+        return;
+    }
     DEV_CONF_DATA entry = entryFor(mcuUid);
     entry.devInfo = info;
     devConfMap.insert(mcuUid, entry);
@@ -369,6 +408,9 @@ void ConfDevUI::saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid)
 
 void ConfDevUI::saveUartConf(UART_CONF conf, QString mcuUid)
 {
+    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
+        return;
+    }
     DEV_CONF_DATA entry = entryFor(mcuUid);
     entry.uart = conf;
     devConfMap.insert(mcuUid, entry);
@@ -376,6 +418,9 @@ void ConfDevUI::saveUartConf(UART_CONF conf, QString mcuUid)
 
 void ConfDevUI::saveEthConf(ETH_CONF conf, QString mcuUid)
 {
+    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
+        return;
+    }
     DEV_CONF_DATA entry = entryFor(mcuUid);
     entry.eth = conf;
     devConfMap.insert(mcuUid, entry);
@@ -383,6 +428,9 @@ void ConfDevUI::saveEthConf(ETH_CONF conf, QString mcuUid)
 
 void ConfDevUI::saveMqttConf(MQTT_CONF conf, QString mcuUid)
 {
+    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
+        return;
+    }
     DEV_CONF_DATA entry = entryFor(mcuUid);
     entry.mqtt = conf;
     devConfMap.insert(mcuUid, entry);
@@ -390,6 +438,9 @@ void ConfDevUI::saveMqttConf(MQTT_CONF conf, QString mcuUid)
 
 void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 {
+    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
+        return;
+    }
     DEV_CONF_DATA entry = entryFor(mcuUid);
     entry.can = conf;
     devConfMap.insert(mcuUid, entry);
@@ -582,7 +633,15 @@ void ConfDevUI::on_btnConnDev_clicked()
 void ConfDevUI::openEthernet()
 {
     uartMbFunc->port->closePort();
-    udpMbFunc->port->connectPort();
+    if (udpMbFunc->port->connectPort() != 0 && udpMbFunc->port->replyPortInUse()) {
+        // Searching would only end in "no device found": say what is wrong.
+        const QString text = tr(ConfDevUiText::kReplyPortInUse).arg(ModbusPortForUdpBroadcast::kLocalPort);
+        LOG_WARN(kLogLabel) << "udp reply port in use";
+        appendHint(text);
+        showWarning(tr(ConfDevUiText::kError), text);
+        return;
+    }
+    forgetModules();
     mbFunc = udpMbFunc;
     ui->btnSelectCommPort->setEnabled(false);
     ui->btnConnDev->setText(tr(ConfDevUiText::kDisconnect));
@@ -632,16 +691,16 @@ void ConfDevUI::openSerial()
 
 void ConfDevUI::closeConnection()
 {
+    // No interface first: what the ports finish while closing is not news.
+    mbFunc = nullptr;
     udpMbFunc->port->closePort();
     uartMbFunc->port->closePort();
-    mbFunc = nullptr;
     ui->btnConnDev->setText(tr(ConfDevUiText::kConnectDevice));
     appendHint(tr(ConfDevUiText::kInterfaceClosed));
     ui->btnSelectCommPort->setEnabled(true);
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
-    devConfMap.clear();
-    curMcuUid.clear();
+    forgetModules();
     refreshDevList();
 }
 
@@ -653,8 +712,7 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
         showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
         return;
     }
-    devConfMap.clear();
-    curMcuUid.clear();
+    forgetModules();
     udpMbFunc->searchDevByEth(QLatin1String(kAllModules));
     searchTimer->start(searchWaitMs);
     ui->btnEthSearchDev->setEnabled(false);
@@ -685,7 +743,7 @@ bool ConfDevUI::hasCurrentModule()
         showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
         return false;
     }
-    if (curMcuUid.isEmpty()) {
+    if (curMcuUid.isEmpty() || (mbFunc == udpMbFunc && isAllModulesUid(curMcuUid))) {
         showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kNoCurrentDevice));
         return false;
     }
@@ -933,9 +991,40 @@ void ConfDevUI::on_btnLanguage_clicked()
 
 // ---- Small helpers -------------------------------------------------------------
 
+// One box at a time: a notice that comes while a box is open goes to the
+// hint box instead of stacking boxes the user has to close one by one.
 void ConfDevUI::showWarning(const QString &title, const QString &text)
 {
+    if (boxOpen) {
+        appendHint(text);
+        return;
+    }
+    boxOpen = true;
     QMessageBox::warning(this, title, text, QMessageBox::Ok);
+    boxOpen = false;
+}
+
+// For notices raised by results: the box waits until the port's handler has
+// returned, since its event loop would otherwise run inside that handler.
+void ConfDevUI::showWarningLater(const QString &title, const QString &text)
+{
+    if (boxOpen || boxPending) {
+        appendHint(text);
+        return;
+    }
+    boxPending = true;
+    QTimer::singleShot(0, this, [this, title, text] {
+        boxPending = false;
+        showWarning(title, text);
+    });
+}
+
+void ConfDevUI::forgetModules()
+{
+    devConfMap.clear();
+    curMcuUid.clear();
+    moduleCeilingReported = false;
+    VirMbFunction::forgetModules();
 }
 
 void ConfDevUI::appendHint(const QString &text)

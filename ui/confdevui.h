@@ -78,6 +78,8 @@ private:
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
     QList<QStandardItem *> devListRow(int row, const DEV_CONF_DATA &entry) const;
 
+    bool acceptsModule(const QString &mcuUid);
+    void forgetModules();
     DEV_CONF_DATA entryFor(const QString &mcuUid) const;
     void saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid);
     void saveUartConf(UART_CONF conf, QString mcuUid);
@@ -91,6 +93,7 @@ private:
 
     bool hasCurrentModule();
     void showWarning(const QString &title, const QString &text);
+    void showWarningLater(const QString &title, const QString &text);
     void appendHint(const QString &text);
 
     Ui::ConfDevUI *ui;
@@ -103,4 +106,7 @@ private:
     QStandardItemModel *devListModel = nullptr;
     QTimer *searchTimer = nullptr;
     int searchWaitMs = 1400;
+    bool boxOpen = false;
+    bool boxPending = false;
+    bool moduleCeilingReported = false;
 };

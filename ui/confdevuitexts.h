@@ -56,6 +56,12 @@ constexpr const char kEthWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入网�
 constexpr const char kMqttWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入MQTT配置成功,重启设备后新配置生效");
 constexpr const char kCanWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入CAN口配置成功,重启设备后新配置生效");
 constexpr const char kDeviceConnected[] = QT_TRANSLATE_NOOP("ConfDevUI", "已连接设备");
+constexpr const char kModuleWithoutIdentity[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，"
+                                   "无法通过网络配置，请通过该设备的串口配置");
+constexpr const char kTooManyModules[] = QT_TRANSLATE_NOOP("ConfDevUI", "应答的设备超过%1台，其余设备未列出");
+constexpr const char kReplyPortInUse[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接");
 constexpr const char kRestarting[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备即将重启，请稍后重新连接");
 
 // Item texts the handlers compare with or select (the form uses the same
