@@ -645,6 +645,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>串口连接已断开，请检查串口线和设备后重新连接</source>
+        <translation>The serial connection was lost; check the cable and the device, then connect again</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>设备即将重启，请稍后重新连接</source>
         <translation>The device is restarting; please connect again shortly</translation>
     </message>

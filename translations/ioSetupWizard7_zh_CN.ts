@@ -645,6 +645,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>串口连接已断开，请检查串口线和设备后重新连接</source>
+        <translation>串口连接已断开，请检查串口线和设备后重新连接</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>设备即将重启，请稍后重新连接</source>
         <translation>设备即将重启，请稍后重新连接</translation>
     </message>

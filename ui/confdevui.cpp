@@ -159,6 +159,7 @@ void ConfDevUI::connectDeviceFunctions()
 {
     connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    connect(uartMbFunc->port, &ModbusPort::lineLost_sig, this, &ConfDevUI::slotSerialLineLost);
 }
 
 void ConfDevUI::hideUnusedWidgets()
@@ -702,6 +703,20 @@ void ConfDevUI::closeConnection()
     ui->btntReadConf->hide();
     forgetModules();
     refreshDevList();
+}
+
+// The port has closed itself and ended what it held: the window goes back to
+// where it was before connecting, so nothing looks connected that is not.
+void ConfDevUI::slotSerialLineLost(int err)
+{
+    LOG_WARN(kLogLabel) << "serial line lost" << err;
+    if (mbFunc != uartMbFunc) {
+        return;
+    }
+    closeConnection();
+    const QString text = tr(ConfDevUiText::kSerialLineLost);
+    appendHint(text);
+    showWarningLater(tr(ConfDevUiText::kError), text);
 }
 
 // ---- Ethernet search ---------------------------------------------------------

@@ -53,6 +53,7 @@ private slots:
 
     void commPortInfHasChanged();
     void slotSearchEthDev();
+    void slotSerialLineLost(int err);
 
 public:
     // Dotted text "192.168.001.030" of an address word whose lowest byte is

@@ -62,6 +62,8 @@ constexpr const char kModuleWithoutIdentity[] =
 constexpr const char kTooManyModules[] = QT_TRANSLATE_NOOP("ConfDevUI", "应答的设备超过%1台，其余设备未列出");
 constexpr const char kReplyPortInUse[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接");
+constexpr const char kSerialLineLost[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "串口连接已断开，请检查串口线和设备后重新连接");
 constexpr const char kRestarting[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备即将重启，请稍后重新连接");
 
 // Item texts the handlers compare with or select (the form uses the same
