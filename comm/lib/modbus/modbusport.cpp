@@ -224,6 +224,7 @@ void ModbusPort::closePort()
     LOG_INFO(kLogLabel) << "closePort";
     endPending(pending, QModbusDevice::ReplyAbortedError);
 }
+
 void ModbusPort::setRepeatTimes(int times)
 {
     if (!modbusDevice) {

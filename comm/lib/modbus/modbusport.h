@@ -138,6 +138,8 @@ private:
     LineState lineState = LineState::Closed;
     QMutex mbReqMutex;
     QTimer *modbusTaskTimer = nullptr;
+    // Task mode until a connectPort says otherwise; a closed port refuses
+    // requests in either mode.
     bool enModbusTask = true;
     // The reply on the wire in task mode; lets a client that is torn down
     // without finishing it still release the port.
