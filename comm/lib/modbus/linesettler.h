@@ -23,7 +23,6 @@ public:
     // have passed without a byte arriving, or limitMs after the start.
     void start(QSerialPort *line, int quietMs, int limitMs);
     void stop();
-    bool isActive() const { return quietTimer.isActive(); }
 
 signals:
     // The line was quiet (or the limit was reached); elapsedMs since start.
