@@ -32,3 +32,15 @@ void LinePeer::write(const QByteArray &data)
     port.write(data);
     port.flush();
 }
+
+QByteArray LinePeer::withCrc(const QByteArray &body)
+{
+    quint16 crc = 0xFFFF;
+    for (char byte : body) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : static_cast<quint16>(crc >> 1);
+        }
+    }
+    return body + QByteArray(1, static_cast<char>(crc & 0xFF)) + QByteArray(1, static_cast<char>(crc >> 8));
+}

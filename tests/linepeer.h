@@ -19,6 +19,9 @@ public:
     QByteArray take(int n);
     void write(const QByteArray &data);
 
+    // An RTU frame: body (address, function, data) and its CRC, low byte first.
+    static QByteArray withCrc(const QByteArray &body);
+
 private:
     QSerialPort port;
     QByteArray bytes;

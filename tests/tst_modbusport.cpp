@@ -29,7 +29,16 @@ enum Operation {
     ReadDiscreteLong,
     WriteInputShort,
     WriteDiscreteLong,
+    WriteCommit,
+    ReadCan,
+    WriteCan,
 };
+
+// How a test takes the port away from its line.
+enum Departure { ClosePort, ConnectElsewhere };
+
+// What a port is brought to before a request is made.
+enum PortCondition { NeverOpened, ClosedByUser, LineLost };
 
 int run(ModbusPort &port, Operation operation)
 {
@@ -54,6 +63,12 @@ int run(ModbusPort &port, Operation operation)
         return port.writeInputReg(0x10, 3, {1, 2, 3}, kUid);
     case WriteDiscreteLong:
         return port.writeDiscreteIn(2, 0x10, 3, {1, 0, 1}, kUid);
+    case WriteCommit:
+        return port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid);
+    case ReadCan:
+        return port.readHoldingReg(0xA200, 4, kUid);
+    case WriteCan:
+        return port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kUid);
     }
     return -100;
 }
@@ -65,6 +80,32 @@ QVector<quint16> jsonValues(const QJsonObject &line)
         values.append(static_cast<quint16>(value.toInt()));
     }
     return values;
+}
+
+// The module's register blocks, in the order the window reads them.
+struct Block
+{
+    int start;
+    int count;
+    const char *name;
+};
+const Block kBlocks[] = {{0xA000, 35, "info"},   {0x0515, 10, "uart"},  {0xA100, 27, "eth"},
+                         {0xA200, 4, "can"},     {0xA300, 15, "mqtt1"}, {0xA400, 120, "mqtt2"},
+                         {0xA500, 120, "mqtt3"}, {0xA600, 120, "mqtt4"}};
+const int kBlockCount = static_cast<int>(sizeof(kBlocks) / sizeof(kBlocks[0]));
+// Every exchange with a late module waits out time-outs.
+const int kSlowLineMs = 60000;
+
+// The values the module answered to a read at that start (its first answer).
+QVector<quint16> answeredValues(const SerialModule &module, int start)
+{
+    for (const QJsonObject &entry : module.journal()) {
+        if (entry.value(QStringLiteral("dir")).toString() == QLatin1String("tx") &&
+            entry.value(QStringLiteral("start")).toInt() == start) {
+            return jsonValues(entry);
+        }
+    }
+    return {};
 }
 
 QString describeStarts(const QList<QJsonObject> &requests)
@@ -120,15 +161,81 @@ struct PendingReadWithSpareLine
         });
     }
 
+    // A CAN write and its commit queued behind the read: what must never reach
+    // another module.
+    bool queueWriteAndCommit()
+    {
+        return port.writeHoldingReg(0xA200, 4, {1, 1, 9, 500}, kUid) == 0 &&
+               port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid) == 0;
+    }
+
+    // The three requests ended in order, each with err.
+    bool allEndedWith(int err) const
+    {
+        const int starts[] = {0x0515, 0xA200, 0x051F};
+        if (recorder.count() != 3) {
+            return false;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const MB_DATA &record = recorder.records.at(k);
+            if (record.err != err || record.dataUnit.startAddress() != starts[k] ||
+                !record.readValues.isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The other module received exactly one read of the CAN block, no write and no commit.
+    bool otherModuleSawOnlyItsRead() const
+    {
+        const QList<QJsonObject> received = otherModule.requests();
+        return received.size() == 1 && received.first().value(QStringLiteral("function")).toInt() == 3 &&
+               received.first().value(QStringLiteral("start")).toInt() == 0xA200 &&
+               otherModule.events(QStringLiteral("commit")).isEmpty();
+    }
+
     SwitchedLine line;
     TestSupport::PtyPair other;
     SerialModule otherModule{other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")}};
     ModbusPort port;
     FinishRecorder recorder;
 };
+
+void leave(PendingReadWithSpareLine &pending, Departure departure)
+{
+    switch (departure) {
+    case ClosePort:
+        pending.port.closePort();
+        break;
+    case ConnectElsewhere:
+        pending.port.connectPort(pending.other.first());
+        break;
+    }
+}
+
+// True once the port is in that condition.
+bool bringTo(ModbusPort &port, SwitchedLine &line, PortCondition condition)
+{
+    if (condition == NeverOpened) {
+        return true;
+    }
+    if (!line.open(port)) {
+        return false;
+    }
+    if (condition == ClosedByUser) {
+        port.closePort();
+        return true;
+    }
+    QSignalSpy lost(&port, &ModbusPort::lineLost_sig);
+    line.pty.close();
+    return lost.wait(10000);
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Departure)
+Q_DECLARE_METATYPE(PortCondition)
 
 class TestModbusPort : public QObject
 {
@@ -136,17 +243,22 @@ class TestModbusPort : public QObject
 
 private slots:
     void threeQueuedReadsFinishInOrder();
+    void lateAnswersNeverPassForAnotherBlock();
     void writeWithFewerValuesSendsZeros();
     void exceptionFinishesAsProtocolError();
     void exchangeWritesItsLogLines();
-    void requestWhileClosedLeavesAfterNextConnect();
-    void requestBeforeFirstConnectWaitsForTheLine();
+    void repliesThatDoNotAnswerTheRequestAreErrors_data();
+    void repliesThatDoNotAnswerTheRequestAreErrors();
+    void requestWhileClosedIsRefused_data();
+    void requestWhileClosedIsRefused();
+    void queueIsBounded();
     void silentModuleTimesOutAfterOneRetry();
     void killedModuleTimesOutAndThePortGoesOn();
     void spoiledRepliesFinishAndThePortGoesOn_data();
     void spoiledRepliesFinishAndThePortGoesOn();
-    void reconnectWhilePendingAbortsTheRequest();
-    void closedLineMidExchangeReleasesThePort();
+    void leavingTheLineAbortsEveryPendingRequest_data();
+    void leavingTheLineAbortsEveryPendingRequest();
+    void lostLineEndsEveryRequestThenSignalsOnce();
     void operationsPutTheirFrameOnTheLine_data();
     void operationsPutTheirFrameOnTheLine();
     void directModeSendsAtOnceAndRefusesWhenClosed();
@@ -195,6 +307,39 @@ void TestModbusPort::threeQueuedReadsFinishInOrder()
         QCOMPARE(record.dataUnit.values(), QVector<quint16>(counts[k], 0));
         QCOMPARE(record.readValues, jsonValues(replies.at(k)));
     }
+}
+
+// Answers that leave after the response time-out: the request's retry
+// "succeeds" with the first answer while the second one is still coming.
+void TestModbusPort::lateAnswersNeverPassForAnotherBlock()
+{
+    SwitchedLine line({QStringLiteral("--delay-ms"), QStringLiteral("700")});
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port));
+    for (const Block &block : kBlocks) {
+        QCOMPARE(port.readHoldingReg(block.start, block.count, QLatin1String(block.name)), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), kBlockCount, kSlowLineMs);
+    for (int k = 0; k < kBlockCount; ++k) {
+        const MB_DATA &record = recorder.records.at(k);
+        const QString what = QStringLiteral("%1: err %2, %3 values")
+                                 .arg(recorder.uids.at(k))
+                                 .arg(record.err)
+                                 .arg(record.readValues.size());
+        QCOMPARE(record.dataUnit.startAddress(), kBlocks[k].start);
+        const QVector<quint16> expected =
+            record.err == 0 ? answeredValues(line.module, kBlocks[k].start) : QVector<quint16>();
+        QVERIFY2(record.readValues == expected, qPrintable(what));
+    }
+    // The module without its delay: the drained line pairs the next read with its own answer.
+    line.module.kill();
+    SerialModule prompt(line.pty.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
+    QVERIFY(prompt.isReady());
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), kBlockCount + 1, kSlowLineMs);
+    QCOMPARE(recorder.lastErr(), 0);
+    QCOMPARE(recorder.records.last().readValues, answeredValues(prompt, 0xA200));
 }
 
 void TestModbusPort::writeWithFewerValuesSendsZeros()
@@ -279,33 +424,98 @@ void TestModbusPort::exchangeWritesItsLogLines()
     QVERIFY(own.at(1).endsWith(QLatin1String("9600 1 NoParity OneStop 500")));
 }
 
-void TestModbusPort::requestWhileClosedLeavesAfterNextConnect()
+void TestModbusPort::repliesThatDoNotAnswerTheRequestAreErrors_data()
 {
-    SwitchedLine line;
-    ModbusPort port;
-    FinishRecorder recorder(&port);
-    QVERIFY(line.open(port));
-    port.closePort();
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
-    QCOMPARE(recorder.count(), 0);
-    QCOMPARE(port.connectPort(line.pty.first()), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
-    QCOMPARE(recorder.lastErr(), 0);
-    QCOMPARE(line.module.requests().size(), 1);
-    QCOMPARE(line.module.requests().first().value(QStringLiteral("start")).toInt(), 0xA200);
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QByteArray>("request"); // what the peer receives
+    QTest::addColumn<QByteArray>("reply");   // what it answers, without the CRC
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QVector<quint16>>("values");
+    const QByteArray readCan = QByteArray::fromHex("0103a200000467b1");
+    const QByteArray writeCan = QByteArray::fromHex("0110a200000408000100010003007d2cb8");
+    const int mismatch = ModbusPort::kReplyMismatchErr;
+    QTest::newRow("read answered in full")
+        << ReadCan << readCan << QByteArray::fromHex("01030800010001000300fa") << 0
+        << QVector<quint16>{1, 1, 3, 250};
+    QTest::newRow("read answered with fewer registers")
+        << ReadCan << readCan << QByteArray::fromHex("01030400010001") << mismatch << QVector<quint16>();
+    QTest::newRow("read answered with more registers")
+        << ReadCan << readCan << QByteArray::fromHex("01030c00010001000300fa00000000") << mismatch
+        << QVector<quint16>();
+    QTest::newRow("write echoed in full")
+        << WriteCan << writeCan << QByteArray::fromHex("0110a2000004") << 0 << QVector<quint16>();
+    QTest::newRow("write echo with another start")
+        << WriteCan << writeCan << QByteArray::fromHex("0110a1000004") << mismatch << QVector<quint16>();
+    QTest::newRow("write echo with another count")
+        << WriteCan << writeCan << QByteArray::fromHex("0110a2000003") << mismatch << QVector<quint16>();
+    QTest::newRow("write answered with an exception")
+        << WriteCan << writeCan << QByteArray::fromHex("019002") << int(QModbusDevice::ProtocolError)
+        << QVector<quint16>();
 }
 
-void TestModbusPort::requestBeforeFirstConnectWaitsForTheLine()
+// The toolkit pairs a reply by device address and function code alone; the
+// port also holds it against the request's count and start.
+void TestModbusPort::repliesThatDoNotAnswerTheRequestAreErrors()
 {
+    QFETCH(Operation, operation);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, err);
+    QFETCH(QVector<quint16>, values);
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
     LinePeer peer(pty.second());
-    QVERIFY(peer.isOpen());
     ModbusPort port;
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QCOMPARE(port.connectPort(pty.first()), 0);
-    QVERIFY(peer.waitForBytes(kReadUartFrame.size()));
-    QCOMPARE(peer.take(kReadUartFrame.size()), kReadUartFrame);
+    FinishRecorder recorder(&port);
+    QCOMPARE(port.connectPort(pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, kPendingMs),
+             0);
+    QCOMPARE(run(port, operation), 0);
+    QVERIFY(peer.waitForBytes(request.size()));
+    QCOMPARE(peer.take(request.size()), request);
+    peer.write(LinePeer::withCrc(reply));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
+    QCOMPARE(recorder.lastErr(), err);
+    QCOMPARE(recorder.records.first().readValues, values);
+}
+
+void TestModbusPort::requestWhileClosedIsRefused_data()
+{
+    QTest::addColumn<PortCondition>("condition");
+    QTest::newRow("never opened") << NeverOpened;
+    QTest::newRow("closed by closePort") << ClosedByUser;
+    QTest::newRow("line lost") << LineLost;
+}
+
+// Refused at once: a queued request would wait for whichever line is opened next.
+void TestModbusPort::requestWhileClosedIsRefused()
+{
+    QFETCH(PortCondition, condition);
+    SwitchedLine line;
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(bringTo(port, line, condition));
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), -1);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kUid), -1);
+    QTest::qWait(50);
+    QCOMPARE(recorder.count(), 0);
+}
+
+// Requests made without giving the event loop a turn all wait in the queue.
+void TestModbusPort::queueIsBounded()
+{
+    SwitchedLine line({QStringLiteral("--silent")});
+    ModbusPort port;
+    FinishRecorder recorder(&port);
+    QVERIFY(line.open(port, kPendingMs));
+    for (int k = 0; k < ModbusPort::kMaxQueuedRequests; ++k) {
+        QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    }
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), -1);
+    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid), -1);
+    port.closePort();
+    QCOMPARE(recorder.count(), ModbusPort::kMaxQueuedRequests);
+    QCOMPARE(recorder.lastErr(), int(QModbusDevice::ReplyAbortedError));
+    QVERIFY(line.module.requests().isEmpty());
 }
 
 void TestModbusPort::silentModuleTimesOutAfterOneRetry()
@@ -376,64 +586,96 @@ void TestModbusPort::spoiledRepliesFinishAndThePortGoesOn()
     QCOMPARE(describeStarts(line.module.requests()), QStringLiteral("515 515 a200 a200"));
 }
 
-void TestModbusPort::reconnectWhilePendingAbortsTheRequest()
+void TestModbusPort::leavingTheLineAbortsEveryPendingRequest_data()
 {
-    PendingReadWithSpareLine pending;
-    QVERIFY(pending.start());
-    ModbusPort &port = pending.port;
-    FinishRecorder &recorder = pending.recorder;
-    QCOMPARE(port.connectPort(pending.other.first()), 0);
-    QCOMPARE(recorder.count(), 1);
-    QCOMPARE(recorder.lastErr(), int(QModbusDevice::ReplyAbortedError));
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
-    QCOMPARE(recorder.lastErr(), 0);
-    QCOMPARE(pending.otherModule.requests().size(), 1);
+    QTest::addColumn<Departure>("departure");
+    QTest::newRow("closePort") << ClosePort;
+    QTest::newRow("connectPort to another line") << ConnectElsewhere;
 }
 
-// The pseudo-terminal goes away while a reply is awaited: the request ends
-// with an error, the failed line is closed, and the port serves the next line.
-void TestModbusPort::closedLineMidExchangeReleasesThePort()
+// The read on the wire and the write and commit queued behind it end with
+// ReplyAbortedError before the port serves the next line: the next module
+// receives only what is asked of it afterwards.
+void TestModbusPort::leavingTheLineAbortsEveryPendingRequest()
+{
+    QFETCH(Departure, departure);
+    PendingReadWithSpareLine pending;
+    QVERIFY(pending.start());
+    QVERIFY(pending.queueWriteAndCommit());
+    QSignalSpy lost(&pending.port, &ModbusPort::lineLost_sig);
+    leave(pending, departure);
+    QVERIFY(pending.allEndedWith(QModbusDevice::ReplyAbortedError));
+    QCOMPARE(pending.port.connectPort(pending.other.first()), 0);
+    QCOMPARE(pending.port.readHoldingReg(0xA200, 4, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pending.recorder.count(), 4, 10000);
+    QCOMPARE(pending.recorder.lastErr(), 0);
+    QVERIFY(pending.otherModuleSawOnlyItsRead());
+    QCOMPARE(lost.count(), 0);
+}
+
+// The pseudo-terminal goes away with a read on the wire and a write and its
+// commit queued: all three end with the line's error, then the loss is
+// announced once; the next line's module never sees the stale write.
+void TestModbusPort::lostLineEndsEveryRequestThenSignalsOnce()
 {
     PendingReadWithSpareLine pending;
     QVERIFY(pending.start());
+    QVERIFY(pending.queueWriteAndCommit());
     ModbusPort &port = pending.port;
-    FinishRecorder &recorder = pending.recorder;
+    QSignalSpy lost(&port, &ModbusPort::lineLost_sig);
+    int resultsWhenLost = -1;
+    connect(&port, &ModbusPort::lineLost_sig, &pending.recorder,
+            [&pending, &resultsWhenLost] { resultsWhenLost = pending.recorder.count(); });
     pending.line.pty.close();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
-    QVERIFY(recorder.lastErr() != 0);
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QVERIFY(lost.wait(10000));
+    const int err = lost.first().first().toInt();
+    QVERIFY(err != 0);
+    QCOMPARE(resultsWhenLost, 3);
+    QVERIFY(pending.allEndedWith(err));
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), -1);
     QCOMPARE(port.connectPort(pending.other.first()), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
-    QCOMPARE(recorder.lastErr(), 0);
-    QCOMPARE(pending.otherModule.requests().size(), 1);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pending.recorder.count(), 4, 10000);
+    QCOMPARE(pending.recorder.lastErr(), 0);
+    QVERIFY(pending.otherModuleSawOnlyItsRead());
+    QCOMPARE(lost.count(), 1);
 }
 
 void TestModbusPort::operationsPutTheirFrameOnTheLine_data()
 {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("readHoldingReg short") << ReadHoldingShort << QByteArray::fromHex("010300100003040e");
+    QTest::addColumn<int>("err"); // nobody answers: a time-out, unless the client refuses to send
+    const int timeout = QModbusDevice::TimeoutError;
+    const int notSent = ModbusPort::kRequestNotSentErr;
+    QTest::newRow("readHoldingReg short")
+        << ReadHoldingShort << QByteArray::fromHex("010300100003040e") << timeout;
     QTest::newRow("readHoldingReg address first")
-        << ReadHoldingLong << QByteArray::fromHex("02030515000ad4f6");
+        << ReadHoldingLong << QByteArray::fromHex("02030515000ad4f6") << timeout;
     QTest::newRow("writeHoldingReg short data")
-        << WriteHoldingLong << QByteArray::fromHex("0210a20000040800010001000000005f98");
-    QTest::newRow("readCoils short") << ReadCoilsShort << QByteArray::fromHex("0101001000037dce");
-    QTest::newRow("readCoils address second") << ReadCoilsLong << QByteArray::fromHex("0201001000037dfd");
-    QTest::newRow("writeCoils") << WriteCoilsShort << QByteArray::fromHex("010f0010000301058e97");
-    QTest::newRow("readInputReg address second") << ReadInputLong << QByteArray::fromHex("020400100003b1fd");
+        << WriteHoldingLong << QByteArray::fromHex("0210a20000040800010001000000005f98") << timeout;
+    // The module takes write multiple registers only, also for one register.
+    QTest::newRow("writeHoldingReg one register")
+        << WriteCommit << QByteArray::fromHex("0110051f0001025a510a63") << timeout;
+    QTest::newRow("readCoils short") << ReadCoilsShort << QByteArray::fromHex("0101001000037dce") << timeout;
+    QTest::newRow("readCoils address second")
+        << ReadCoilsLong << QByteArray::fromHex("0201001000037dfd") << timeout;
+    QTest::newRow("writeCoils") << WriteCoilsShort << QByteArray::fromHex("010f0010000301058e97") << timeout;
+    QTest::newRow("readInputReg address second")
+        << ReadInputLong << QByteArray::fromHex("020400100003b1fd") << timeout;
     QTest::newRow("readDiscreteIn address second")
-        << ReadDiscreteLong << QByteArray::fromHex("02020010000339fd");
-    QTest::newRow("writeInputReg refused") << WriteInputShort << QByteArray();
-    QTest::newRow("writeDiscreteIn refused") << WriteDiscreteLong << QByteArray();
+        << ReadDiscreteLong << QByteArray::fromHex("02020010000339fd") << timeout;
+    QTest::newRow("writeInputReg refused") << WriteInputShort << QByteArray() << notSent;
+    QTest::newRow("writeDiscreteIn refused") << WriteDiscreteLong << QByteArray() << notSent;
 }
 
-// A request the client refuses is dropped without a result; the request
-// behind it goes out all the same.
+// A request the client refuses to send ends with an error result; the
+// request behind it goes out all the same.
 void TestModbusPort::operationsPutTheirFrameOnTheLine()
 {
     QFETCH(Operation, operation);
     QFETCH(QByteArray, frame);
+    QFETCH(int, err);
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
     LinePeer peer(pty.second());
@@ -445,7 +687,8 @@ void TestModbusPort::operationsPutTheirFrameOnTheLine()
     QCOMPARE(port.readHoldingReg(0x0515, 1, kUid), 0);
     QVERIFY(peer.waitForBytes(frame.size() + kSentinelFrame.size()));
     QCOMPARE(peer.received(), frame + kSentinelFrame);
-    QTRY_COMPARE(recorder.count(), frame.isEmpty() ? 1 : 2);
+    QTRY_COMPARE(recorder.count(), 2);
+    QCOMPARE(recorder.records.first().err, err);
 }
 
 void TestModbusPort::directModeSendsAtOnceAndRefusesWhenClosed()
@@ -528,7 +771,7 @@ void TestModbusPort::unopenablePortIsRefused()
     ModbusPort port;
     QCOMPARE(port.connectPort(folder.filePath(QStringLiteral("ttyMissing"))), -1);
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("init master Serial error")), 1);
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), -1);
 }
 
 // The port never makes a network client of its own.

@@ -366,36 +366,51 @@ void TestModsimSerial::rawFramesAndJournal_data()
     QTest::addColumn<bool>("crcSpoiled");    // its CRC is wrong on purpose
     QTest::addColumn<int>("minimumDelayMs"); // between rx and tx in the journal
     QTest::addColumn<QString>("dropReason"); // journal event instead of rx/tx
+    QTest::addColumn<int>("exception");      // the journaled reply's exception code, 0 for none
     const QByteArray readEth = QByteArray::fromHex("0103a1000002e7f7");
     const QByteArray ethHead = QByteArray::fromHex("01030400010003ebf2");
     const QStringList modbus{QStringLiteral("--start-in"), QStringLiteral("modbus")};
-    QTest::newRow("toolkit engine") << modbus << readEth << ethHead << 0 << false << 0 << QString();
+    QTest::newRow("toolkit engine") << modbus << readEth << ethHead << 0 << false << 0 << QString() << 0;
     QTest::newRow("raw engine") << modbus + QStringList{"--rtu-engine", "raw"} << readEth << ethHead << 0
-                                << false << 0 << QString();
+                                << false << 0 << QString() << 0;
     QTest::newRow("commit word") << modbus << QByteArray::fromHex("0110051f0001025a510a63")
-                                 << QByteArray::fromHex("0110051f000130c3") << 0 << false << 0 << QString();
+                                 << QByteArray::fromHex("0110051f000130c3") << 0 << false << 0 << QString()
+                                 << 0;
     QTest::newRow("exception on a chosen block")
         << modbus + QStringList{"--exception-block", "eth"} << readEth << QByteArray::fromHex("01830440f3")
-        << 0 << false << 0 << QString();
+        << 0 << false << 0 << QString() << 4;
     QTest::newRow("read of command register")
         << modbus << QByteArray::fromHex("0103051f0001b500") << QByteArray::fromHex("018302c0f1") << 0
-        << false << 0 << QString();
+        << false << 0 << QString() << 2;
+    // The module contract lists 0x03 and 0x10 only: a strict module refuses
+    // write single register, on either RTU engine, and keeps 0x10.
+    const QByteArray commitAsWriteSingle = QByteArray::fromHex("0106051f5a51439c");
+    const QByteArray illegalFunction = QByteArray::fromHex("01860183a0");
+    QTest::newRow("strict refuses write single register")
+        << modbus + QStringList{"--strict"} << commitAsWriteSingle << illegalFunction << 0 << false << 0
+        << QString() << 1;
+    QTest::newRow("strict refuses write single register, raw engine")
+        << modbus + QStringList{"--strict", "--rtu-engine", "raw"} << commitAsWriteSingle << illegalFunction
+        << 0 << false << 0 << QString() << 1;
+    QTest::newRow("strict takes the commit word as write multiple registers")
+        << modbus + QStringList{"--strict"} << QByteArray::fromHex("0110051f0001025a510a63")
+        << QByteArray::fromHex("0110051f000130c3") << 0 << false << 0 << QString() << 0;
     QTest::newRow("wrong crc") << modbus + QStringList{"--wrong-crc"} << readEth << ethHead << 0 << true << 0
-                               << QString();
+                               << QString() << 0;
     QTest::newRow("garbage before the reply")
-        << modbus + QStringList{"--garbage", "5"} << readEth << ethHead << 5 << false << 0 << QString();
+        << modbus + QStringList{"--garbage", "5"} << readEth << ethHead << 5 << false << 0 << QString() << 0;
     QTest::newRow("late answer") << modbus + QStringList{"--delay-ms", "150"} << readEth << ethHead << 0
-                                 << false << 150 << QString();
+                                 << false << 150 << QString() << 0;
     // 8 + 9 bytes at 11 bits and 9600 bit/s take 19.5 ms, plus 2 ms turnaround.
     QTest::newRow("paced") << modbus + QStringList{"--pace"} << readEth << ethHead << 0 << false << 21
-                           << QString();
+                           << QString() << 0;
     QTest::newRow("silent") << modbus + QStringList{"--silent"} << readEth << QByteArray() << 0 << false << 0
-                            << QStringLiteral("fault");
+                            << QStringLiteral("fault") << 0;
     QTest::newRow("request with wrong crc")
         << modbus + QStringList{"--rtu-engine", "raw"} << QByteArray::fromHex("0103a1000002e7f8")
-        << QByteArray() << 0 << false << 0 << QStringLiteral("crc");
+        << QByteArray() << 0 << false << 0 << QStringLiteral("crc") << 0;
     QTest::newRow("another address") << modbus << QByteArray::fromHex("0a03a0000001a771") << QByteArray() << 0
-                                     << false << 0 << QString();
+                                     << false << 0 << QString() << 0;
 }
 
 void TestModsimSerial::rawFramesAndJournal()
@@ -407,6 +422,7 @@ void TestModsimSerial::rawFramesAndJournal()
     QFETCH(bool, crcSpoiled);
     QFETCH(int, minimumDelayMs);
     QFETCH(QString, dropReason);
+    QFETCH(int, exception);
     TestSupport::PtyPair line;
     QVERIFY(line.isReady());
     ModsimRun modsim;
@@ -442,6 +458,8 @@ void TestModsimSerial::rawFramesAndJournal()
     QCOMPARE(tx.size(), 1);
     QCOMPARE(rx.first().value(QStringLiteral("raw")).toString(), QString::fromLatin1(request.toHex()));
     QCOMPARE(tx.first().value(QStringLiteral("raw")).toString(), QString::fromLatin1(received.toHex()));
+    QCOMPARE(rx.first().value(QStringLiteral("function")).toInt(), static_cast<quint8>(request.at(1)));
+    QCOMPARE(tx.first().value(QStringLiteral("exception")).toInt(), exception);
     const QDateTime rxTime =
         QDateTime::fromString(rx.first().value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     const QDateTime txTime =

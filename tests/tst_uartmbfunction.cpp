@@ -167,8 +167,9 @@ void TestUartMbFunction::writeIsFollowedByTheCommit_data()
     QTest::addColumn<Write>("write");
     QTest::addColumn<QString>("requests");
     QTest::addColumn<QList<int>>("funcs");
-    // The toolkit's client writes a single register with function 6.
-    const QString commit = QStringLiteral(" 6@51fx1");
+    // The commit is one register, written with write multiple registers as
+    // well: the module (strict here) takes no other write.
+    const QString commit = QStringLiteral(" 16@51fx1");
     QTest::newRow("uart") << WriteUart << QStringLiteral("16@515x10") + commit
                           << QList<int>{VirMbFunction::W_UART_CONF_V1, VirMbFunction::W_DEV_CMD_V1};
     QTest::newRow("eth") << WriteEth << QStringLiteral("16@a100x27") + commit
@@ -189,7 +190,7 @@ void TestUartMbFunction::writeIsFollowedByTheCommit()
     QFETCH(QList<int>, funcs);
     UartMbFunction function;
     ResultRecorder recorder(&function);
-    QVERIFY(openLine(function));
+    QVERIFY(openLine(function, {QStringLiteral("--strict")}));
     UART_CONF uart;
     uart.baud = 19200;
     uart.devAddr = 1;
@@ -281,7 +282,8 @@ void TestUartMbFunction::restartKeepsTheCommittedSettings()
 {
     UartMbFunction function;
     ResultRecorder recorder(&function);
-    QVERIFY(openLine(function, {QStringLiteral("--restart-ms"), QStringLiteral("200")}));
+    QVERIFY(openLine(function,
+                     {QStringLiteral("--strict"), QStringLiteral("--restart-ms"), QStringLiteral("200")}));
     CAN_CONF can;
     can.devAddr = 7;
     can.baudKbps = 125;
@@ -294,6 +296,7 @@ void TestUartMbFunction::restartKeepsTheCommittedSettings()
     QCOMPARE(recorder.results.at(2).command.dataUnit.values(), QVector<quint16>{RESTART_CMD});
     QCOMPARE(jsonValues(module->requests().last()), QVector<quint16>{RESTART_CMD});
     QCOMPARE(module->requests().last().value(QStringLiteral("start")).toInt(), 0x051F);
+    QCOMPARE(describe(module->requests()), QStringLiteral("16@a200x4 16@51fx1 16@51fx1"));
     QCOMPARE(module->events(QStringLiteral("restart")).size(), 1);
     QVERIFY(module->waitFor([this](const QList<QJsonObject> &) {
         return !module->events(QStringLiteral("restarted")).isEmpty();

@@ -66,6 +66,7 @@ QVector<SimModule *> makeModules(const ModsimOptions &options, const ModuleProfi
         module->setJournal(journal);
         module->setFaults(options.faults);
         module->setRestartMs(options.restartMs);
+        module->setFunctionSet(options.functionSet);
         modules.append(module);
     }
     return modules;

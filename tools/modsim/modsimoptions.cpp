@@ -18,7 +18,11 @@ const char kDescription[] =
     "anything else (unknown range: 2, write to 0xA000 or read of 0x051F: 2, bad value or size: 3, other\n"
     "function: 1). A write shows at once; the commit word 0x5A51 keeps it; the restart word 0x5AA2 is "
     "answered,\n"
-    "then the module drops uncommitted changes and is silent for --restart-ms.\n"
+    "then the module drops uncommitted changes and is silent for --restart-ms. With --strict it answers only "
+    "the\n"
+    "functions of the module contract, 0x03 and 0x10: write single register (0x06) gets exception 1 "
+    "(illegal\n"
+    "function), journaled as a request with function 6 and a reply with exception 1.\n"
     "\n"
     "Serial: --serial PORT (a path such as a socat pseudo-terminal). The module starts in its ASCII protocol "
     "and\n"
@@ -112,6 +116,10 @@ struct OptionSet
         QStringLiteral("Append the journal (JSON lines) to <file>. It contains the values "
                        "written, passwords included."),
         QStringLiteral("file")};
+    QCommandLineOption strict{
+        QStringLiteral("strict"),
+        QStringLiteral("Answer only the functions of the module contract, read holding registers (0x03) and "
+                       "write multiple registers (0x10); write single register (0x06) gets exception 1.")};
     QCommandLineOption restartMs{QStringLiteral("restart-ms"),
                                  QStringLiteral("Silent time after the restart word (default 3000)."),
                                  QStringLiteral("ms"), QStringLiteral("3000")};
@@ -176,11 +184,11 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({o.serial,         o.baud,          o.parity,   o.stopBits,      o.address,   o.startIn,
-                       o.rtuEngine,      o.udp,           o.modules,  o.bind,          o.seed,      o.list,
-                       o.interfaceMask,  o.profile,       o.journal,  o.restartMs,     o.silent,    o.delayMs,
-                       o.exceptionBlock, o.exceptionCode, o.wrongCrc, o.wrongChecksum, o.dropShare, o.garbage,
-                       o.pace,           o.turnaroundMs,  o.udpBurst});
+    parser.addOptions(
+        {o.serial,   o.baud,          o.parity,    o.stopBits, o.address, o.startIn,        o.rtuEngine,
+         o.udp,      o.modules,       o.bind,      o.seed,     o.list,    o.interfaceMask,  o.profile,
+         o.journal,  o.strict,        o.restartMs, o.silent,   o.delayMs, o.exceptionBlock, o.exceptionCode,
+         o.wrongCrc, o.wrongChecksum, o.dropShare, o.garbage,  o.pace,    o.turnaroundMs,   o.udpBurst});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -255,6 +263,7 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
         hasInterfaceMask = true;
     }
     profilePath = parser.value(o.profile);
+    functionSet = parser.isSet(o.strict) ? SimModule::FunctionSet::Contract : SimModule::FunctionSet::Lenient;
     journalPath = parser.value(o.journal);
     if (!toInt(parser.value(o.restartMs), 0, 3600000, &restartMs)) {
         return fail(QStringLiteral("--restart-ms must be 0 to 3600000"));

@@ -6,6 +6,7 @@
 
 #include "faultsettings.h"
 #include "serialmodule.h"
+#include "simmodule.h"
 
 // The command line of modsim, checked as a whole before anything opens.
 class ModsimOptions
@@ -27,5 +28,7 @@ public:
     QString profilePath;
     QString journalPath;
     int restartMs = 3000;
+    // --strict: only the functions of the module contract (0x03, 0x10).
+    SimModule::FunctionSet functionSet = SimModule::FunctionSet::Lenient;
     FaultSettings faults;
 };

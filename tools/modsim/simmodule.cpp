@@ -125,6 +125,10 @@ SimModule::Answer SimModule::executeWriteSingle(const QByteArray &pdu)
     answer.request.start = wordAt(pdu, 1);
     answer.request.count = 1;
     answer.request.values = {wordAt(pdu, 3)};
+    // Parsed all the same, so the journal shows what the master tried.
+    if (functionSet == FunctionSet::Contract) {
+        return exceptionAnswer(answer, kIllegalFunction);
+    }
     if (const int code = refusal(answer.request.start, 1, true)) {
         return exceptionAnswer(answer, code);
     }

@@ -26,9 +26,16 @@ public:
         QStringList events;  // "commit" or "restart", for the journal after the request
     };
 
+    // Which Modbus functions the module answers.
+    enum class FunctionSet {
+        Lenient,  // read holding registers, write single register, write multiple registers
+        Contract, // only what the module contract lists: 0x03 and 0x10
+    };
+
     SimModule(const ModuleIdentity &identity, const QString &link, QObject *parent = nullptr);
 
     void setJournal(Journal *value) { journal = value; }
+    void setFunctionSet(FunctionSet value) { functionSet = value; }
     void setFaults(const FaultSettings &value) { faults = value; }
     void setRestartMs(int value) { restartMs = value; }
 
@@ -51,6 +58,7 @@ private:
     FaultSettings faults;
     Journal *journal = nullptr;
     int restartMs = 3000;
+    FunctionSet functionSet = FunctionSet::Lenient;
     QTimer restartTimer;
 
     Answer executeRead(const QByteArray &pdu);

@@ -1,8 +1,10 @@
 #include "modbusport.h"
 
+#include "comm/lib/modbus/linesettler.h"
 #include "llog.h"
 
 #include <QMetaEnum>
+#include <QModbusPdu>
 #include <QModbusReply>
 #include <QModbusRtuSerialMaster>
 #include <QMutexLocker>
@@ -15,6 +17,13 @@ const char kLogLabel[] = "modbusPort";
 const int kTaskPeriodMs = 10;
 const int kDataBits = 8;
 const int kRetries = 1;
+// After a time-out the line must stay quiet for longer than one response
+// time-out before the next request: the answer to the retry follows the first
+// late answer about one response time-out later (plus the inter-frame gap and
+// the module's own jitter, for which a quarter more is allowed). A line that
+// never goes quiet is given up on after this many response time-outs.
+const int kSettleQuietPercentOfTimeout = 125;
+const int kSettleLimitInTimeouts = 3;
 
 template<typename Enum> const char *enumName(Enum value)
 {
@@ -43,6 +52,67 @@ QModbusDataUnit requestUnit(QModbusDataUnit::RegisterType reqType, int startAddr
     }
     return QModbusDataUnit(reqType, startAddress, values);
 }
+
+quint16 wordAt(const QByteArray &bytes, int index)
+{
+    return static_cast<quint16>(static_cast<quint8>(bytes.at(index)) << 8 |
+                                static_cast<quint8>(bytes.at(index + 1)));
+}
+
+// The module takes holding registers as write multiple registers (0x10) only,
+// also a single one: the toolkit would send that as write single register.
+QModbusRequest writeRegistersRequest(const QModbusDataUnit &unit)
+{
+    return QModbusRequest(QModbusRequest::WriteMultipleRegisters, static_cast<quint16>(unit.startAddress()),
+                          static_cast<quint16>(unit.valueCount()), static_cast<quint8>(2 * unit.valueCount()),
+                          unit.values());
+}
+
+bool isRegisterWrite(const MB_DATA &request)
+{
+    return request.rw == 0 && request.dataUnit.registerType() == QModbusDataUnit::HoldingRegisters;
+}
+
+// A bit read is answered in whole bytes; the client counts their bits.
+int answeredCount(const MB_DATA &request)
+{
+    const int count = static_cast<int>(request.dataUnit.valueCount());
+    const QModbusDataUnit::RegisterType type = request.dataUnit.registerType();
+    const bool bitRead =
+        request.rw == 1 && (type == QModbusDataUnit::Coils || type == QModbusDataUnit::DiscreteInputs);
+    return bitRead ? (count + 7) / 8 * 8 : count;
+}
+
+// The echo of write multiple registers: start address and count, nothing else.
+bool echoesRegisterWrite(const QModbusResponse &response, const QModbusDataUnit &request)
+{
+    const QByteArray data = response.data();
+    return response.functionCode() == QModbusPdu::WriteMultipleRegisters && data.size() == 4 &&
+           wordAt(data, 0) == static_cast<quint16>(request.startAddress()) &&
+           wordAt(data, 2) == request.valueCount();
+}
+
+bool answersRequest(const QModbusReply &reply, const MB_DATA &request)
+{
+    if (isRegisterWrite(request)) {
+        return echoesRegisterWrite(reply.rawResult(), request.dataUnit);
+    }
+    const QModbusDataUnit result = reply.result();
+    const int count = answeredCount(request);
+    const bool valuesComplete = request.rw == 0 || result.values().size() == count;
+    return result.startAddress() == request.dataUnit.startAddress() &&
+           static_cast<int>(result.valueCount()) == count && valuesComplete;
+}
+
+// The error number of a finished exchange: the client's, or
+// kReplyMismatchErr for an answer to some other request.
+int exchangeError(const QModbusReply &reply, const MB_DATA &request)
+{
+    if (reply.error() != QModbusDevice::NoError) {
+        return reply.error();
+    }
+    return answersRequest(reply, request) ? 0 : ModbusPort::kReplyMismatchErr;
+}
 } // namespace
 
 ModbusPort::ModbusPort(QObject *parent) : VirModbusPort(parent)
@@ -53,6 +123,8 @@ ModbusPort::ModbusPort(QObject *parent) : VirModbusPort(parent)
     modbusTaskTimer->setSingleShot(false);
     modbusTaskTimer->setInterval(kTaskPeriodMs);
     connect(modbusTaskTimer, &QTimer::timeout, this, &ModbusPort::modbusTaskSer);
+    settler = new LineSettler(this);
+    connect(settler, &LineSettler::settled, this, &ModbusPort::lineSettled);
     LOG_INFO(kLogLabel) << "create modbus port.";
 }
 
@@ -60,6 +132,7 @@ ModbusPort::~ModbusPort()
 {
     modbusTaskTimer->stop();
     delete modbusTaskTimer;
+    settler->stop();
     if (modbusDevice) {
         // Replies aborted by the teardown must not call back into a port
         // that is half destroyed; queued requests are discarded silently.
@@ -71,14 +144,20 @@ ModbusPort::~ModbusPort()
     }
 }
 
+// Whatever the old line still held ends with ReplyAbortedError once the new
+// line is open (or has failed to open): nothing is sent to the new module
+// that was meant for the old one.
 int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                             QSerialPort::StopBits stopBits, int commTimeOver, bool enModbusTask)
 {
     LOG_INFO(kLogLabel) << "connectPort" << portName << baud << static_cast<int>(devId) << enumName(parity)
                         << enumName(stopBits) << commTimeOver;
+    const QList<MB_DATA> pending = takePending();
     if (modbusDevice) {
         modbusTaskTimer->stop();
-        dropDevice();
+        shutLine();
+        delete modbusDevice;
+        modbusDevice = nullptr;
     }
     this->devId = devId;
     modbusDevice = new QModbusRtuSerialMaster();
@@ -90,16 +169,19 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     modbusDevice->setTimeout(commTimeOver);
     modbusDevice->setNumberOfRetries(kRetries);
     connect(modbusDevice, &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
-    if (!modbusDevice->connectDevice()) {
+    int result = -1;
+    if (!openLine()) {
         LOG_WARN(kLogLabel) << "init master Serial error";
-        return -1;
+    } else {
+        this->enModbusTask = enModbusTask;
+        if (enModbusTask) {
+            modbusTaskTimer->start(kTaskPeriodMs);
+        }
+        LOG_INFO(kLogLabel) << "init master Serial successed";
+        result = 0;
     }
-    this->enModbusTask = enModbusTask;
-    if (enModbusTask) {
-        modbusTaskTimer->start(kTaskPeriodMs);
-    }
-    LOG_INFO(kLogLabel) << "init master Serial successed";
-    return 0;
+    endPending(pending, QModbusDevice::ReplyAbortedError);
+    return result;
 }
 
 // Only reconfigures an existing client: the port never creates a network
@@ -115,7 +197,7 @@ int ModbusPort::connectPort(QString ip, quint16 port, uchar devId, bool enModbus
     const QUrl url = QUrl::fromUserInput(ip + QLatin1Char(':') + QString::number(port));
     modbusDevice->setConnectionParameter(QModbusDevice::NetworkPortParameter, url.port());
     modbusDevice->setConnectionParameter(QModbusDevice::NetworkAddressParameter, url.host());
-    if (!modbusDevice->connectDevice()) {
+    if (!openLine()) {
         LOG_WARN(kLogLabel) << "init master tcp error";
         return -1;
     }
@@ -127,19 +209,20 @@ int ModbusPort::connectPort(QString ip, quint16 port, uchar devId, bool enModbus
     return 0;
 }
 
+// Every pending request, the one on the wire and the queued ones, ends with
+// ReplyAbortedError: a later connectPort starts from an empty queue.
 void ModbusPort::closePort()
 {
+    const QList<MB_DATA> pending = takePending();
     if (modbusDevice) {
         if (modbusTaskTimer->isActive()) {
             modbusTaskTimer->stop();
         }
         LOG_INFO(kLogLabel) << "modbus time stop";
-        modbusDevice->disconnectDevice();
-        // The client aborts its pending reply when it disconnects; one it
-        // left open would never finish and would keep the port busy.
-        abortCurrent(QModbusDevice::ReplyAbortedError);
+        shutLine();
     }
     LOG_INFO(kLogLabel) << "closePort";
+    endPending(pending, QModbusDevice::ReplyAbortedError);
 }
 
 void ModbusPort::setRepeatTimes(int times)
@@ -204,8 +287,7 @@ int ModbusPort::writeData(uchar devId, QModbusDataUnit::RegisterType reqType, in
     if (!enModbusTask) {
         return sendDirect(unit, 0, devId);
     }
-    addMbReqData(queuedRequest(unit, 0, devId, mcuUid));
-    return 0;
+    return addMbReqData(queuedRequest(unit, 0, devId, mcuUid));
 }
 
 int ModbusPort::readData(uchar devId, QModbusDataUnit::RegisterType reqType, int startAddress, ushort cnt,
@@ -220,8 +302,7 @@ int ModbusPort::readData(uchar devId, QModbusDataUnit::RegisterType reqType, int
     if (!enModbusTask) {
         return sendDirect(unit, 1, devId);
     }
-    addMbReqData(queuedRequest(unit, 1, devId, mcuUid));
-    return 0;
+    return addMbReqData(queuedRequest(unit, 1, devId, mcuUid));
 }
 
 int ModbusPort::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -307,12 +388,25 @@ int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QStrin
     return readData(devId, QModbusDataUnit::DiscreteInputs, startAddress, cnt, mcuUid);
 }
 
-void ModbusPort::addMbReqData(MB_DATA mbData)
+// Refused on a closed port (nothing would ever send it) and beyond the bound
+// (a caller that floods the port learns it at once).
+int ModbusPort::addMbReqData(const MB_DATA &mbData)
 {
-    mbReqMutex.lock();
-    mbReqList.append(mbData);
-    mbReqMutex.unlock();
+    if (lineState == LineState::Closed) {
+        LOG_WARN(kLogLabel) << queueLine("refused, the port is closed", mbData);
+        return -1;
+    }
+    {
+        QMutexLocker locker(&mbReqMutex);
+        if (mbReqList.size() >= kMaxQueuedRequests) {
+            locker.unlock();
+            LOG_WARN(kLogLabel) << queueLine("refused, the queue is full", mbData);
+            return -1;
+        }
+        mbReqList.append(mbData);
+    }
     LOG_INFO(kLogLabel) << queueLine("addMbReqData", mbData);
+    return 0;
 }
 
 bool ModbusPort::getMbReqNewData(MB_DATA &mbData)
@@ -345,8 +439,7 @@ int ModbusPort::sendDirect(const QModbusDataUnit &unit, int rw, uchar devId)
         curMbData.dataUnit = unit;
         curMbData.rw = rw;
         curMbData.devId = devId;
-        reply = rw == 0 ? modbusDevice->sendWriteRequest(unit, devId)
-                        : modbusDevice->sendReadRequest(unit, devId);
+        reply = send(curMbData);
     }
     if (!reply) {
         if (rw == 0) {
@@ -357,7 +450,7 @@ int ModbusPort::sendDirect(const QModbusDataUnit &unit, int rw, uchar devId)
         return -1;
     }
     if (reply->isFinished()) {
-        reply->deleteLater();
+        finishDirectReply(reply);
     } else {
         connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
     }
@@ -366,7 +459,7 @@ int ModbusPort::sendDirect(const QModbusDataUnit &unit, int rw, uchar devId)
 
 void ModbusPort::modbusTaskSer()
 {
-    if (mbBusy) {
+    if (lineState != LineState::Ready) {
         return;
     }
     if (!modbusDevice) {
@@ -379,10 +472,12 @@ void ModbusPort::modbusTaskSer()
     QModbusReply *reply = sendCurrent();
     if (!reply) {
         LOG_WARN(kLogLabel) << "modbusTaskSer: read Write response error";
+        completeCurrent(kRequestNotSentErr, {});
         return;
     }
     LOG_INFO(kLogLabel) << QStringLiteral("modbusTaskSer: read Write reply:%1").arg(reply->errorString());
-    mbBusy = true;
+    lineState = LineState::AwaitingReply;
+    exchangeClock.start();
     if (reply->isFinished()) {
         // Nothing will ever signal this reply: report it now, so the request
         // still gets its one result and the port does not stay busy.
@@ -393,11 +488,24 @@ void ModbusPort::modbusTaskSer()
     connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
 }
 
+QModbusReply *ModbusPort::send(const MB_DATA &request)
+{
+    if (request.rw == 0) {
+        return isRegisterWrite(request)
+                   ? modbusDevice->sendRawRequest(writeRegistersRequest(request.dataUnit), request.devId)
+                   : modbusDevice->sendWriteRequest(request.dataUnit, request.devId);
+    }
+    if (request.rw == 1) {
+        return modbusDevice->sendReadRequest(request.dataUnit, request.devId);
+    }
+    return nullptr;
+}
+
 QModbusReply *ModbusPort::sendCurrent()
 {
     const QModbusDataUnit &unit = curMbData.dataUnit;
     if (curMbData.rw == 0) {
-        QModbusReply *reply = modbusDevice->sendWriteRequest(unit, curMbData.devId);
+        QModbusReply *reply = send(curMbData);
         LOG_INFO(kLogLabel) << QStringLiteral("send MB WRITE:id%1,sAddr%2,cnt%3,")
                                    .arg(curMbData.devId)
                                    .arg(unit.startAddress())
@@ -409,7 +517,7 @@ QModbusReply *ModbusPort::sendCurrent()
                                    .arg(curMbData.devId)
                                    .arg(unit.startAddress())
                                    .arg(unit.valueCount());
-        return modbusDevice->sendReadRequest(unit, curMbData.devId);
+        return send(curMbData);
     }
     return nullptr;
 }
@@ -418,72 +526,144 @@ void ModbusPort::rwFinishCb()
 {
     auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply) {
-        mbBusy = false;
         return;
     }
-    finishReply(reply);
+    if (reply == curReply) {
+        finishReply(reply);
+    } else {
+        finishDirectReply(reply);
+    }
 }
 
+// The line state is settled before the result goes out: a receiver may close
+// or reconnect the port from inside the emission.
 void ModbusPort::finishReply(QModbusReply *reply)
 {
     if (reply == curReply) {
         curReply = nullptr;
     }
-    // A receiver may reconnect the port from inside the emission, which
-    // deletes the old client and this reply with it.
-    QPointer<QModbusReply> guard(reply);
-    completeCurrent(reply->error(), reply->result());
-    if (guard) {
-        guard->deleteLater();
+    const int err = exchangeError(*reply, curMbData);
+    // A time-out inside the exchange (even one the retry recovered from)
+    // means an answer may still be on its way; so may the real answer when
+    // this one belonged to another request.
+    const bool lateAnswersPossible = exchangeClock.elapsed() >= modbusDevice->timeout() ||
+                                     err == kReplyMismatchErr || err == QModbusDevice::UnknownError;
+    if (lateAnswersPossible) {
+        startSettling();
+    } else {
+        lineState = LineState::Ready;
     }
+    const QVector<quint16> values = reply->result().values();
+    reply->deleteLater();
+    completeCurrent(err, values);
 }
 
-void ModbusPort::completeCurrent(int err, const QModbusDataUnit &result)
+void ModbusPort::finishDirectReply(QModbusReply *reply)
+{
+    const int err = exchangeError(*reply, curMbData);
+    const QVector<quint16> values = reply->result().values();
+    reply->deleteLater();
+    completeCurrent(err, values);
+}
+
+// A successful read delivers exactly the requested count (checked against
+// the reply before), a failed one nothing.
+void ModbusPort::completeCurrent(int err, const QVector<quint16> &values)
 {
     curMbData.err = err;
-    if (err == QModbusDevice::NoError && curMbData.rw == 1) {
-        const int count = static_cast<int>(result.valueCount());
-        curMbData.readValues = QVector<quint16>(count, 0);
-        for (int i = 0; i < count && i < result.values().size(); ++i) {
-            curMbData.readValues[i] = result.values().at(i);
-        }
+    const bool readSucceeded = err == QModbusDevice::NoError && curMbData.rw == 1;
+    curMbData.readValues =
+        readSucceeded ? values.mid(0, static_cast<int>(curMbData.dataUnit.valueCount())) : QVector<quint16>();
+    reportResult(curMbData);
+}
+
+void ModbusPort::reportResult(const MB_DATA &record)
+{
+    const QModbusDataUnit &unit = record.dataUnit;
+    if (record.err == QModbusDevice::NoError && record.rw == 1) {
         LOG_INFO(kLogLabel) << QStringLiteral("rwFinishCb read cnt:%1,sAddr:%2,")
-                                   .arg(result.valueCount())
-                                   .arg(result.startAddress());
-    } else if (err == QModbusDevice::NoError) {
+                                   .arg(unit.valueCount())
+                                   .arg(unit.startAddress());
+    } else if (record.err == QModbusDevice::NoError) {
         LOG_INFO(kLogLabel) << QStringLiteral("rwFinishCb write cnt:%1,sAddr:%2\n")
-                                   .arg(result.valueCount())
-                                   .arg(result.startAddress());
+                                   .arg(unit.valueCount())
+                                   .arg(unit.startAddress());
     } else {
         LOG_WARN(kLogLabel) << QStringLiteral("rwFinishCb reply status:%1 cnt:%2,sAddr:%3\n")
-                                   .arg(err)
-                                   .arg(result.valueCount())
-                                   .arg(result.startAddress());
+                                   .arg(record.err)
+                                   .arg(unit.valueCount())
+                                   .arg(unit.startAddress());
     }
     LOG_INFO(kLogLabel) << "emit mbRwFinish_sig";
-    emit mbRwFinish_sig(curMbData, curMbData.mcuUid);
-    mbBusy = false;
+    emit mbRwFinish_sig(record, record.mcuUid);
 }
 
-// Finishes the reply on the wire with err when the client will not: it is
-// detached first so it cannot be reported twice.
-void ModbusPort::abortCurrent(int err)
+// The toolkit's client keeps reading while it is idle and only clears what
+// it holds right before it sends; a late answer that arrives once the next
+// request is queued is paired with that request. So nothing is handed to the
+// client until the line has been quiet for longer than a response time-out.
+void ModbusPort::startSettling()
 {
-    if (!curReply) {
+    lineState = LineState::Settling;
+    const int quietMs = modbusDevice->timeout() * kSettleQuietPercentOfTimeout / 100;
+    LOG_WARN(kLogLabel)
+        << QStringLiteral("late answers possible, queue held until the line is quiet for %1 ms").arg(quietMs);
+    settler->start(qobject_cast<QSerialPort *>(modbusDevice->device()), quietMs,
+                   kSettleLimitInTimeouts * modbusDevice->timeout());
+}
+
+void ModbusPort::lineSettled(qint64 elapsedMs)
+{
+    if (lineState != LineState::Settling) {
         return;
     }
-    QModbusReply *reply = curReply;
-    curReply = nullptr;
-    reply->disconnect(this);
-    completeCurrent(err, curMbData.dataUnit);
+    LOG_INFO(kLogLabel) << QStringLiteral("line quiet again after %1 ms").arg(elapsedMs);
+    lineState = LineState::Ready;
 }
 
-void ModbusPort::dropDevice()
+bool ModbusPort::openLine()
 {
+    if (!modbusDevice->connectDevice()) {
+        return false;
+    }
+    lineState = LineState::Ready;
+    return true;
+}
+
+// The request on the wire (if any) and the queued ones, in the order they
+// were made; the queue is left empty.
+QList<MB_DATA> ModbusPort::takePending()
+{
+    QList<MB_DATA> pending;
+    if (lineState == LineState::AwaitingReply) {
+        pending.append(curMbData);
+    }
+    QMutexLocker locker(&mbReqMutex);
+    pending.append(mbReqList);
+    mbReqList.clear();
+    return pending;
+}
+
+// Closes the client with nobody listening to the replies it aborts: their
+// requests are ended by the caller, each exactly once.
+void ModbusPort::shutLine()
+{
+    settler->stop();
+    if (curReply) {
+        curReply->disconnect(this);
+        curReply->deleteLater();
+        curReply = nullptr;
+    }
+    lineState = LineState::Closed;
     modbusDevice->disconnectDevice();
-    abortCurrent(QModbusDevice::ReplyAbortedError);
-    delete modbusDevice;
-    modbusDevice = nullptr;
+}
+
+void ModbusPort::endPending(const QList<MB_DATA> &pending, int err)
+{
+    for (MB_DATA record : pending) {
+        record.err = err;
+        reportResult(record);
+    }
 }
 
 void ModbusPort::uartErr(QModbusDevice::Error err)
@@ -491,20 +671,33 @@ void ModbusPort::uartErr(QModbusDevice::Error err)
     LOG_WARN(kLogLabel) << QStringLiteral("uartErr: %1").arg(static_cast<int>(err));
     const bool lineFailed = err == QModbusDevice::ReadError || err == QModbusDevice::WriteError ||
                             err == QModbusDevice::ConnectionError;
-    if (!lineFailed || lineLost || !modbusDevice || modbusDevice->state() != QModbusDevice::ConnectedState) {
+    if (!lineFailed || lineFailurePending || lineState == LineState::Closed || !modbusDevice ||
+        modbusDevice->state() != QModbusDevice::ConnectedState) {
         return;
     }
     // A serial line that went away (device unplugged, pseudo-terminal
     // closed) reports errors without end and the client never finishes the
     // reply on it. The line is closed instead, once the client has left its
-    // own error handling; the request on the wire is reported with the error.
-    lineLost = true;
+    // own error handling.
+    lineFailurePending = true;
     QPointer<QModbusRtuSerialMaster> failed(modbusDevice);
     QTimer::singleShot(0, this, [this, failed, err] {
-        lineLost = false;
-        if (failed && failed == modbusDevice) {
-            abortCurrent(err);
-            closePort();
+        lineFailurePending = false;
+        if (failed && failed == modbusDevice && lineState != LineState::Closed) {
+            loseLine(err);
         }
     });
+}
+
+// Every request the line held ends with the line's error, the port is
+// closed, and only then is the loss announced: whoever reacts to it finds
+// nothing left over.
+void ModbusPort::loseLine(int err)
+{
+    LOG_WARN(kLogLabel) << QStringLiteral("line lost: %1").arg(err);
+    const QList<MB_DATA> pending = takePending();
+    modbusTaskTimer->stop();
+    shutLine();
+    endPending(pending, err);
+    emit lineLost_sig(err);
 }
