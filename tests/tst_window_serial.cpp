@@ -4,6 +4,7 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "comm/lib/modbus/uartfun.h"
 #include "ui/scombobox.h"
 
 #include <QJsonArray>
@@ -55,6 +56,8 @@ private slots:
     void silentModuleShowsTheCheckList();
     void writesCarryTheFormAndACommit();
     void restartClosesTheInterface();
+    void connectKeepsTheWindowResponsive();
+    void closingTheWindowDuringTheConnectIsSafe();
 
 private:
     // Connects to the module; true once its last block is shown.
@@ -250,6 +253,86 @@ void TestWindowSerial::restartClosesTheInterface()
     QCOMPARE(writesReceived(*module), QStringList{QStringLiteral("51f:5aa2")});
     QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(!driver.button("btntReadConf")->isVisible());
+}
+
+// At a slow line the mode switch and the module's settling take over half a
+// second: the window goes on handling events meanwhile, with every button
+// that acts on a module or the interface disabled until the opening ends.
+void TestWindowSerial::connectKeepsTheWindowResponsive()
+{
+    QVERIFY2(
+        module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--baud"),
+                       QStringLiteral("1200"), QStringLiteral("--interface-mask"), QStringLiteral("0x81")}),
+        qPrintable(module->output()));
+    WindowDriver driver;
+    driver.chooseSerial(line->first(), 1, 1200);
+    const QString opened = QStringLiteral("使用串口%1配置").arg(line->first());
+    const QList<QPushButton *> actions = driver.actionButtons();
+    int ticksWhileOpening = 0;
+    QStringList enabledWhileOpening;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, &driver.window, [&] {
+        if (driver.hints().contains(opened)) {
+            return;
+        }
+        ++ticksWhileOpening;
+        for (QPushButton *button : actions) {
+            if (button->isEnabled()) {
+                enabledWhileOpening << button->objectName();
+            }
+        }
+    });
+    ticker.start();
+
+    QPushButton *connectButton = driver.button("btnConnDev");
+    connectButton->click();
+    QVERIFY(!driver.hints().contains(opened));
+    for (QPushButton *button : actions) {
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    }
+    // A second click meanwhile does nothing.
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(opened), kWaitMs);
+    QVERIFY(ticksWhileOpening > 0);
+    QVERIFY2(enabledWhileOpening.isEmpty(), qPrintable(enabledWhileOpening.join(QLatin1Char(' '))));
+
+    QCOMPARE(connectButton->text(), QStringLiteral("断开连接"));
+    QVERIFY(connectButton->isEnabled());
+    QVERIFY(!driver.button("btnSelectCommPort")->isEnabled());
+    for (const char *name : {"btntReadConf", "btnResetDev", "btnWUartConf", "btnWEthConf", "btnWEthMqtt"}) {
+        QVERIFY2(driver.button(name)->isEnabled(), name);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息")), kWaitMs);
+    QCOMPARE(driver.hints().count(opened), 1);
+    QCOMPARE(module->journalWhere(QStringLiteral("event"), QStringLiteral("mode-switch")).size(), 1);
+}
+
+// The window goes away while the mode-switch command is on the line: the
+// opening ends with it, no request reaches the module, and the line can be
+// opened again.
+void TestWindowSerial::closingTheWindowDuringTheConnectIsSafe()
+{
+    QVERIFY2(
+        module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--baud"),
+                       QStringLiteral("1200"), QStringLiteral("--interface-mask"), QStringLiteral("0x81")}),
+        qPrintable(module->output()));
+    {
+        WindowDriver driver;
+        driver.chooseSerial(line->first(), 1, 1200);
+        driver.button("btnConnDev")->click();
+    }
+    QVERIFY(module->waitForJournal(
+        [](const QJsonObject &entry) { return entry.value(QStringLiteral("event")) == "mode-switch"; }));
+    // Longer than the switch and settling waits at 1200 bit/s together.
+    QTest::qWait(UartFun::switchSleepMs(1200) + 2 * 300);
+    QVERIFY(module->journalWhere(QStringLiteral("dir"), QStringLiteral("rx")).isEmpty());
+
+    WindowDriver driver;
+    driver.chooseSerial(line->first(), 1, 1200);
+    driver.button("btnConnDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息")), kWaitMs);
+    QCOMPARE(driver.rows(), 1);
 }
 
 QTEST_MAIN(TestWindowSerial)

@@ -50,7 +50,17 @@ void WindowDriver::chooseEthernet()
     dialog->findChild<QPushButton *>(QStringLiteral("btnSure"))->click();
 }
 
-void WindowDriver::chooseSerial(const QString &portName, int address)
+QList<QPushButton *> WindowDriver::actionButtons() const
+{
+    QList<QPushButton *> buttons;
+    for (const char *name : {"btnSelectCommPort", "btnConnDev", "btnEthSearchDev", "btntReadConf",
+                             "btnResetDev", "btnWUartConf", "btnWEthConf", "btnWEthMqtt", "btnWCanConf"}) {
+        buttons << button(name);
+    }
+    return buttons;
+}
+
+void WindowDriver::chooseSerial(const QString &portName, int address, int baud)
 {
     button("btnSelectCommPort")->click();
     QDialog *dialog = connectionDialog();
@@ -61,6 +71,10 @@ void WindowDriver::chooseSerial(const QString &portName, int address)
     QVERIFY2(index >= 0, qPrintable(portName));
     port->setCurrentIndex(index);
     dialog->findChild<QSpinBox *>(QStringLiteral("sbxDevAddr"))->setValue(address);
+    auto *rate = dialog->findChild<QComboBox *>(QStringLiteral("cbxBaud"));
+    const int rateIndex = rate->findText(QString::number(baud));
+    QVERIFY2(rateIndex >= 0, qPrintable(QString::number(baud)));
+    rate->setCurrentIndex(rateIndex);
     dialog->findChild<QPushButton *>(QStringLiteral("btnSure"))->click();
 }
 

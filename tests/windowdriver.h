@@ -32,9 +32,11 @@ public:
 
     // The hint box, one entry per line.
     QStringList hints() const;
+    // The buttons that talk to a module or change the interface.
+    QList<QPushButton *> actionButtons() const;
 
     void chooseEthernet();
-    void chooseSerial(const QString &portName, int address = 1);
+    void chooseSerial(const QString &portName, int address = 1, int baud = 9600);
     void clickRow(int row);
     void selectText(const char *comboName, const QString &text);
 };

@@ -15,7 +15,6 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -33,6 +32,11 @@ const char kIpInputMask[] = "000.000.000.000; ";
 const char kIpPlaceholder[] = "255.255.255.0";
 
 const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
+
+// A module needs this long to leave its ASCII protocol after the mode-switch
+// command has left the line, before the Modbus master may talk to it.
+const int kModuleSettleMs = 300;
+const int kSerialResponseTimeoutMs = 500;
 
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
@@ -653,33 +657,80 @@ void ConfDevUI::openEthernet()
     searchTimer->start(searchWaitMs);
 }
 
+// The opening runs in steps on timers, so the window stays responsive while
+// the mode-switch command is on the line and the module settles; the buttons
+// wait until it has ended.
 void ConfDevUI::openSerial()
 {
+    if (modeSwitch) {
+        return;
+    }
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->show();
     udpMbFunc->port->closePort();
     mbFunc = uartMbFunc;
-
-    const QString portName = dlgConnPort.getPortName();
-    UartFun uartFun(nullptr);
-    int result = uartFun.switchToModbusRtu(portName, dlgConnPort.getBaud(),
-                                           static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF),
-                                           dlgConnPort.getParity(), dlgConnPort.getStopBits());
-    if (result == 0) {
-        // Give the module time to leave its ASCII protocol.
-        QThread::msleep(300);
-        result = uartMbFunc->port->connectPort(portName, dlgConnPort.getBaud(),
-                                               static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF),
-                                               dlgConnPort.getParity(), dlgConnPort.getStopBits(), 500, true);
+    openingLine = {dlgConnPort.getPortName(), dlgConnPort.getBaud(),
+                   static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF), dlgConnPort.getParity(),
+                   dlgConnPort.getStopBits()};
+    for (QPushButton *button : actionButtons()) {
+        button->setEnabled(false);
     }
-    if (result != 0) {
-        showWarning(tr(ConfDevUiText::kOpenSerialFailedTitle),
-                    tr(ConfDevUiText::kOpenSerialFailed).arg(portName) + QStringLiteral("，") +
-                        tr(ConfDevUiText::kSerialMayBeBusy) + QLatin1Char('!'));
-        LOG_WARN(kLogLabel) << "connect uart port:" << portName << "failed";
-        appendHint(tr(ConfDevUiText::kOpenSerialFailed).arg(portName));
+    modeSwitch = new UartFun(this);
+    if (modeSwitch->sendSwitchCommand(openingLine.portName, openingLine.baud, openingLine.address,
+                                      openingLine.parity, openingLine.stopBits) != 0) {
+        endSerialOpening();
+        reportSerialOpenFailure(openingLine.portName);
         return;
     }
+    QTimer::singleShot(UartFun::switchSleepMs(openingLine.baud), this, &ConfDevUI::closeModeSwitchPort);
+}
+
+// The command has left the line: free the port for the Modbus master and
+// give the module time to leave its ASCII protocol.
+void ConfDevUI::closeModeSwitchPort()
+{
+    if (!modeSwitch) {
+        return;
+    }
+    modeSwitch->closePort();
+    QTimer::singleShot(kModuleSettleMs, this, &ConfDevUI::connectSerialMaster);
+}
+
+void ConfDevUI::connectSerialMaster()
+{
+    if (!modeSwitch) {
+        return;
+    }
+    endSerialOpening();
+    const SerialLine &line = openingLine;
+    if (uartMbFunc->port->connectPort(line.portName, line.baud, line.address, line.parity, line.stopBits,
+                                      kSerialResponseTimeoutMs, true) != 0) {
+        reportSerialOpenFailure(line.portName);
+        return;
+    }
+    serialOpened(line.portName);
+}
+
+void ConfDevUI::endSerialOpening()
+{
+    delete modeSwitch;
+    modeSwitch = nullptr;
+    for (QPushButton *button : actionButtons()) {
+        button->setEnabled(true);
+    }
+}
+
+void ConfDevUI::reportSerialOpenFailure(const QString &portName)
+{
+    showWarning(tr(ConfDevUiText::kOpenSerialFailedTitle),
+                tr(ConfDevUiText::kOpenSerialFailed).arg(portName) + QStringLiteral("，") +
+                    tr(ConfDevUiText::kSerialMayBeBusy) + QLatin1Char('!'));
+    LOG_WARN(kLogLabel) << "connect uart port:" << portName << "failed";
+    appendHint(tr(ConfDevUiText::kOpenSerialFailed).arg(portName));
+}
+
+void ConfDevUI::serialOpened(const QString &portName)
+{
     LOG_INFO(kLogLabel) << "connect uart port:" << portName;
     ui->btnSelectCommPort->setEnabled(false);
     ui->btnConnDev->setText(tr(ConfDevUiText::kDisconnect));
@@ -689,10 +740,20 @@ void ConfDevUI::openSerial()
     on_btntReadConf_clicked();
 }
 
+// Everything that talks to a module or changes the interface.
+QList<QPushButton *> ConfDevUI::actionButtons() const
+{
+    return {ui->btnSelectCommPort, ui->btnConnDev,  ui->btnEthSearchDev, ui->btntReadConf, ui->btnResetDev,
+            ui->btnWUartConf,      ui->btnWEthConf, ui->btnWEthMqtt,     ui->btnWCanConf};
+}
+
 void ConfDevUI::closeConnection()
 {
     // No interface first: what the ports finish while closing is not news.
     mbFunc = nullptr;
+    if (modeSwitch) {
+        endSerialOpening();
+    }
     udpMbFunc->port->closePort();
     uartMbFunc->port->closePort();
     ui->btnConnDev->setText(tr(ConfDevUiText::kConnectDevice));
@@ -721,8 +782,12 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
 
 void ConfDevUI::slotSearchEthDev()
 {
-    ui->btnEthSearchDev->setEnabled(true);
-    ui->btnConnDev->setEnabled(true);
+    // A serial opening started after the interface was closed keeps its
+    // buttons until it ends.
+    if (!modeSwitch) {
+        ui->btnEthSearchDev->setEnabled(true);
+        ui->btnConnDev->setEnabled(true);
+    }
     refreshDevList();
     const int found = devConfMap.size();
     if (found > 1) {

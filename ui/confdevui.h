@@ -9,9 +9,11 @@
 #include <QModelIndex>
 #include <QString>
 
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QTimer;
+class UartFun;
 class UartMbFunction;
 class UdPMbFunction;
 
@@ -71,6 +73,12 @@ private:
     void closeConnection();
     void openEthernet();
     void openSerial();
+    void closeModeSwitchPort();
+    void connectSerialMaster();
+    void endSerialOpening();
+    void reportSerialOpenFailure(const QString &portName);
+    void serialOpened(const QString &portName);
+    QList<QPushButton *> actionButtons() const;
 
     void reportFailedResult(int err, VirMbFunction::EFUNC func);
     void dealDevCommData(const DEV_COMM_DATA_A000 &info);
@@ -96,6 +104,16 @@ private:
     void showWarningLater(const QString &title, const QString &text);
     void appendHint(const QString &text);
 
+    // The line chosen in the dialog, kept for the steps of one opening.
+    struct SerialLine
+    {
+        QString portName;
+        int baud = 0;
+        uchar address = 0;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    };
+
     Ui::ConfDevUI *ui;
     DialogChoseConnPort dlgConnPort;
     UdPMbFunction *udpMbFunc = nullptr;
@@ -109,4 +127,8 @@ private:
     bool boxOpen = false;
     bool boxPending = false;
     bool moduleCeilingReported = false;
+    // Set while a serial opening is under way, from the mode switch until
+    // the Modbus master has been connected.
+    UartFun *modeSwitch = nullptr;
+    SerialLine openingLine;
 };
