@@ -7,6 +7,7 @@
 #include "comm/lib/modbus/uartfun.h"
 #include "ui/scombobox.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QSettings>
 #include <QSpinBox>
@@ -55,6 +56,8 @@ private slots:
     void portThatCannotOpenIsReported();
     void silentModuleShowsTheCheckList();
     void writesCarryTheFormAndACommit();
+    void malformedAddressStopsTheWrite_data();
+    void malformedAddressStopsTheWrite();
     void restartClosesTheInterface();
     void connectKeepsTheWindowResponsive();
     void closingTheWindowDuringTheConnectIsSafe();
@@ -62,6 +65,9 @@ private slots:
 private:
     // Connects to the module; true once its last block is shown.
     bool connectModule(WindowDriver &driver);
+    // Writes the serial group and waits for its commit: the journal then
+    // holds every write the window sent before, which must be none.
+    void expectNothingButASerialWrite(WindowDriver &driver);
 
     QTemporaryDir settingsDir;
     TestSupport::PtyPair *line = nullptr;
@@ -108,6 +114,17 @@ bool TestWindowSerial::connectModule(WindowDriver &driver)
         QTest::qWait(20);
     }
     return driver.hints().last() == QStringLiteral("获取到设备MQTT配置信息");
+}
+
+void TestWindowSerial::expectNothingButASerialWrite(WindowDriver &driver)
+{
+    driver.button("btnWUartConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(writesReceived(*module).size(), 2, kWaitMs);
+    const QStringList writes = writesReceived(*module);
+    QVERIFY2(writes.first().startsWith(QStringLiteral("515:")), qPrintable(writes.join(QLatin1Char(' '))));
+    QCOMPARE(writes.last(), QStringLiteral("51f:5a51"));
+    const QStringList successes = driver.hints().filter(QStringLiteral("成功"));
+    QCOMPARE(successes, QStringList{QStringLiteral("写入串口配置成功,重启设备后新配置生效")});
 }
 
 void TestWindowSerial::switchesReadsAndShowsTheModule()
@@ -215,27 +232,77 @@ void TestWindowSerial::writesCarryTheFormAndACommit()
     QTRY_COMPARE_WITH_TIMEOUT(driver.hints().count(QStringLiteral("写入串口配置成功,重启设备后新配置生效")),
                               2, kWaitMs);
 
-    // A half-typed address is reported and still sent as read.
+    // A half-typed address is refused: nothing goes out.
     driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1."));
     driver.button("btnWEthConf")->click();
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
     QCOMPARE(boxes.boxes().first().text, QStringLiteral("IP地址格式错误"));
+
+    // Completed, it goes out with the defaults' mask and gateway and the DNS
+    // rows, hidden, as the defaults filled them; DHCP off, protocol code 6.
+    QVERIFY(!driver.edit("ltxtDns1")->isVisible());
+    driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1.50"));
+    driver.button("btnWEthConf")->click();
     QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
                               kWaitMs);
+    QCOMPARE(driver.hints().count(QStringLiteral("写入网口配置成功,重启设备后新配置生效")), 1);
 
-    const QStringList writes = writesReceived(*module);
-    QVERIFY2(writes.size() == 6, qPrintable(writes.join(QLatin1Char(' '))));
-    QCOMPARE(writes.at(0), QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"));
-    QCOMPARE(writes.at(1), QStringLiteral("51f:5a51"));
-    QCOMPARE(writes.at(2), QStringLiteral("515:1,1,1,1,0,60,0,1f4,0,0"));
-    QCOMPARE(writes.at(3), QStringLiteral("51f:5a51"));
-    // 192.168.1.0 with the defaults' mask and gateway, DHCP off, protocol code 6.
-    QVERIFY2(
-        writes.at(4).startsWith(QStringLiteral("a100:1,3,0,1,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272,0,0")),
-        qPrintable(writes.at(4)));
-    QCOMPARE(writes.at(5), QStringLiteral("51f:5a51"));
+    // Each write is followed by a commit, which the module may receive after
+    // the window has reported the write.
+    const QString ethWrite = QStringLiteral("a100:1,3,0,3201,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272") +
+                             QStringLiteral(",0").repeated(14);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        writesReceived(*module),
+        (QStringList{QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"), QStringLiteral("51f:5a51"),
+                     QStringLiteral("515:1,1,1,1,0,60,0,1f4,0,0"), QStringLiteral("51f:5a51"), ethWrite,
+                     QStringLiteral("51f:5a51")}),
+        kWaitMs);
     // The list follows the new serial address at once.
     QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));
+}
+
+// Whichever address field is malformed, the write stops at its notice. The
+// DNS rows are hidden until a module with DHCP on has been shown; here they
+// are shown the same way, through the DHCP box.
+void TestWindowSerial::malformedAddressStopsTheWrite_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("address") << "ltxIpAddr"
+                             << "IP地址格式错误";
+    QTest::newRow("mask") << "ltxtMask"
+                          << "子网掩码格式错误";
+    QTest::newRow("gateway") << "ltxGetway"
+                             << "网关格式错误";
+    QTest::newRow("dns1") << "ltxtDns1"
+                          << "DNS1格式错误";
+    QTest::newRow("dns2") << "ltxtDns2"
+                          << "DNS2格式错误";
+}
+
+void TestWindowSerial::malformedAddressStopsTheWrite()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, notice);
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    auto *dhcp = driver.find<QCheckBox>("cboEthDhcp");
+    dhcp->setChecked(true);
+    dhcp->setChecked(false);
+    QLineEdit *edit = driver.edit(field.toLatin1().constData());
+    QVERIFY(edit->isVisible());
+    edit->setText(QStringLiteral("10.0..1"));
+    driver.button("btnWEthConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
+    QCOMPARE(boxes.boxes().first().text, notice);
+
+    // The port sends in order: once the serial write that follows is through,
+    // a refused write would have been too.
+    expectNothingButASerialWrite(driver);
 }
 
 void TestWindowSerial::restartClosesTheInterface()

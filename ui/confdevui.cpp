@@ -861,12 +861,16 @@ void ConfDevUI::on_btnWEthConf_clicked()
                      {ui->ltxGetway, &ETH_CONF::gateway, ConfDevUiText::kGatewayFormatError},
                      {ui->ltxtDns1, &ETH_CONF::dns1, ConfDevUiText::kDns1FormatError},
                      {ui->ltxtDns2, &ETH_CONF::dns2, ConfDevUiText::kDns2FormatError}};
-    // A malformed field is reported and sent as read: the write goes on.
+    // A malformed field stops the write: its parts would travel as zeros and
+    // could leave the module at a network address. The DNS rows are hidden,
+    // but a hidden row only holds what a display or the defaults put there,
+    // always a whole address; a row the user can edit is visible.
     for (const auto &address : addresses) {
         bool ok = false;
         conf.*address.field = stringToIp(address.edit->text(), &ok);
         if (!ok) {
             showWarning(tr(ConfDevUiText::kNetworkConfTitle), tr(address.formatError));
+            return;
         }
     }
     if (devConfMap.contains(curMcuUid)) {
