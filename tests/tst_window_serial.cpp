@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
@@ -59,6 +60,9 @@ private slots:
     void malformedAddressStopsTheWrite_data();
     void malformedAddressStopsTheWrite();
     void restartClosesTheInterface();
+    void unknownMqttCodesNeedAChoice_data();
+    void unknownMqttCodesNeedAChoice();
+    void valuesTheBoxesLackAreNeverReplaced();
     void connectKeepsTheWindowResponsive();
     void closingTheWindowDuringTheConnectIsSafe();
 
@@ -68,6 +72,8 @@ private:
     // Writes the serial group and waits for its commit: the journal then
     // holds every write the window sent before, which must be none.
     void expectNothingButASerialWrite(WindowDriver &driver);
+    // A modsim profile in the test's folder.
+    QString writeProfile(const QJsonObject &profile);
 
     QTemporaryDir settingsDir;
     TestSupport::PtyPair *line = nullptr;
@@ -109,11 +115,23 @@ bool TestWindowSerial::connectModule(WindowDriver &driver)
 {
     driver.chooseSerial(line->first(), 1);
     driver.button("btnConnDev")->click();
+    // Notices of the display may follow the hint of the last block.
     QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired() && driver.hints().last() != QStringLiteral("获取到设备MQTT配置信息")) {
+    while (!deadline.hasExpired() && !driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息"))) {
         QTest::qWait(20);
     }
-    return driver.hints().last() == QStringLiteral("获取到设备MQTT配置信息");
+    return driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息"));
+}
+
+QString TestWindowSerial::writeProfile(const QJsonObject &profile)
+{
+    const QString path = settingsDir.filePath(QStringLiteral("profile.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(QJsonDocument(profile).toJson()) < 0) {
+        return QString();
+    }
+    return path;
 }
 
 void TestWindowSerial::expectNothingButASerialWrite(WindowDriver &driver)
@@ -320,6 +338,99 @@ void TestWindowSerial::restartClosesTheInterface()
     QCOMPARE(writesReceived(*module), QStringList{QStringLiteral("51f:5aa2")});
     QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(!driver.button("btntReadConf")->isVisible());
+}
+
+// A module with an MQTT publish mode or server type the window has no item
+// for: the box stays blank, and a write is refused, naming what to choose,
+// until the user has chosen; then the choice goes out.
+void TestWindowSerial::unknownMqttCodesNeedAChoice_data()
+{
+    QTest::addColumn<int>("modeAndType"); // register 2 of 0xA300: mode in the high byte
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("publish mode 9") << 0x0900 << -1 << 0 << "请选择MQTT发送方式";
+    QTest::newRow("server type 7") << 0x0007 << 0 << -1 << "请选择MQTT服务器类型";
+    QTest::newRow("both unknown") << 0x0907 << -1 << -1 << "请选择MQTT发送方式\n请选择MQTT服务器类型";
+}
+
+void TestWindowSerial::unknownMqttCodesNeedAChoice()
+{
+    QFETCH(int, modeAndType);
+    QFETCH(int, modeIndex);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, request);
+    const QString profile = writeProfile(QJsonObject{
+        {QStringLiteral("blocks"),
+         QJsonObject{{QStringLiteral("mqtt1"), QJsonArray{1, 0, modeAndType, 0x4270, 0, 1883}}}}});
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81"), QStringLiteral("--profile"), profile}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    QCOMPARE(driver.combo("cbxMqttSubType")->currentIndex(), modeIndex);
+    QCOMPARE(driver.combo("cbxMqttType")->currentIndex(), typeIndex);
+    // The display's notice comes once its handler has returned.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.titles(), QStringList{QStringLiteral("错误")}, kWaitMs);
+    QCOMPARE(boxes.boxes().first().text, QStringLiteral("未定义类型"));
+
+    boxes.clear();
+    driver.button("btnWEthMqtt")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QCOMPARE(boxes.boxes().first().text, request);
+    expectNothingButASerialWrite(driver);
+
+    driver.pickText("cbxMqttSubType", QStringLiteral("定时发送"));
+    driver.pickText("cbxMqttType", QStringLiteral("通用"));
+    driver.button("btnWEthMqtt")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("写入MQTT配置成功,重启设备后新配置生效")),
+                             kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(writesReceived(*module).size(), 7, kWaitMs);
+    QCOMPARE(writesReceived(*module).at(2),
+             QStringLiteral("a300:1,0,100,4270,0,75b") + QStringLiteral(",0").repeated(9));
+}
+
+// Values the module reported that a box has no item for (serial protocol 5,
+// parity 3, auto-send 2, 123400 bit/s, a stop-bit count of 3, CAN at
+// 300 kbit/s) leave the boxes as they were. A write never sends what such a
+// box shows: a bit rate or stop-bit count must be chosen first, and a code
+// travels back as the module reported it unless the user picked an item.
+void TestWindowSerial::valuesTheBoxesLackAreNeverReplaced()
+{
+    const QString profile = writeProfile(
+        QJsonObject{{QStringLiteral("blocks"),
+                     QJsonObject{{QStringLiteral("uart"), QJsonArray{1, 5, 1, 3, 3, 1234, 2, 700}},
+                                 {QStringLiteral("can"), QJsonArray{1, 1, 1, 300}}}}});
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x91"), QStringLiteral("--profile"), profile}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    const QString baudBefore = driver.combo("cbxUartBaud")->currentText();
+    QVERIFY(connectModule(driver));
+    QCOMPARE(driver.combo("cbxUartBaud")->currentText(), baudBefore);
+
+    driver.button("btnWUartConf")->click();
+    driver.button("btnWCanConf")->click();
+    QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("错误"), QStringLiteral("错误")}));
+    QCOMPARE(boxes.boxes().at(0).text, QStringLiteral("请选择串口波特率\n请选择停止位"));
+    QCOMPARE(boxes.boxes().at(1).text, QStringLiteral("请选择CAN波特率"));
+
+    driver.pickText("cbxUartBaud", QStringLiteral("9600"));
+    driver.pickText("cbxUartStopBits", QStringLiteral("2"));
+    driver.button("btnWUartConf")->click();
+    driver.pickText("cbxCanBaud", QStringLiteral("500K"));
+    driver.button("btnWCanConf")->click();
+    driver.pickText("cbxUartParity", QStringLiteral("奇校验"));
+    driver.button("btnWUartConf")->click();
+    // Nothing went out before the choices: the refused writes are not there.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        writesReceived(*module),
+        (QStringList{QStringLiteral("515:1,5,1,2,3,60,2,2bc,0,0"), QStringLiteral("51f:5a51"),
+                     QStringLiteral("a200:1,1,1,1f4"), QStringLiteral("51f:5a51"),
+                     QStringLiteral("515:1,5,1,2,1,60,2,2bc,0,0"), QStringLiteral("51f:5a51")}),
+        kWaitMs);
 }
 
 // At a slow line the mode switch and the module's settling take over half a

@@ -92,3 +92,19 @@ void WindowDriver::selectText(const char *comboName, const QString &text)
     QVERIFY2(index >= 0, qPrintable(text));
     box->setCurrentIndex(index);
 }
+
+// With the keyboard: End, Home and then Down to the item. Each key that moves
+// the current item activates it, and End then Home moves it at least once,
+// so even the item already shown ends up picked.
+void WindowDriver::pickText(const char *comboName, const QString &text)
+{
+    QComboBox *box = combo(comboName);
+    const int index = box->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int step = 0; step < index; ++step) {
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    QCOMPARE(box->currentIndex(), index);
+}

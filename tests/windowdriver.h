@@ -39,4 +39,6 @@ public:
     void chooseSerial(const QString &portName, int address = 1, int baud = 9600);
     void clickRow(int row);
     void selectText(const char *comboName, const QString &text);
+    // Picks the item as a user does, so the box reports it as activated.
+    void pickText(const char *comboName, const QString &text);
 };

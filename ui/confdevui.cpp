@@ -2,6 +2,7 @@
 #include "ui_confdevui.h"
 
 #include "appsettings.h"
+#include "choicetracker.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
 #include "ipaddressvalidator.h"
@@ -9,6 +10,7 @@
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -37,6 +39,9 @@ const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 // command has left the line, before the Modbus master may talk to it.
 const int kModuleSettleMs = 300;
 const int kSerialResponseTimeoutMs = 500;
+
+// Protocol codes of the UART block: 0 the module's ASCII protocol.
+const quint32 kModbusRtuProtocol = 1;
 
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
@@ -77,23 +82,33 @@ quint16 canBaudKbps(const QString &text)
     return 0;
 }
 
-// The boxes are not editable: a text no item has leaves the box as it is.
-void selectItemText(QComboBox *box, const QString &text)
+// The languages the toggle switches to, by the text of its button, with the
+// code stored and the notice that the choice takes effect at the next start.
+const struct
 {
-    const int index = box->findText(text);
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-    }
-}
+    const char *button;
+    const char *code;
+    const char *notice;
+} kLanguages[] = {
+    {"中文", "ZH",
+     "语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese,You will have to restart an "
+     "application for new setting to work."},
+    {"English", "EN",
+     "语言设置成英文，重启软件后新设置生效。\nThe language is set to English,You will have to restart an "
+     "application for new setting to work."}};
 
-void storeLanguage(const QString &language)
+// Written at once, since the tool may be ended any way before it exits
+// cleanly; false when the file could not be written. A settings object of
+// its own reports on this write alone: a status, once an error, stays so.
+bool storeLanguage(const QString &language)
 {
     if (!appSettings) {
-        return;
+        return false;
     }
-    appSettings->setValue(QStringLiteral("Language"), language);
-    // Written at once: the tool may be ended any way before it exits cleanly.
-    appSettings->sync();
+    QSettings settings(appSettings->fileName(), appSettings->format());
+    settings.setValue(QStringLiteral("Language"), language);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace
@@ -127,6 +142,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     ui->sbxUartAsciiAutoSend->hide();
     ui->label_asciiAutoSendSpaceMs->hide();
 
+    choices = new ChoiceTracker(this);
     searchTimer = new QTimer();
     searchTimer->setSingleShot(true);
     connect(searchTimer, &QTimer::timeout, this, &ConfDevUI::slotSearchEthDev);
@@ -455,20 +471,20 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 void ConfDevUI::showUartConf(UART_CONF conf)
 {
     const QString unknown = QStringLiteral("UNKNOW");
-    selectItemText(ui->cbxUartProtocol, conf.protocol == 0   ? QStringLiteral("ZT-ASCII")
-                                        : conf.protocol == 1 ? QStringLiteral("MODBUS-RTU")
-                                                             : unknown);
-    selectItemText(ui->cbxUartBaud, QString::number(conf.baud));
-    selectItemText(ui->cbxUartStopBits, QString::number(conf.stopBits));
-    selectItemText(ui->cbxUartParity, conf.parity == 1   ? tr(ConfDevUiText::kParityOdd)
-                                      : conf.parity == 0 ? tr(ConfDevUiText::kParityNone)
-                                      : conf.parity == 2 ? tr(ConfDevUiText::kParityEven)
-                                                         : unknown);
+    choices->show(ui->cbxUartProtocol, conf.protocol == 0   ? QStringLiteral("ZT-ASCII")
+                                       : conf.protocol == 1 ? QStringLiteral("MODBUS-RTU")
+                                                            : unknown);
+    choices->show(ui->cbxUartBaud, QString::number(conf.baud));
+    choices->show(ui->cbxUartStopBits, QString::number(conf.stopBits));
+    choices->show(ui->cbxUartParity, conf.parity == 1   ? tr(ConfDevUiText::kParityOdd)
+                                     : conf.parity == 0 ? tr(ConfDevUiText::kParityNone)
+                                     : conf.parity == 2 ? tr(ConfDevUiText::kParityEven)
+                                                        : unknown);
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
-    selectItemText(ui->cbxUartAsciiAutoSendSw, conf.asciiAutoSend == 0   ? tr(ConfDevUiText::kNoAutoSend)
-                                               : conf.asciiAutoSend == 1 ? tr(ConfDevUiText::kAutoSend)
-                                                                         : unknown);
+    choices->show(ui->cbxUartAsciiAutoSendSw, conf.asciiAutoSend == 0   ? tr(ConfDevUiText::kNoAutoSend)
+                                              : conf.asciiAutoSend == 1 ? tr(ConfDevUiText::kAutoSend)
+                                                                        : unknown);
 }
 
 void ConfDevUI::showEthConf(ETH_CONF conf)
@@ -511,10 +527,7 @@ void ConfDevUI::showMqttConf(const MQTT_CONF &conf)
 void ConfDevUI::showCanConf(CAN_CONF conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
-    const QString text = canBaudText(conf.baudKbps);
-    if (!text.isEmpty()) {
-        selectItemText(ui->cbxCanBaud, text);
-    }
+    choices->show(ui->cbxCanBaud, canBaudText(conf.baudKbps));
 }
 
 // ---- Device list -------------------------------------------------------------
@@ -817,7 +830,8 @@ bool ConfDevUI::hasCurrentModule()
 
 void ConfDevUI::on_btnWUartConf_clicked()
 {
-    if (!hasCurrentModule()) {
+    if (!hasCurrentModule() || missesChoices({{ui->cbxUartBaud, ConfDevUiText::kChooseUartBaud},
+                                              {ui->cbxUartStopBits, ConfDevUiText::kChooseStopBits}})) {
         return;
     }
     UART_CONF conf;
@@ -832,10 +846,48 @@ void ConfDevUI::on_btnWUartConf_clicked()
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr(ConfDevUiText::kNoAutoSend) ? 0 : 1;
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
+    keepReportedCodes(conf, entryFor(curMcuUid).uart);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].uart = conf;
     }
     mbFunc->writeUartConf(conf, curMcuUid);
+}
+
+// A bit rate or stop-bit count the boxes cannot show, or a blank box, is
+// never replaced by whatever the box happens to hold: the user is asked to
+// choose, and nothing is sent.
+bool ConfDevUI::missesChoices(std::initializer_list<RequiredChoice> required)
+{
+    QStringList requests;
+    for (const RequiredChoice &choice : required) {
+        if (choices->lacksChoice(choice.box)) {
+            requests << tr(choice.request);
+        }
+    }
+    if (requests.isEmpty()) {
+        return false;
+    }
+    showWarning(tr(ConfDevUiText::kError), requests.join(QLatin1Char('\n')));
+    return true;
+}
+
+// A code the tool does not know (a protocol above Modbus RTU, parity 3,
+// auto-send above 1) travels back as the module reported it, unless the user
+// has picked an item since: the box only shows what it held before, and the
+// auto-send switch is hidden under Modbus RTU, where it cannot be chosen.
+// The ASCII protocol is known but has no item: the box offers Modbus RTU
+// alone, the protocol the tool sets up, and a write moves the module there.
+void ConfDevUI::keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const
+{
+    if (reported.protocol > kModbusRtuProtocol && choices->lacksChoice(ui->cbxUartProtocol)) {
+        conf.protocol = reported.protocol;
+    }
+    if (choices->lacksChoice(ui->cbxUartParity)) {
+        conf.parity = reported.parity;
+    }
+    if (choices->lacksChoice(ui->cbxUartAsciiAutoSendSw)) {
+        conf.asciiAutoSend = reported.asciiAutoSend;
+    }
 }
 
 void ConfDevUI::on_btnWEthConf_clicked()
@@ -882,7 +934,8 @@ void ConfDevUI::on_btnWEthConf_clicked()
 
 void ConfDevUI::on_btnWEthMqtt_clicked()
 {
-    if (!hasCurrentModule()) {
+    if (!hasCurrentModule() || missesChoices({{ui->cbxMqttSubType, ConfDevUiText::kChoosePublishMode},
+                                              {ui->cbxMqttType, ConfDevUiText::kChooseServerType}})) {
         return;
     }
     MQTT_CONF conf;
@@ -910,7 +963,7 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 
 void ConfDevUI::on_btnWCanConf_clicked()
 {
-    if (!hasCurrentModule()) {
+    if (!hasCurrentModule() || missesChoices({{ui->cbxCanBaud, ConfDevUiText::kChooseCanBaud}})) {
         return;
     }
     CAN_CONF conf;
@@ -952,12 +1005,12 @@ void ConfDevUI::on_btnResetDev_clicked()
 // Fills the form only: nothing is sent and the cache stays as it is.
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    selectItemText(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
-    selectItemText(ui->cbxUartBaud, QStringLiteral("9600"));
-    selectItemText(ui->cbxUartStopBits, QStringLiteral("1"));
-    selectItemText(ui->cbxUartParity, tr(ConfDevUiText::kParityNone));
+    choices->choose(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
+    choices->choose(ui->cbxUartBaud, QStringLiteral("9600"));
+    choices->choose(ui->cbxUartStopBits, QStringLiteral("1"));
+    choices->choose(ui->cbxUartParity, tr(ConfDevUiText::kParityNone));
     ui->sbxUartSetDevAddr->setValue(1);
-    selectItemText(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
+    choices->choose(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
     ui->sbxUartAsciiAutoSend->setValue(500);
     ui->cboEthDhcp->setChecked(false);
     ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
@@ -965,9 +1018,9 @@ void ConfDevUI::on_btnLoadDefConf_clicked()
     ui->ltxGetway->setText(QStringLiteral("192.168.001.001"));
     ui->ltxtDns1->setText(QStringLiteral("192.168.001.001"));
     ui->ltxtDns2->setText(QStringLiteral("114.114.114.114"));
-    selectItemText(ui->cbxCanProtocol, QStringLiteral("ZT-CAN V1"));
+    choices->choose(ui->cbxCanProtocol, QStringLiteral("ZT-CAN V1"));
     ui->sbxCanSetDevAddr->setValue(1);
-    selectItemText(ui->cbxCanBaud, QStringLiteral("500K"));
+    choices->choose(ui->cbxCanBaud, QStringLiteral("500K"));
 }
 
 // ---- What is visible follows the choices --------------------------------------
@@ -1014,7 +1067,7 @@ void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &arg1)
     } else if (arg1 == tr(ConfDevUiText::kMqttAliyun)) {
         ui->stackedWidget_mqtt->setCurrentIndex(1);
     } else {
-        showWarning(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
+        showWarningLater(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
     }
 }
 
@@ -1032,7 +1085,7 @@ void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &arg1)
         ui->labMinOrAutoSpacePub->show();
         ui->dsbMinOrAutoSpaceSendSec->show();
     } else {
-        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kUndefinedType));
+        showWarningLater(tr(ConfDevUiText::kError), tr(ConfDevUiText::kUndefinedType));
     }
 }
 
@@ -1043,19 +1096,25 @@ void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &arg1)
 void ConfDevUI::on_btnLanguage_clicked()
 {
     const QString text = ui->btnLanguage->text();
-    if (text == QStringLiteral("中文")) {
-        storeLanguage(QStringLiteral("ZH"));
-        QMessageBox::about(
-            this, QStringLiteral("中文"),
-            QStringLiteral("语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese,You "
-                           "will have to restart an application for new setting to work."));
-    } else if (text == QLatin1String("English")) {
-        storeLanguage(QStringLiteral("EN"));
-        QMessageBox::about(
-            this, QStringLiteral("English"),
-            QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe language is set to English,You "
-                           "will have to restart an application for new setting to work."));
+    for (const auto &language : kLanguages) {
+        if (text != QString::fromUtf8(language.button)) {
+            continue;
+        }
+        if (!storeLanguage(QLatin1String(language.code))) {
+            reportLanguageNotStored();
+            return;
+        }
+        QMessageBox::about(this, text, QString::fromUtf8(language.notice));
+        return;
     }
+}
+
+void ConfDevUI::reportLanguageNotStored()
+{
+    const QString file = appSettings ? appSettings->fileName() : QStringLiteral("App.ini");
+    LOG_WARN(kLogLabel) << "language not stored in" << file;
+    showWarning(tr(ConfDevUiText::kError),
+                tr(ConfDevUiText::kLanguageNotStored).arg(QDir::toNativeSeparators(file)));
 }
 
 // ---- Small helpers -------------------------------------------------------------

@@ -9,6 +9,10 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <initializer_list>
+
+class ChoiceTracker;
+class QComboBox;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
@@ -99,10 +103,20 @@ private:
     void showMqttConf(const MQTT_CONF &conf);
     void showCanConf(CAN_CONF conf);
 
+    // A box a write needs a choice in, and the notice that asks for it.
+    struct RequiredChoice
+    {
+        const QComboBox *box;
+        const char *request;
+    };
+
     bool hasCurrentModule();
+    bool missesChoices(std::initializer_list<RequiredChoice> required);
+    void keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const;
     void showWarning(const QString &title, const QString &text);
     void showWarningLater(const QString &title, const QString &text);
     void appendHint(const QString &text);
+    void reportLanguageNotStored();
 
     // The line chosen in the dialog, kept for the steps of one opening.
     struct SerialLine
@@ -122,6 +136,7 @@ private:
     QString curMcuUid;
     QHash<QString, DEV_CONF_DATA> devConfMap;
     QStandardItemModel *devListModel = nullptr;
+    ChoiceTracker *choices = nullptr;
     QTimer *searchTimer = nullptr;
     int searchWaitMs = 1400;
     bool boxOpen = false;
