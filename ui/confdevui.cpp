@@ -853,9 +853,9 @@ void ConfDevUI::on_btnWUartConf_clicked()
     mbFunc->writeUartConf(conf, curMcuUid);
 }
 
-// A bit rate or stop-bit count the boxes cannot show, or a blank box, is
-// never replaced by whatever the box happens to hold: the user is asked to
-// choose, and nothing is sent.
+// A box without a choice (blank, or left over by a display that met a value
+// it has no item for) would send whatever it happens to hold: the write
+// sends nothing and one notice names every box to choose in.
 bool ConfDevUI::missesChoices(std::initializer_list<RequiredChoice> required)
 {
     QStringList requests;

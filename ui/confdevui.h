@@ -143,7 +143,7 @@ private:
     bool boxPending = false;
     bool moduleCeilingReported = false;
     // Set while a serial opening is under way, from the mode switch until
-    // the Modbus master has been connected.
+    // the Modbus master is connected or the opening has failed.
     UartFun *modeSwitch = nullptr;
     SerialLine openingLine;
 };
