@@ -22,6 +22,8 @@ private slots:
     void canWriteAlwaysNamesProtocolOne();
     void mqttDefaultsPackIntoFirstBlock();
     void mqttIntervalTravelsAsFloatPattern();
+    void mqttCodesStayInTheirBytes_data();
+    void mqttCodesStayInTheirBytes();
     void mqttTextsFollowServerType_data();
     void mqttTextsFollowServerType();
     void textHalvesHoldLatin1Bytes_data();
@@ -60,6 +62,12 @@ void TestRegisterMap::uartRecordPacksIntoItsBlock_data()
                                    << QVector<quint16>{1, 0, 247, 2, 1, 1152, 1, 70000 & 0xFFFF, 0, 0};
     QTest::newRow("stop switch 2") << 1234 << 3 << 2 << 0 << 1 << 0 << 0
                                    << QVector<quint16>{1, 1, 3, 2, 0, 12, 0, 0, 0, 0};
+    QTest::newRow("negative baud") << -9600 << 1 << 0 << 0 << 1 << 0 << 0
+                                   << QVector<quint16>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("largest baud") << 6553599 << 1 << 0 << 0 << 1 << 0 << 0
+                                  << QVector<quint16>{1, 1, 1, 1, 0, 65535, 0, 0, 0, 0};
+    QTest::newRow("baud above the register")
+        << 7000000 << 1 << 0 << 0 << 1 << 0 << 0 << QVector<quint16>{1, 1, 1, 1, 0, 65535, 0, 0, 0, 0};
 }
 
 void TestRegisterMap::uartRecordPacksIntoItsBlock()
@@ -164,6 +172,38 @@ void TestRegisterMap::mqttIntervalTravelsAsFloatPattern()
     QCOMPARE(first[2], quint16(0x0201));
     QCOMPARE(first[3], quint16(0x3DCC));
     QCOMPARE(first[4], quint16(0xCCCD));
+}
+
+// Publish mode and server type share register 2, a byte each: a code out of
+// its byte never spills into the other one, and the texts follow the type
+// as it travels (generic: the user name "u" heads block 4).
+void TestRegisterMap::mqttCodesStayInTheirBytes_data()
+{
+    QTest::addColumn<int>("pubMode");
+    QTest::addColumn<int>("mqttType");
+    QTest::addColumn<quint16>("register2");
+    QTest::addColumn<quint16>("block4Head");
+    QTest::newRow("in range") << 2 << 0 << quint16(0x0200) << quint16(0x7500);
+    QTest::newRow("negative mode") << -1 << 0 << quint16(0xFF00) << quint16(0x7500);
+    QTest::newRow("negative type") << 1 << -1 << quint16(0x01FF) << quint16(0);
+    QTest::newRow("mode above a byte") << 0x1234 << 0 << quint16(0x3400) << quint16(0x7500);
+    QTest::newRow("type above a byte") << 1 << 0x107 << quint16(0x0107) << quint16(0);
+    QTest::newRow("type wrapping to generic") << 1 << 0x100 << quint16(0x0100) << quint16(0x7500);
+}
+
+void TestRegisterMap::mqttCodesStayInTheirBytes()
+{
+    QFETCH(int, pubMode);
+    QFETCH(int, mqttType);
+    QFETCH(quint16, register2);
+    QFETCH(quint16, block4Head);
+    MQTT_CONF conf;
+    conf.pubMode = pubMode;
+    conf.mqttType = mqttType;
+    conf.userName = QStringLiteral("u");
+    const QVector<QVector<quint16>> blocks = function.mqttConfToRegs(conf);
+    QCOMPARE(blocks[0][2], register2);
+    QCOMPARE(blocks[1][0], block4Head);
 }
 
 void TestRegisterMap::mqttTextsFollowServerType_data()

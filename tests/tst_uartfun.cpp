@@ -66,6 +66,17 @@ private:
     std::thread worker;
 };
 
+// How many descriptors of this process are open on the device behind a path.
+int openHandles(const QString &path)
+{
+    const QString device = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+        count += entry.symLinkTarget() == device ? 1 : 0;
+    }
+    return count;
+}
+
 QByteArray command(const char *address)
 {
     return QByteArray("$") + address + "CM_ZTASCII_TO_MODBUSRTU\r\n";
@@ -84,6 +95,7 @@ private slots:
     void unsupportedRateRunsTheLineAt9600();
     void waitCoversTheCommandAtTheGivenRate_data();
     void waitCoversTheCommandAtTheGivenRate();
+    void twoHalvesSendTheCommandAndHoldThePort();
     void missingPortIsRefused();
     void moduleSwitchesOnlyForItsAddress_data();
     void moduleSwitchesOnlyForItsAddress();
@@ -154,13 +166,34 @@ void TestUartFun::waitCoversTheCommandAtTheGivenRate()
     QCOMPARE(UartFun::switchSleepMs(baud), sleepMs);
 }
 
+// The form for a caller with an event loop: the command is on the line as
+// soon as the first half returns, and the port stays open until the caller
+// has waited; it can then be opened again for the next switch.
+void TestUartFun::twoHalvesSendTheCommandAndHoldThePort()
+{
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    LinePeer peer(pty.second());
+    QVERIFY(peer.isOpen());
+    UartFun uart;
+    for (int round = 1; round <= 2; ++round) {
+        QCOMPARE(uart.sendSwitchCommand(pty.first(), 1200, 1, QSerialPort::NoParity, QSerialPort::OneStop),
+                 0);
+        QCOMPARE(openHandles(pty.first()), 1);
+        QVERIFY(peer.waitForBytes(28 * round));
+        uart.closePort();
+        QCOMPARE(openHandles(pty.first()), 0);
+    }
+    QCOMPARE(peer.received(), command("01") + command("01"));
+}
+
 void TestUartFun::missingPortIsRefused()
 {
     QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("ttyMissing"));
     UartFun uart;
-    QCOMPARE(uart.switchToModbusRtu(folder.filePath(QStringLiteral("ttyMissing")), 9600, 1,
-                                    QSerialPort::NoParity, QSerialPort::OneStop),
-             -1);
+    QCOMPARE(uart.switchToModbusRtu(missing, 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop), -1);
+    QCOMPARE(uart.sendSwitchCommand(missing, 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop), -1);
 }
 
 void TestUartFun::moduleSwitchesOnlyForItsAddress_data()

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTranslator>
@@ -33,6 +34,7 @@ private slots:
     void mqttChoicesPickPageAndInterval();
     void defaultsFillTheFormOnly();
     void languageToggleStoresTheOtherLanguage();
+    void languageThatCannotBeStoredIsReported();
 
 private:
     QTemporaryDir settingsDir;
@@ -197,9 +199,11 @@ void TestWindowBehaviour::mqttChoicesPickPageAndInterval()
     driver.selectText("cbxMqttSubType", QStringLiteral("定时发送"));
     QCOMPARE(label->text(), QStringLiteral("定时发送间隔时间（s）"));
 
-    // A type no item has: the untranslated notice.
+    // A type no item has: the untranslated notice, once the change's handler
+    // has returned (a display runs inside a port's handler).
     driver.combo("cbxMqttType")->setCurrentIndex(-1);
-    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QVERIFY(boxes.titles().isEmpty());
+    QTRY_COMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
     QCOMPARE(boxes.boxes().first().text, QStringLiteral("未定义类型"));
 }
 
@@ -260,6 +264,37 @@ void TestWindowBehaviour::languageToggleStoresTheOtherLanguage()
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("中文")});
     }
     QCoreApplication::removeTranslator(&english);
+}
+
+// Tests run as root, who may write into a read-only folder; what fails for
+// root too is a settings file whose folder is a plain file. Once the folder
+// is there, the next toggle stores the language and says so.
+void TestWindowBehaviour::languageThatCannotBeStoredIsReported()
+{
+    const QString blocker = settingsDir.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString settingsFile = blocker + QStringLiteral("/App.ini");
+    QSettings unwritable(settingsFile, QSettings::IniFormat);
+    const auto restore = qScopeGuard([kept = appSettings] { appSettings = kept; });
+    appSettings = &unwritable;
+
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    driver.button("btnLanguage")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QCOMPARE(boxes.boxes().first().text,
+             QStringLiteral("语言设置未能保存到%1，请确认该文件可以写入").arg(settingsFile));
+    QVERIFY(!QFileInfo::exists(settingsFile));
+
+    boxes.clear();
+    QVERIFY(QFile::remove(blocker));
+    QVERIFY(QDir().mkdir(blocker));
+    driver.button("btnLanguage")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("English")});
+    QCOMPARE(QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("Language")).toString(),
+             QStringLiteral("EN"));
 }
 
 QTEST_MAIN(TestWindowBehaviour)

@@ -4,9 +4,12 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "comm/lib/modbus/uartfun.h"
 #include "ui/scombobox.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
@@ -54,11 +57,23 @@ private slots:
     void portThatCannotOpenIsReported();
     void silentModuleShowsTheCheckList();
     void writesCarryTheFormAndACommit();
+    void malformedAddressStopsTheWrite_data();
+    void malformedAddressStopsTheWrite();
     void restartClosesTheInterface();
+    void unknownMqttCodesNeedAChoice_data();
+    void unknownMqttCodesNeedAChoice();
+    void valuesTheBoxesLackAreNeverReplaced();
+    void connectKeepsTheWindowResponsive();
+    void closingTheWindowDuringTheConnectIsSafe();
 
 private:
     // Connects to the module; true once its last block is shown.
     bool connectModule(WindowDriver &driver);
+    // Writes the serial group and waits for its commit: the journal then
+    // holds every write the window sent before, which must be none.
+    void expectNothingButASerialWrite(WindowDriver &driver);
+    // A modsim profile in the test's folder.
+    QString writeProfile(const QJsonObject &profile);
 
     QTemporaryDir settingsDir;
     TestSupport::PtyPair *line = nullptr;
@@ -100,11 +115,34 @@ bool TestWindowSerial::connectModule(WindowDriver &driver)
 {
     driver.chooseSerial(line->first(), 1);
     driver.button("btnConnDev")->click();
+    // Notices of the display may follow the hint of the last block.
     QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired() && driver.hints().last() != QStringLiteral("获取到设备MQTT配置信息")) {
+    while (!deadline.hasExpired() && !driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息"))) {
         QTest::qWait(20);
     }
-    return driver.hints().last() == QStringLiteral("获取到设备MQTT配置信息");
+    return driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息"));
+}
+
+QString TestWindowSerial::writeProfile(const QJsonObject &profile)
+{
+    const QString path = settingsDir.filePath(QStringLiteral("profile.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(QJsonDocument(profile).toJson()) < 0) {
+        return QString();
+    }
+    return path;
+}
+
+void TestWindowSerial::expectNothingButASerialWrite(WindowDriver &driver)
+{
+    driver.button("btnWUartConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(writesReceived(*module).size(), 2, kWaitMs);
+    const QStringList writes = writesReceived(*module);
+    QVERIFY2(writes.first().startsWith(QStringLiteral("515:")), qPrintable(writes.join(QLatin1Char(' '))));
+    QCOMPARE(writes.last(), QStringLiteral("51f:5a51"));
+    const QStringList successes = driver.hints().filter(QStringLiteral("成功"));
+    QCOMPARE(successes, QStringList{QStringLiteral("写入串口配置成功,重启设备后新配置生效")});
 }
 
 void TestWindowSerial::switchesReadsAndShowsTheModule()
@@ -212,27 +250,77 @@ void TestWindowSerial::writesCarryTheFormAndACommit()
     QTRY_COMPARE_WITH_TIMEOUT(driver.hints().count(QStringLiteral("写入串口配置成功,重启设备后新配置生效")),
                               2, kWaitMs);
 
-    // A half-typed address is reported and still sent as read.
+    // A half-typed address is refused: nothing goes out.
     driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1."));
     driver.button("btnWEthConf")->click();
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
     QCOMPARE(boxes.boxes().first().text, QStringLiteral("IP地址格式错误"));
+
+    // Completed, it goes out with the defaults' mask and gateway and the DNS
+    // rows, hidden, as the defaults filled them; DHCP off, protocol code 6.
+    QVERIFY(!driver.edit("ltxtDns1")->isVisible());
+    driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1.50"));
+    driver.button("btnWEthConf")->click();
     QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
                               kWaitMs);
+    QCOMPARE(driver.hints().count(QStringLiteral("写入网口配置成功,重启设备后新配置生效")), 1);
 
-    const QStringList writes = writesReceived(*module);
-    QVERIFY2(writes.size() == 6, qPrintable(writes.join(QLatin1Char(' '))));
-    QCOMPARE(writes.at(0), QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"));
-    QCOMPARE(writes.at(1), QStringLiteral("51f:5a51"));
-    QCOMPARE(writes.at(2), QStringLiteral("515:1,1,1,1,0,60,0,1f4,0,0"));
-    QCOMPARE(writes.at(3), QStringLiteral("51f:5a51"));
-    // 192.168.1.0 with the defaults' mask and gateway, DHCP off, protocol code 6.
-    QVERIFY2(
-        writes.at(4).startsWith(QStringLiteral("a100:1,3,0,1,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272,0,0")),
-        qPrintable(writes.at(4)));
-    QCOMPARE(writes.at(5), QStringLiteral("51f:5a51"));
+    // Each write is followed by a commit, which the module may receive after
+    // the window has reported the write.
+    const QString ethWrite = QStringLiteral("a100:1,3,0,3201,a8c0,ff,ffff,101,a8c0,101,a8c0,7272,7272") +
+                             QStringLiteral(",0").repeated(14);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        writesReceived(*module),
+        (QStringList{QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"), QStringLiteral("51f:5a51"),
+                     QStringLiteral("515:1,1,1,1,0,60,0,1f4,0,0"), QStringLiteral("51f:5a51"), ethWrite,
+                     QStringLiteral("51f:5a51")}),
+        kWaitMs);
     // The list follows the new serial address at once.
     QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));
+}
+
+// Whichever address field is malformed, the write stops at its notice. The
+// DNS rows are hidden until a module with DHCP on has been shown; here they
+// are shown the same way, through the DHCP box.
+void TestWindowSerial::malformedAddressStopsTheWrite_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("address") << "ltxIpAddr"
+                             << "IP地址格式错误";
+    QTest::newRow("mask") << "ltxtMask"
+                          << "子网掩码格式错误";
+    QTest::newRow("gateway") << "ltxGetway"
+                             << "网关格式错误";
+    QTest::newRow("dns1") << "ltxtDns1"
+                          << "DNS1格式错误";
+    QTest::newRow("dns2") << "ltxtDns2"
+                          << "DNS2格式错误";
+}
+
+void TestWindowSerial::malformedAddressStopsTheWrite()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, notice);
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    auto *dhcp = driver.find<QCheckBox>("cboEthDhcp");
+    dhcp->setChecked(true);
+    dhcp->setChecked(false);
+    QLineEdit *edit = driver.edit(field.toLatin1().constData());
+    QVERIFY(edit->isVisible());
+    edit->setText(QStringLiteral("10.0..1"));
+    driver.button("btnWEthConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
+    QCOMPARE(boxes.boxes().first().text, notice);
+
+    // The port sends in order: once the serial write that follows is through,
+    // a refused write would have been too.
+    expectNothingButASerialWrite(driver);
 }
 
 void TestWindowSerial::restartClosesTheInterface()
@@ -250,6 +338,179 @@ void TestWindowSerial::restartClosesTheInterface()
     QCOMPARE(writesReceived(*module), QStringList{QStringLiteral("51f:5aa2")});
     QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(!driver.button("btntReadConf")->isVisible());
+}
+
+// A module with an MQTT publish mode or server type the window has no item
+// for: the box stays blank, and a write is refused, naming what to choose,
+// until the user has chosen; then the choice goes out.
+void TestWindowSerial::unknownMqttCodesNeedAChoice_data()
+{
+    QTest::addColumn<int>("modeAndType"); // register 2 of 0xA300: mode in the high byte
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("publish mode 9") << 0x0900 << -1 << 0 << "请选择MQTT发送方式";
+    QTest::newRow("server type 7") << 0x0007 << 0 << -1 << "请选择MQTT服务器类型";
+    QTest::newRow("both unknown") << 0x0907 << -1 << -1 << "请选择MQTT发送方式\n请选择MQTT服务器类型";
+}
+
+void TestWindowSerial::unknownMqttCodesNeedAChoice()
+{
+    QFETCH(int, modeAndType);
+    QFETCH(int, modeIndex);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, request);
+    const QString profile = writeProfile(QJsonObject{
+        {QStringLiteral("blocks"),
+         QJsonObject{{QStringLiteral("mqtt1"), QJsonArray{1, 0, modeAndType, 0x4270, 0, 1883}}}}});
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81"), QStringLiteral("--profile"), profile}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    QCOMPARE(driver.combo("cbxMqttSubType")->currentIndex(), modeIndex);
+    QCOMPARE(driver.combo("cbxMqttType")->currentIndex(), typeIndex);
+    // The display's notice comes once its handler has returned.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.titles(), QStringList{QStringLiteral("错误")}, kWaitMs);
+    QCOMPARE(boxes.boxes().first().text, QStringLiteral("未定义类型"));
+
+    boxes.clear();
+    driver.button("btnWEthMqtt")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QCOMPARE(boxes.boxes().first().text, request);
+    expectNothingButASerialWrite(driver);
+
+    driver.pickText("cbxMqttSubType", QStringLiteral("定时发送"));
+    driver.pickText("cbxMqttType", QStringLiteral("通用"));
+    driver.button("btnWEthMqtt")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("写入MQTT配置成功,重启设备后新配置生效")),
+                             kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(writesReceived(*module).size(), 7, kWaitMs);
+    QCOMPARE(writesReceived(*module).at(2),
+             QStringLiteral("a300:1,0,100,4270,0,75b") + QStringLiteral(",0").repeated(9));
+}
+
+// Values the module reported that a box has no item for (serial protocol 5,
+// parity 3, auto-send 2, 123400 bit/s, a stop-bit count of 3, CAN at
+// 300 kbit/s) leave the boxes as they were. A write never sends what such a
+// box shows: a bit rate or stop-bit count must be chosen first, and a code
+// travels back as the module reported it unless the user picked an item.
+void TestWindowSerial::valuesTheBoxesLackAreNeverReplaced()
+{
+    const QString profile = writeProfile(
+        QJsonObject{{QStringLiteral("blocks"),
+                     QJsonObject{{QStringLiteral("uart"), QJsonArray{1, 5, 1, 3, 3, 1234, 2, 700}},
+                                 {QStringLiteral("can"), QJsonArray{1, 1, 1, 300}}}}});
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x91"), QStringLiteral("--profile"), profile}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    const QString baudBefore = driver.combo("cbxUartBaud")->currentText();
+    QVERIFY(connectModule(driver));
+    QCOMPARE(driver.combo("cbxUartBaud")->currentText(), baudBefore);
+
+    driver.button("btnWUartConf")->click();
+    driver.button("btnWCanConf")->click();
+    QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("错误"), QStringLiteral("错误")}));
+    QCOMPARE(boxes.boxes().at(0).text, QStringLiteral("请选择串口波特率\n请选择停止位"));
+    QCOMPARE(boxes.boxes().at(1).text, QStringLiteral("请选择CAN波特率"));
+
+    driver.pickText("cbxUartBaud", QStringLiteral("9600"));
+    driver.pickText("cbxUartStopBits", QStringLiteral("2"));
+    driver.button("btnWUartConf")->click();
+    driver.pickText("cbxCanBaud", QStringLiteral("500K"));
+    driver.button("btnWCanConf")->click();
+    driver.pickText("cbxUartParity", QStringLiteral("奇校验"));
+    driver.button("btnWUartConf")->click();
+    // Nothing went out before the choices: the refused writes are not there.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        writesReceived(*module),
+        (QStringList{QStringLiteral("515:1,5,1,2,3,60,2,2bc,0,0"), QStringLiteral("51f:5a51"),
+                     QStringLiteral("a200:1,1,1,1f4"), QStringLiteral("51f:5a51"),
+                     QStringLiteral("515:1,5,1,2,1,60,2,2bc,0,0"), QStringLiteral("51f:5a51")}),
+        kWaitMs);
+}
+
+// At a slow line the mode switch and the module's settling take over half a
+// second: the window goes on handling events meanwhile, with every button
+// that acts on a module or the interface disabled until the opening ends.
+void TestWindowSerial::connectKeepsTheWindowResponsive()
+{
+    QVERIFY2(
+        module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--baud"),
+                       QStringLiteral("1200"), QStringLiteral("--interface-mask"), QStringLiteral("0x81")}),
+        qPrintable(module->output()));
+    WindowDriver driver;
+    driver.chooseSerial(line->first(), 1, 1200);
+    const QString opened = QStringLiteral("使用串口%1配置").arg(line->first());
+    const QList<QPushButton *> actions = driver.actionButtons();
+    int ticksWhileOpening = 0;
+    QStringList enabledWhileOpening;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, &driver.window, [&] {
+        if (driver.hints().contains(opened)) {
+            return;
+        }
+        ++ticksWhileOpening;
+        for (QPushButton *button : actions) {
+            if (button->isEnabled()) {
+                enabledWhileOpening << button->objectName();
+            }
+        }
+    });
+    ticker.start();
+
+    QPushButton *connectButton = driver.button("btnConnDev");
+    connectButton->click();
+    QVERIFY(!driver.hints().contains(opened));
+    for (QPushButton *button : actions) {
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    }
+    // A second click meanwhile does nothing.
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(opened), kWaitMs);
+    QVERIFY(ticksWhileOpening > 0);
+    QVERIFY2(enabledWhileOpening.isEmpty(), qPrintable(enabledWhileOpening.join(QLatin1Char(' '))));
+
+    QCOMPARE(connectButton->text(), QStringLiteral("断开连接"));
+    QVERIFY(connectButton->isEnabled());
+    QVERIFY(!driver.button("btnSelectCommPort")->isEnabled());
+    for (const char *name : {"btntReadConf", "btnResetDev", "btnWUartConf", "btnWEthConf", "btnWEthMqtt"}) {
+        QVERIFY2(driver.button(name)->isEnabled(), name);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息")), kWaitMs);
+    QCOMPARE(driver.hints().count(opened), 1);
+    QCOMPARE(module->journalWhere(QStringLiteral("event"), QStringLiteral("mode-switch")).size(), 1);
+}
+
+// The window goes away while the mode-switch command is on the line: the
+// opening ends with it, no request reaches the module, and the line can be
+// opened again.
+void TestWindowSerial::closingTheWindowDuringTheConnectIsSafe()
+{
+    QVERIFY2(
+        module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--baud"),
+                       QStringLiteral("1200"), QStringLiteral("--interface-mask"), QStringLiteral("0x81")}),
+        qPrintable(module->output()));
+    {
+        WindowDriver driver;
+        driver.chooseSerial(line->first(), 1, 1200);
+        driver.button("btnConnDev")->click();
+    }
+    QVERIFY(module->waitForJournal(
+        [](const QJsonObject &entry) { return entry.value(QStringLiteral("event")) == "mode-switch"; }));
+    // Longer than the switch and settling waits at 1200 bit/s together.
+    QTest::qWait(UartFun::switchSleepMs(1200) + 2 * 300);
+    QVERIFY(module->journalWhere(QStringLiteral("dir"), QStringLiteral("rx")).isEmpty());
+
+    WindowDriver driver;
+    driver.chooseSerial(line->first(), 1, 1200);
+    driver.button("btnConnDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息")), kWaitMs);
+    QCOMPARE(driver.rows(), 1);
 }
 
 QTEST_MAIN(TestWindowSerial)

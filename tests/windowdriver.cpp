@@ -50,7 +50,17 @@ void WindowDriver::chooseEthernet()
     dialog->findChild<QPushButton *>(QStringLiteral("btnSure"))->click();
 }
 
-void WindowDriver::chooseSerial(const QString &portName, int address)
+QList<QPushButton *> WindowDriver::actionButtons() const
+{
+    QList<QPushButton *> buttons;
+    for (const char *name : {"btnSelectCommPort", "btnConnDev", "btnEthSearchDev", "btntReadConf",
+                             "btnResetDev", "btnWUartConf", "btnWEthConf", "btnWEthMqtt", "btnWCanConf"}) {
+        buttons << button(name);
+    }
+    return buttons;
+}
+
+void WindowDriver::chooseSerial(const QString &portName, int address, int baud)
 {
     button("btnSelectCommPort")->click();
     QDialog *dialog = connectionDialog();
@@ -61,6 +71,10 @@ void WindowDriver::chooseSerial(const QString &portName, int address)
     QVERIFY2(index >= 0, qPrintable(portName));
     port->setCurrentIndex(index);
     dialog->findChild<QSpinBox *>(QStringLiteral("sbxDevAddr"))->setValue(address);
+    auto *rate = dialog->findChild<QComboBox *>(QStringLiteral("cbxBaud"));
+    const int rateIndex = rate->findText(QString::number(baud));
+    QVERIFY2(rateIndex >= 0, qPrintable(QString::number(baud)));
+    rate->setCurrentIndex(rateIndex);
     dialog->findChild<QPushButton *>(QStringLiteral("btnSure"))->click();
 }
 
@@ -77,4 +91,20 @@ void WindowDriver::selectText(const char *comboName, const QString &text)
     const int index = box->findText(text);
     QVERIFY2(index >= 0, qPrintable(text));
     box->setCurrentIndex(index);
+}
+
+// With the keyboard: End, Home and then Down to the item. Each key that moves
+// the current item activates it, and End then Home moves it at least once,
+// so even the item already shown ends up picked.
+void WindowDriver::pickText(const char *comboName, const QString &text)
+{
+    QComboBox *box = combo(comboName);
+    const int index = box->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int step = 0; step < index; ++step) {
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    QCOMPARE(box->currentIndex(), index);
 }

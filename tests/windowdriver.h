@@ -32,9 +32,13 @@ public:
 
     // The hint box, one entry per line.
     QStringList hints() const;
+    // The buttons that talk to a module or change the interface.
+    QList<QPushButton *> actionButtons() const;
 
     void chooseEthernet();
-    void chooseSerial(const QString &portName, int address = 1);
+    void chooseSerial(const QString &portName, int address = 1, int baud = 9600);
     void clickRow(int row);
     void selectText(const char *comboName, const QString &text);
+    // Picks the item as a user does, so the box reports it as activated.
+    void pickText(const char *comboName, const QString &text);
 };

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+121"/>
+        <location filename="../ui/confdevui.cpp" line="+151"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -81,7 +81,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../ui/confdevuitexts.h" line="+63"/>
+        <location filename="../ui/confdevuitexts.h" line="+69"/>
         <source>无校验</source>
         <translation>无校验</translation>
     </message>
@@ -192,7 +192,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../ui/confdevuitexts.h" line="-53"/>
+        <location filename="../ui/confdevuitexts.h" line="-59"/>
         <source>连接设备</source>
         <translation>连接设备</translation>
     </message>
@@ -310,7 +310,7 @@
     <message>
         <location line="+13"/>
         <location line="+12"/>
-        <location filename="../ui/confdevuitexts.h" line="+57"/>
+        <location filename="../ui/confdevuitexts.h" line="+63"/>
         <source>定时发送</source>
         <translation>定时发送</translation>
     </message>
@@ -410,7 +410,7 @@
         <translation>写入MQTT配置</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-58"/>
+        <location filename="../ui/confdevuitexts.h" line="-64"/>
         <source>已选择接口</source>
         <translation>已选择接口</translation>
     </message>
@@ -629,17 +629,17 @@
         <translation>已连接设备</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，无法通过网络配置，请通过该设备的串口配置</source>
         <translation>有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，无法通过网络配置，请通过该设备的串口配置</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>应答的设备超过%1台，其余设备未列出</source>
         <translation>应答的设备超过%1台，其余设备未列出</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</source>
         <translation>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</translation>
     </message>
@@ -690,6 +690,31 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>请选择串口波特率</source>
+        <translation>请选择串口波特率</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请选择停止位</source>
+        <translation>请选择停止位</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请选择CAN波特率</source>
+        <translation>请选择CAN波特率</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请选择MQTT发送方式</source>
+        <translation>请选择MQTT发送方式</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请选择MQTT服务器类型</source>
+        <translation>请选择MQTT服务器类型</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>未定义类型</source>
         <translation>未定义类型</translation>
     </message>
@@ -702,6 +727,11 @@
         <location line="+1"/>
         <source>最小发送间隔时间（s）</source>
         <translation>最小发送间隔时间（s）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>语言设置未能保存到%1，请确认该文件可以写入</source>
+        <translation>语言设置未能保存到%1，请确认该文件可以写入</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 #include "ui_confdevui.h"
 
 #include "appsettings.h"
+#include "choicetracker.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
 #include "ipaddressvalidator.h"
@@ -9,13 +10,13 @@
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -33,6 +34,14 @@ const char kIpInputMask[] = "000.000.000.000; ";
 const char kIpPlaceholder[] = "255.255.255.0";
 
 const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
+
+// A module needs this long to leave its ASCII protocol after the mode-switch
+// command has left the line, before the Modbus master may talk to it.
+const int kModuleSettleMs = 300;
+const int kSerialResponseTimeoutMs = 500;
+
+// Protocol codes of the UART block: 0 the module's ASCII protocol.
+const quint32 kModbusRtuProtocol = 1;
 
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
@@ -73,23 +82,33 @@ quint16 canBaudKbps(const QString &text)
     return 0;
 }
 
-// The boxes are not editable: a text no item has leaves the box as it is.
-void selectItemText(QComboBox *box, const QString &text)
+// The languages the toggle switches to, by the text of its button, with the
+// code stored and the notice that the choice takes effect at the next start.
+const struct
 {
-    const int index = box->findText(text);
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-    }
-}
+    const char *button;
+    const char *code;
+    const char *notice;
+} kLanguages[] = {
+    {"中文", "ZH",
+     "语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese,You will have to restart an "
+     "application for new setting to work."},
+    {"English", "EN",
+     "语言设置成英文，重启软件后新设置生效。\nThe language is set to English,You will have to restart an "
+     "application for new setting to work."}};
 
-void storeLanguage(const QString &language)
+// Written at once, since the tool may be ended any way before it exits
+// cleanly; false when the file could not be written. A settings object of
+// its own reports on this write alone: a status, once an error, stays so.
+bool storeLanguage(const QString &language)
 {
     if (!appSettings) {
-        return;
+        return false;
     }
-    appSettings->setValue(QStringLiteral("Language"), language);
-    // Written at once: the tool may be ended any way before it exits cleanly.
-    appSettings->sync();
+    QSettings settings(appSettings->fileName(), appSettings->format());
+    settings.setValue(QStringLiteral("Language"), language);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace
@@ -123,6 +142,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     ui->sbxUartAsciiAutoSend->hide();
     ui->label_asciiAutoSendSpaceMs->hide();
 
+    choices = new ChoiceTracker(this);
     searchTimer = new QTimer();
     searchTimer->setSingleShot(true);
     connect(searchTimer, &QTimer::timeout, this, &ConfDevUI::slotSearchEthDev);
@@ -452,20 +472,20 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 void ConfDevUI::showUartConf(UART_CONF conf)
 {
     const QString unknown = QStringLiteral("UNKNOW");
-    selectItemText(ui->cbxUartProtocol, conf.protocol == 0   ? QStringLiteral("ZT-ASCII")
-                                        : conf.protocol == 1 ? QStringLiteral("MODBUS-RTU")
-                                                             : unknown);
-    selectItemText(ui->cbxUartBaud, QString::number(conf.baud));
-    selectItemText(ui->cbxUartStopBits, QString::number(conf.stopBits));
-    selectItemText(ui->cbxUartParity, conf.parity == 1   ? tr(ConfDevUiText::kParityOdd)
-                                      : conf.parity == 0 ? tr(ConfDevUiText::kParityNone)
-                                      : conf.parity == 2 ? tr(ConfDevUiText::kParityEven)
-                                                         : unknown);
+    choices->show(ui->cbxUartProtocol, conf.protocol == 0   ? QStringLiteral("ZT-ASCII")
+                                       : conf.protocol == 1 ? QStringLiteral("MODBUS-RTU")
+                                                            : unknown);
+    choices->show(ui->cbxUartBaud, QString::number(conf.baud));
+    choices->show(ui->cbxUartStopBits, QString::number(conf.stopBits));
+    choices->show(ui->cbxUartParity, conf.parity == 1   ? tr(ConfDevUiText::kParityOdd)
+                                     : conf.parity == 0 ? tr(ConfDevUiText::kParityNone)
+                                     : conf.parity == 2 ? tr(ConfDevUiText::kParityEven)
+                                                        : unknown);
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
-    selectItemText(ui->cbxUartAsciiAutoSendSw, conf.asciiAutoSend == 0   ? tr(ConfDevUiText::kNoAutoSend)
-                                               : conf.asciiAutoSend == 1 ? tr(ConfDevUiText::kAutoSend)
-                                                                         : unknown);
+    choices->show(ui->cbxUartAsciiAutoSendSw, conf.asciiAutoSend == 0   ? tr(ConfDevUiText::kNoAutoSend)
+                                              : conf.asciiAutoSend == 1 ? tr(ConfDevUiText::kAutoSend)
+                                                                        : unknown);
 }
 
 void ConfDevUI::showEthConf(ETH_CONF conf)
@@ -508,10 +528,7 @@ void ConfDevUI::showMqttConf(const MQTT_CONF &conf)
 void ConfDevUI::showCanConf(CAN_CONF conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
-    const QString text = canBaudText(conf.baudKbps);
-    if (!text.isEmpty()) {
-        selectItemText(ui->cbxCanBaud, text);
-    }
+    choices->show(ui->cbxCanBaud, canBaudText(conf.baudKbps));
 }
 
 // ---- Device list -------------------------------------------------------------
@@ -654,33 +671,80 @@ void ConfDevUI::openEthernet()
     searchTimer->start(searchWaitMs);
 }
 
+// The opening runs in steps on timers, so the window stays responsive while
+// the mode-switch command is on the line and the module settles; the buttons
+// wait until it has ended.
 void ConfDevUI::openSerial()
 {
+    if (modeSwitch) {
+        return;
+    }
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->show();
     udpMbFunc->port->closePort();
     mbFunc = uartMbFunc;
-
-    const QString portName = dlgConnPort.getPortName();
-    UartFun uartFun(nullptr);
-    int result = uartFun.switchToModbusRtu(portName, dlgConnPort.getBaud(),
-                                           static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF),
-                                           dlgConnPort.getParity(), dlgConnPort.getStopBits());
-    if (result == 0) {
-        // Give the module time to leave its ASCII protocol.
-        QThread::msleep(300);
-        result = uartMbFunc->port->connectPort(portName, dlgConnPort.getBaud(),
-                                               static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF),
-                                               dlgConnPort.getParity(), dlgConnPort.getStopBits(), 500, true);
+    openingLine = {dlgConnPort.getPortName(), dlgConnPort.getBaud(),
+                   static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF), dlgConnPort.getParity(),
+                   dlgConnPort.getStopBits()};
+    for (QPushButton *button : actionButtons()) {
+        button->setEnabled(false);
     }
-    if (result != 0) {
-        showWarning(tr(ConfDevUiText::kOpenSerialFailedTitle),
-                    tr(ConfDevUiText::kOpenSerialFailed).arg(portName) + QStringLiteral("，") +
-                        tr(ConfDevUiText::kSerialMayBeBusy) + QLatin1Char('!'));
-        LOG_WARN(kLogLabel) << "connect uart port:" << portName << "failed";
-        appendHint(tr(ConfDevUiText::kOpenSerialFailed).arg(portName));
+    modeSwitch = new UartFun(this);
+    if (modeSwitch->sendSwitchCommand(openingLine.portName, openingLine.baud, openingLine.address,
+                                      openingLine.parity, openingLine.stopBits) != 0) {
+        endSerialOpening();
+        reportSerialOpenFailure(openingLine.portName);
         return;
     }
+    QTimer::singleShot(UartFun::switchSleepMs(openingLine.baud), this, &ConfDevUI::closeModeSwitchPort);
+}
+
+// The command has left the line: free the port for the Modbus master and
+// give the module time to leave its ASCII protocol.
+void ConfDevUI::closeModeSwitchPort()
+{
+    if (!modeSwitch) {
+        return;
+    }
+    modeSwitch->closePort();
+    QTimer::singleShot(kModuleSettleMs, this, &ConfDevUI::connectSerialMaster);
+}
+
+void ConfDevUI::connectSerialMaster()
+{
+    if (!modeSwitch) {
+        return;
+    }
+    endSerialOpening();
+    const SerialLine &line = openingLine;
+    if (uartMbFunc->port->connectPort(line.portName, line.baud, line.address, line.parity, line.stopBits,
+                                      kSerialResponseTimeoutMs, true) != 0) {
+        reportSerialOpenFailure(line.portName);
+        return;
+    }
+    serialOpened(line.portName);
+}
+
+void ConfDevUI::endSerialOpening()
+{
+    delete modeSwitch;
+    modeSwitch = nullptr;
+    for (QPushButton *button : actionButtons()) {
+        button->setEnabled(true);
+    }
+}
+
+void ConfDevUI::reportSerialOpenFailure(const QString &portName)
+{
+    showWarning(tr(ConfDevUiText::kOpenSerialFailedTitle),
+                tr(ConfDevUiText::kOpenSerialFailed).arg(portName) + QStringLiteral("，") +
+                    tr(ConfDevUiText::kSerialMayBeBusy) + QLatin1Char('!'));
+    LOG_WARN(kLogLabel) << "connect uart port:" << portName << "failed";
+    appendHint(tr(ConfDevUiText::kOpenSerialFailed).arg(portName));
+}
+
+void ConfDevUI::serialOpened(const QString &portName)
+{
     LOG_INFO(kLogLabel) << "connect uart port:" << portName;
     ui->btnSelectCommPort->setEnabled(false);
     ui->btnConnDev->setText(tr(ConfDevUiText::kDisconnect));
@@ -690,10 +754,20 @@ void ConfDevUI::openSerial()
     on_btntReadConf_clicked();
 }
 
+// Everything that talks to a module or changes the interface.
+QList<QPushButton *> ConfDevUI::actionButtons() const
+{
+    return {ui->btnSelectCommPort, ui->btnConnDev,  ui->btnEthSearchDev, ui->btntReadConf, ui->btnResetDev,
+            ui->btnWUartConf,      ui->btnWEthConf, ui->btnWEthMqtt,     ui->btnWCanConf};
+}
+
 void ConfDevUI::closeConnection()
 {
     // No interface first: what the ports finish while closing is not news.
     mbFunc = nullptr;
+    if (modeSwitch) {
+        endSerialOpening();
+    }
     udpMbFunc->port->closePort();
     uartMbFunc->port->closePort();
     ui->btnConnDev->setText(tr(ConfDevUiText::kConnectDevice));
@@ -736,8 +810,12 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
 
 void ConfDevUI::slotSearchEthDev()
 {
-    ui->btnEthSearchDev->setEnabled(true);
-    ui->btnConnDev->setEnabled(true);
+    // A serial opening started after the interface was closed keeps its
+    // buttons until it ends.
+    if (!modeSwitch) {
+        ui->btnEthSearchDev->setEnabled(true);
+        ui->btnConnDev->setEnabled(true);
+    }
     refreshDevList();
     const int found = devConfMap.size();
     if (found > 1) {
@@ -767,7 +845,8 @@ bool ConfDevUI::hasCurrentModule()
 
 void ConfDevUI::on_btnWUartConf_clicked()
 {
-    if (!hasCurrentModule()) {
+    if (!hasCurrentModule() || missesChoices({{ui->cbxUartBaud, ConfDevUiText::kChooseUartBaud},
+                                              {ui->cbxUartStopBits, ConfDevUiText::kChooseStopBits}})) {
         return;
     }
     UART_CONF conf;
@@ -782,10 +861,48 @@ void ConfDevUI::on_btnWUartConf_clicked()
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr(ConfDevUiText::kNoAutoSend) ? 0 : 1;
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
+    keepReportedCodes(conf, entryFor(curMcuUid).uart);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].uart = conf;
     }
     mbFunc->writeUartConf(conf, curMcuUid);
+}
+
+// A box without a choice (blank, or left over by a display that met a value
+// it has no item for) would send whatever it happens to hold: the write
+// sends nothing and one notice names every box to choose in.
+bool ConfDevUI::missesChoices(std::initializer_list<RequiredChoice> required)
+{
+    QStringList requests;
+    for (const RequiredChoice &choice : required) {
+        if (choices->lacksChoice(choice.box)) {
+            requests << tr(choice.request);
+        }
+    }
+    if (requests.isEmpty()) {
+        return false;
+    }
+    showWarning(tr(ConfDevUiText::kError), requests.join(QLatin1Char('\n')));
+    return true;
+}
+
+// A code the tool does not know (a protocol above Modbus RTU, parity 3,
+// auto-send above 1) travels back as the module reported it, unless the user
+// has picked an item since: the box only shows what it held before, and the
+// auto-send switch is hidden under Modbus RTU, where it cannot be chosen.
+// The ASCII protocol is known but has no item: the box offers Modbus RTU
+// alone, the protocol the tool sets up, and a write moves the module there.
+void ConfDevUI::keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const
+{
+    if (reported.protocol > kModbusRtuProtocol && choices->lacksChoice(ui->cbxUartProtocol)) {
+        conf.protocol = reported.protocol;
+    }
+    if (choices->lacksChoice(ui->cbxUartParity)) {
+        conf.parity = reported.parity;
+    }
+    if (choices->lacksChoice(ui->cbxUartAsciiAutoSendSw)) {
+        conf.asciiAutoSend = reported.asciiAutoSend;
+    }
 }
 
 void ConfDevUI::on_btnWEthConf_clicked()
@@ -811,12 +928,16 @@ void ConfDevUI::on_btnWEthConf_clicked()
                      {ui->ltxGetway, &ETH_CONF::gateway, ConfDevUiText::kGatewayFormatError},
                      {ui->ltxtDns1, &ETH_CONF::dns1, ConfDevUiText::kDns1FormatError},
                      {ui->ltxtDns2, &ETH_CONF::dns2, ConfDevUiText::kDns2FormatError}};
-    // A malformed field is reported and sent as read: the write goes on.
+    // A malformed field stops the write: its parts would travel as zeros and
+    // could leave the module at a network address. The DNS rows are hidden,
+    // but a hidden row only holds what a display or the defaults put there,
+    // always a whole address; a row the user can edit is visible.
     for (const auto &address : addresses) {
         bool ok = false;
         conf.*address.field = stringToIp(address.edit->text(), &ok);
         if (!ok) {
             showWarning(tr(ConfDevUiText::kNetworkConfTitle), tr(address.formatError));
+            return;
         }
     }
     if (devConfMap.contains(curMcuUid)) {
@@ -828,7 +949,8 @@ void ConfDevUI::on_btnWEthConf_clicked()
 
 void ConfDevUI::on_btnWEthMqtt_clicked()
 {
-    if (!hasCurrentModule()) {
+    if (!hasCurrentModule() || missesChoices({{ui->cbxMqttSubType, ConfDevUiText::kChoosePublishMode},
+                                              {ui->cbxMqttType, ConfDevUiText::kChooseServerType}})) {
         return;
     }
     MQTT_CONF conf;
@@ -856,7 +978,7 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 
 void ConfDevUI::on_btnWCanConf_clicked()
 {
-    if (!hasCurrentModule()) {
+    if (!hasCurrentModule() || missesChoices({{ui->cbxCanBaud, ConfDevUiText::kChooseCanBaud}})) {
         return;
     }
     CAN_CONF conf;
@@ -898,12 +1020,12 @@ void ConfDevUI::on_btnResetDev_clicked()
 // Fills the form only: nothing is sent and the cache stays as it is.
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    selectItemText(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
-    selectItemText(ui->cbxUartBaud, QStringLiteral("9600"));
-    selectItemText(ui->cbxUartStopBits, QStringLiteral("1"));
-    selectItemText(ui->cbxUartParity, tr(ConfDevUiText::kParityNone));
+    choices->choose(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
+    choices->choose(ui->cbxUartBaud, QStringLiteral("9600"));
+    choices->choose(ui->cbxUartStopBits, QStringLiteral("1"));
+    choices->choose(ui->cbxUartParity, tr(ConfDevUiText::kParityNone));
     ui->sbxUartSetDevAddr->setValue(1);
-    selectItemText(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
+    choices->choose(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
     ui->sbxUartAsciiAutoSend->setValue(500);
     ui->cboEthDhcp->setChecked(false);
     ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
@@ -911,9 +1033,9 @@ void ConfDevUI::on_btnLoadDefConf_clicked()
     ui->ltxGetway->setText(QStringLiteral("192.168.001.001"));
     ui->ltxtDns1->setText(QStringLiteral("192.168.001.001"));
     ui->ltxtDns2->setText(QStringLiteral("114.114.114.114"));
-    selectItemText(ui->cbxCanProtocol, QStringLiteral("ZT-CAN V1"));
+    choices->choose(ui->cbxCanProtocol, QStringLiteral("ZT-CAN V1"));
     ui->sbxCanSetDevAddr->setValue(1);
-    selectItemText(ui->cbxCanBaud, QStringLiteral("500K"));
+    choices->choose(ui->cbxCanBaud, QStringLiteral("500K"));
 }
 
 // ---- What is visible follows the choices --------------------------------------
@@ -960,7 +1082,7 @@ void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &arg1)
     } else if (arg1 == tr(ConfDevUiText::kMqttAliyun)) {
         ui->stackedWidget_mqtt->setCurrentIndex(1);
     } else {
-        showWarning(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
+        showWarningLater(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
     }
 }
 
@@ -978,7 +1100,7 @@ void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &arg1)
         ui->labMinOrAutoSpacePub->show();
         ui->dsbMinOrAutoSpaceSendSec->show();
     } else {
-        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kUndefinedType));
+        showWarningLater(tr(ConfDevUiText::kError), tr(ConfDevUiText::kUndefinedType));
     }
 }
 
@@ -989,19 +1111,25 @@ void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &arg1)
 void ConfDevUI::on_btnLanguage_clicked()
 {
     const QString text = ui->btnLanguage->text();
-    if (text == QStringLiteral("中文")) {
-        storeLanguage(QStringLiteral("ZH"));
-        QMessageBox::about(
-            this, QStringLiteral("中文"),
-            QStringLiteral("语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese,You "
-                           "will have to restart an application for new setting to work."));
-    } else if (text == QLatin1String("English")) {
-        storeLanguage(QStringLiteral("EN"));
-        QMessageBox::about(
-            this, QStringLiteral("English"),
-            QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe language is set to English,You "
-                           "will have to restart an application for new setting to work."));
+    for (const auto &language : kLanguages) {
+        if (text != QString::fromUtf8(language.button)) {
+            continue;
+        }
+        if (!storeLanguage(QLatin1String(language.code))) {
+            reportLanguageNotStored();
+            return;
+        }
+        QMessageBox::about(this, text, QString::fromUtf8(language.notice));
+        return;
     }
+}
+
+void ConfDevUI::reportLanguageNotStored()
+{
+    const QString file = appSettings ? appSettings->fileName() : QStringLiteral("App.ini");
+    LOG_WARN(kLogLabel) << "language not stored in" << file;
+    showWarning(tr(ConfDevUiText::kError),
+                tr(ConfDevUiText::kLanguageNotStored).arg(QDir::toNativeSeparators(file)));
 }
 
 // ---- Small helpers -------------------------------------------------------------

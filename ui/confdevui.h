@@ -9,9 +9,15 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <initializer_list>
+
+class ChoiceTracker;
+class QComboBox;
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QTimer;
+class UartFun;
 class UartMbFunction;
 class UdPMbFunction;
 
@@ -72,6 +78,12 @@ private:
     void closeConnection();
     void openEthernet();
     void openSerial();
+    void closeModeSwitchPort();
+    void connectSerialMaster();
+    void endSerialOpening();
+    void reportSerialOpenFailure(const QString &portName);
+    void serialOpened(const QString &portName);
+    QList<QPushButton *> actionButtons() const;
 
     void reportFailedResult(int err, VirMbFunction::EFUNC func);
     void dealDevCommData(const DEV_COMM_DATA_A000 &info);
@@ -92,10 +104,30 @@ private:
     void showMqttConf(const MQTT_CONF &conf);
     void showCanConf(CAN_CONF conf);
 
+    // A box a write needs a choice in, and the notice that asks for it.
+    struct RequiredChoice
+    {
+        const QComboBox *box;
+        const char *request;
+    };
+
     bool hasCurrentModule();
+    bool missesChoices(std::initializer_list<RequiredChoice> required);
+    void keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const;
     void showWarning(const QString &title, const QString &text);
     void showWarningLater(const QString &title, const QString &text);
     void appendHint(const QString &text);
+    void reportLanguageNotStored();
+
+    // The line chosen in the dialog, kept for the steps of one opening.
+    struct SerialLine
+    {
+        QString portName;
+        int baud = 0;
+        uchar address = 0;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    };
 
     Ui::ConfDevUI *ui;
     DialogChoseConnPort dlgConnPort;
@@ -105,9 +137,14 @@ private:
     QString curMcuUid;
     QHash<QString, DEV_CONF_DATA> devConfMap;
     QStandardItemModel *devListModel = nullptr;
+    ChoiceTracker *choices = nullptr;
     QTimer *searchTimer = nullptr;
     int searchWaitMs = 1400;
     bool boxOpen = false;
     bool boxPending = false;
     bool moduleCeilingReported = false;
+    // Set while a serial opening is under way, from the mode switch until
+    // the Modbus master is connected or the opening has failed.
+    UartFun *modeSwitch = nullptr;
+    SerialLine openingLine;
 };

@@ -87,9 +87,19 @@ constexpr const char kMaskFormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "子网
 constexpr const char kGatewayFormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "网关格式错误");
 constexpr const char kDns1FormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "DNS1格式错误");
 constexpr const char kDns2FormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "DNS2格式错误");
+// A write that needs a choice the box does not hold.
+constexpr const char kChooseUartBaud[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择串口波特率");
+constexpr const char kChooseStopBits[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择停止位");
+constexpr const char kChooseCanBaud[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择CAN波特率");
+constexpr const char kChoosePublishMode[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择MQTT发送方式");
+constexpr const char kChooseServerType[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择MQTT服务器类型");
 // Shown translated for the publish mode, untranslated for the server type.
 constexpr const char kUndefinedType[] = QT_TRANSLATE_NOOP("ConfDevUI", "未定义类型");
 constexpr const char kPeriodicInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "定时发送间隔时间（s）");
 constexpr const char kMinimumInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "最小发送间隔时间（s）");
+
+// The language toggle.
+constexpr const char kLanguageNotStored[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "语言设置未能保存到%1，请确认该文件可以写入");
 
 } // namespace ConfDevUiText

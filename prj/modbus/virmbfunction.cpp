@@ -10,10 +10,32 @@ const char kLogLabel[] = "VirMbFunction";
 const int kTextHalfRegs = 60;
 const int kTextHalfBytes = 2 * kTextHalfRegs;
 const int kMqttBlockTags[] = {300, 400, 500, 600};
+// The baud register counts hundreds of bit/s in 16 bits.
+const quint32 kBaudUnit = 100;
+const quint32 kLargestBaudRegister = 0xFFFF;
+// Publish mode and server type share one register, a byte each.
+const quint32 kCodeByteMask = 0xFF;
 
 quint32 regsToU32(const QVector<quint16> &regs, int first)
 {
     return (static_cast<quint32>(regs.at(first)) << 16) | regs.at(first + 1);
+}
+
+// A bit rate outside what the register can hold is clamped: a negative
+// one travels as 0, one above 6553500 as 65535.
+quint16 baudRegister(qint32 baud)
+{
+    if (baud <= 0) {
+        return 0;
+    }
+    return static_cast<quint16>(qMin(static_cast<quint32>(baud) / kBaudUnit, kLargestBaudRegister));
+}
+
+// A code is cut to its byte before the shift, so a negative code is never
+// shifted: -1 travels as 0xFF, 0x102 as 2.
+quint32 codeByte(qint32 code)
+{
+    return static_cast<quint32>(code) & kCodeByteMask;
 }
 
 void putU32(QVector<quint16> &regs, int first, quint32 value)
@@ -218,7 +240,7 @@ QVector<quint16> VirMbFunction::uartConfToRegs(UART_CONF conf)
     // The register holds the number of stop bits; the record's field is a switch here.
     regs[3] = conf.stopBits != 0 ? 2 : 1;
     regs[4] = conf.parity;
-    regs[5] = static_cast<quint16>(static_cast<quint32>(conf.baud) / 100);
+    regs[5] = baudRegister(conf.baud);
     regs[6] = conf.asciiAutoSend;
     regs[7] = static_cast<quint16>(conf.asciiAutoSendMs & 0xFFFF);
     return regs;
@@ -254,7 +276,9 @@ QVector<QVector<quint16>> VirMbFunction::mqttConfToRegs(MQTT_CONF conf)
     QVector<quint16> part1(regTable[REG_MQTT_CONF_1].regCount, 0);
     part1[0] = 1;
     part1[1] = conf.enable ? 1 : 0;
-    part1[2] = static_cast<quint16>((conf.pubMode << 8) | conf.mqttType);
+    const quint32 pubMode = codeByte(conf.pubMode);
+    const quint32 mqttType = codeByte(conf.mqttType);
+    part1[2] = static_cast<quint16>((pubMode << 8) | mqttType);
     quint32 pattern = 0;
     std::memcpy(&pattern, &conf.intervalSec, sizeof pattern);
     putU32(part1, 3, pattern);
@@ -263,11 +287,12 @@ QVector<QVector<quint16>> VirMbFunction::mqttConfToRegs(MQTT_CONF conf)
     QVector<quint16> part2(regTable[REG_MQTT_CONF_2].regCount, 0);
     QVector<quint16> part3(regTable[REG_MQTT_CONF_3].regCount, 0);
     QVector<quint16> part4(regTable[REG_MQTT_CONF_4].regCount, 0);
-    if (conf.mqttType == 0) {
+    // The texts follow the type as it travels, so the module reads them as sent.
+    if (mqttType == 0) {
         putText(part2, 0, conf.userName);
         putText(part2, kTextHalfRegs, conf.password);
         putText(part3, 0, conf.clientId);
-    } else if (conf.mqttType == 1) {
+    } else if (mqttType == 1) {
         putText(part2, 0, conf.productKey);
         putText(part2, kTextHalfRegs, conf.deviceName);
         putText(part3, 0, conf.deviceSecret);

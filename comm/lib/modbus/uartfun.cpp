@@ -60,6 +60,19 @@ int UartFun::switchSleepMs(int baud)
 int UartFun::switchToModbusRtu(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                                QSerialPort::StopBits stopBits)
 {
+    if (sendSwitchCommand(portName, baud, devId, parity, stopBits) != 0) {
+        return -1;
+    }
+    // No answer comes back: wait until the command has left the line before
+    // the port is handed to the Modbus master.
+    QThread::msleep(static_cast<unsigned long>(switchSleepMs(baud)));
+    closePort();
+    return 0;
+}
+
+int UartFun::sendSwitchCommand(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                               QSerialPort::StopBits stopBits)
+{
     if (serialPort->isOpen()) {
         serialPort->clear();
         serialPort->close();
@@ -77,11 +90,12 @@ int UartFun::switchToModbusRtu(QString portName, int baud, uchar devId, QSerialP
     serialPort->write(switchCommand(devId));
     serialPort->flush();
     serialPort->waitForBytesWritten(kWriteWaitMs);
-    // No answer comes back: wait until the command has left the line before
-    // the port is handed to the Modbus master.
-    QThread::msleep(static_cast<unsigned long>(switchSleepMs(baud)));
-    serialPort->close();
     return 0;
+}
+
+void UartFun::closePort()
+{
+    serialPort->close();
 }
 
 void UartFun::receive_data()

@@ -17,9 +17,18 @@ public:
     ~UartFun() override;
 
     // 0 once the command has left and the port is closed again; -1 when the
-    // port cannot be opened (nothing is written then).
+    // port cannot be opened (nothing is written then). Blocks the calling
+    // thread for switchSleepMs(baud).
     int switchToModbusRtu(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                           QSerialPort::StopBits stopBits);
+
+    // The same in two halves, for a caller that must not block: opens the
+    // port and writes the command, leaving the port open (0), or returns -1
+    // when the port cannot be opened. The caller waits switchSleepMs(baud)
+    // and then calls closePort(), before the Modbus master takes the port.
+    int sendSwitchCommand(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                          QSerialPort::StopBits stopBits);
+    void closePort();
 
     // The 28 command bytes with the address in characters 1 and 2.
     static QByteArray switchCommand(uchar devId);
