@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+151"/>
+        <location filename="../ui/confdevui.cpp" line="+154"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -81,7 +81,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../ui/confdevuitexts.h" line="+69"/>
+        <location filename="../ui/confdevuitexts.h" line="+71"/>
         <source>无校验</source>
         <translation>无校验</translation>
     </message>
@@ -192,7 +192,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../ui/confdevuitexts.h" line="-59"/>
+        <location filename="../ui/confdevuitexts.h" line="-61"/>
         <source>连接设备</source>
         <translation>连接设备</translation>
     </message>
@@ -310,7 +310,7 @@
     <message>
         <location line="+13"/>
         <location line="+12"/>
-        <location filename="../ui/confdevuitexts.h" line="+63"/>
+        <location filename="../ui/confdevuitexts.h" line="+65"/>
         <source>定时发送</source>
         <translation>定时发送</translation>
     </message>
@@ -410,7 +410,7 @@
         <translation>写入MQTT配置</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-64"/>
+        <location filename="../ui/confdevuitexts.h" line="-66"/>
         <source>已选择接口</source>
         <translation>已选择接口</translation>
     </message>
@@ -644,7 +644,7 @@
         <translation>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>串口连接已断开，请检查串口线和设备后重新连接</source>
         <translation>串口连接已断开，请检查串口线和设备后重新连接</translation>
     </message>
