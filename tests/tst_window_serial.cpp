@@ -18,9 +18,9 @@ namespace {
 
 const int kWaitMs = 8000;
 
-// The register writes the module received, as "start:values" in hex. The
-// toolkit's master sends a single register as "write single register" (6),
-// more as "write multiple registers" (16).
+// The register writes the module received, as "start:values" in hex, whether
+// they came as "write single register" (6) or "write multiple registers" (16):
+// a module that only knows 16 shows a 6 here too.
 QStringList writesReceived(const ModsimRun &module)
 {
     QStringList writes;
@@ -60,6 +60,7 @@ private slots:
     void malformedAddressStopsTheWrite_data();
     void malformedAddressStopsTheWrite();
     void restartClosesTheInterface();
+    void pulledCableTakesTheWindowBack();
     void unknownMqttCodesNeedAChoice_data();
     void unknownMqttCodesNeedAChoice();
     void valuesTheBoxesLackAreNeverReplaced();
@@ -338,6 +339,51 @@ void TestWindowSerial::restartClosesTheInterface()
     QCOMPARE(writesReceived(*module), QStringList{QStringLiteral("51f:5aa2")});
     QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(!driver.button("btntReadConf")->isVisible());
+}
+
+// The cable is pulled while a write is on its way: the window says so and is
+// back where it was before connecting, and the module connected next on
+// another line receives nothing that was meant for the first.
+void TestWindowSerial::pulledCableTakesTheWindowBack()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81"), QStringLiteral("--strict")}),
+             qPrintable(module->output()));
+    TestSupport::PtyPair otherLine;
+    QVERIFY(otherLine.isReady());
+    const QStringList ports = {line->first(), otherLine.first()};
+    SComboBox::setPortNameProvider([ports] { return ports; });
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+
+    driver.button("btnWUartConf")->click();
+    line->close();
+    const QString lost = QStringLiteral("串口连接已断开，请检查串口线和设备后重新连接");
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(lost), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes().isEmpty(), kWaitMs);
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(driver.button("btnSelectCommPort")->isEnabled());
+    QVERIFY(!driver.button("btntReadConf")->isVisible());
+    QCOMPARE(driver.rows(), 0);
+    QVERIFY(driver.hints().filter(QStringLiteral("成功")).isEmpty());
+
+    // Nothing is connected any more, and the window says so.
+    boxes.clear();
+    driver.button("btnWUartConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QCOMPARE(boxes.boxes().first().text, QStringLiteral("请先选择使用的接口并连接设备"));
+
+    ModsimRun otherModule;
+    QVERIFY2(
+        otherModule.start({QStringLiteral("--serial"), otherLine.second(), QStringLiteral("--interface-mask"),
+                           QStringLiteral("0x81"), QStringLiteral("--strict")}),
+        qPrintable(otherModule.output()));
+    driver.chooseSerial(otherLine.first(), 1);
+    driver.button("btnConnDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().count(QStringLiteral("获取到设备MQTT配置信息")) == 2, kWaitMs);
+    QCOMPARE(writesReceived(otherModule), QStringList());
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("断开连接"));
 }
 
 // A module with an MQTT publish mode or server type the window has no item
