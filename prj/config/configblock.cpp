@@ -62,3 +62,18 @@ QVector<ConfigBlock> announcedConfigBlocks(quint32 interfaceMask)
     }
     return blocks;
 }
+
+QStringList interfaceNames(quint32 interfaceMask)
+{
+    QStringList names;
+    if (interfaceMask & kSerialBits) {
+        names << QStringLiteral("serial");
+    }
+    if (interfaceMask & kCanBits) {
+        names << QStringLiteral("can");
+    }
+    if (interfaceMask & kEthernetBit) {
+        names << QStringLiteral("ethernet");
+    }
+    return names;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The configuration blocks a module can carry, in the order the window
@@ -17,3 +18,5 @@ QVector<ConfigBlock> allConfigBlocks();
 // The blocks an interface mask announces, in reading order: bits 0-3 the
 // serial port, bits 4-6 CAN, bit 7 Ethernet with its MQTT client.
 QVector<ConfigBlock> announcedConfigBlocks(quint32 interfaceMask);
+// The interfaces an interface mask announces, by name: "serial", "can", "ethernet".
+QStringList interfaceNames(quint32 interfaceMask);

@@ -82,6 +82,9 @@ QVector<ConfigProblem> checkText(const ConfigField &field, const QJsonValue &val
     }
     const QString text = value.toString();
     for (QChar character : text) {
+        if (character.unicode() > kHighestLatin1 && field.isSecret()) {
+            return {error(field, QStringLiteral("a character has no Latin-1 form"))};
+        }
         if (character.unicode() > kHighestLatin1) {
             return {error(field, QStringLiteral("the character %1 (U+%2) has no Latin-1 form")
                                      .arg(character)

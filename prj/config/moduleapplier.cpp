@@ -21,7 +21,8 @@ void ModuleApplier::apply(const RestorePlan &plan, Restart restart)
         entry.block = block;
         report.blocks.append(entry);
     }
-    writeNext();
+    // From the event loop, so a caller always hears of the end after this returns.
+    QMetaObject::invokeMethod(this, &ModuleApplier::writeNext, Qt::QueuedConnection);
 }
 
 ApplyReport::Block *ModuleApplier::reportOf(ConfigBlock block)

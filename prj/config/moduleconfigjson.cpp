@@ -90,29 +90,14 @@ QString objectText(const Members &members, int depth)
            QString(QLatin1String(kIndent)).repeated(depth) + QLatin1Char('}');
 }
 
-QJsonArray interfaceNames(quint32 interfaceMask)
-{
-    QJsonArray names;
-    const QVector<ConfigBlock> blocks = announcedConfigBlocks(interfaceMask);
-    if (blocks.contains(ConfigBlock::Uart)) {
-        names.append(QStringLiteral("serial"));
-    }
-    if (blocks.contains(ConfigBlock::Can)) {
-        names.append(QStringLiteral("can"));
-    }
-    if (blocks.contains(ConfigBlock::Ethernet)) {
-        names.append(QStringLiteral("ethernet"));
-    }
-    return names;
-}
-
 QString deviceText(const ModuleConfig &config)
 {
     Members members = {{QStringLiteral("model"), config.device.model},
                        {QStringLiteral("uid"), config.device.uid},
                        {QStringLiteral("mac"), macToText(config.device.mac)},
                        {QStringLiteral("interfaceMask"), static_cast<qint64>(config.device.interfaceMask)},
-                       {QStringLiteral("interfaces"), interfaceNames(config.device.interfaceMask)}};
+                       {QStringLiteral("interfaces"),
+                        QJsonArray::fromStringList(interfaceNames(config.device.interfaceMask))}};
     if (config.eth) {
         members.append({QStringLiteral("currentIp"), ipv4ToText(config.device.currentIp)});
     }

@@ -20,7 +20,9 @@ void SerialModeSwitch::start(const LinkTarget &target)
 {
     port.setPortName(target.portName);
     if (!port.open(QIODevice::WriteOnly)) {
-        emit failed(port.errorString());
+        const QString reason = port.errorString();
+        QMetaObject::invokeMethod(
+            this, [this, reason]() { emit failed(reason); }, Qt::QueuedConnection);
         return;
     }
     port.setBaudRate(UartFun::lineBaud(target.baud));

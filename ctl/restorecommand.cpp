@@ -1,0 +1,79 @@
+#include "restorecommand.h"
+
+#include "applyprocedure.h"
+#include "commandparser.h"
+#include "exitcode.h"
+#include "prj/config/moduleconfigjson.h"
+#include "reportprinter.h"
+#include "targetoptions.h"
+
+namespace {
+
+const char kSummary[] = "write a configuration file into a module, only what differs, verified";
+
+QString description()
+{
+    return QStringLiteral(
+               "Writes a configuration file into a module. The file is checked first: on any error nothing "
+               "is\n"
+               "sent. The module is read, and only the blocks that differ from the file are written, each\n"
+               "followed by the commit, then read back and compared field by field. Fields the file leaves "
+               "out\n"
+               "(the secrets of a file saved without --include-secrets) keep the module's own values.\n"
+               "Clones onto another unit too: the file's identity (uid, model, MAC) is never written, with "
+               "a\n"
+               "note when it is not the target's; a file that configures an interface the target lacks is\n"
+               "refused. The new settings take effect after a restart: --restart asks for it once "
+               "everything\n"
+               "is verified.\n\n") +
+           QLatin1String(TargetOptions::kHelp) +
+           QStringLiteral(
+               "\n\nExamples:\n"
+               "  confdevctl restore backup/a41ca55897ee36281c054e72.json --uid a41ca55897ee36281c054e72\n"
+               "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n\n") +
+           QLatin1String(kExitCodesHelp);
+}
+
+} // namespace
+
+QString RestoreCommand::summary() const
+{
+    return QLatin1String(kSummary);
+}
+
+int RestoreCommand::run(const QStringList &arguments)
+{
+    CommandParser command(name(), description());
+    TargetOptions targetOptions;
+    targetOptions.addTo(command);
+    const QCommandLineOption restart(QStringLiteral("restart"),
+                                     QStringLiteral("Restart the module once everything is verified."));
+    command.parser().addOption(restart);
+    command.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
+    const int parsed = command.parse(arguments);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    const QStringList files = command.parser().positionalArguments();
+    if (files.size() != 1) {
+        return command.usageError(QStringLiteral("name one configuration file"));
+    }
+    LinkTarget target;
+    ModuleChannel::Timing timing;
+    QString error;
+    if (!targetOptions.read(command, &target, &error) ||
+        !targetOptions.timing(command, target, &timing, &error)) {
+        return command.usageError(error);
+    }
+    ModuleConfig document;
+    QVector<ConfigProblem> problems;
+    if (!ModuleConfigJson::load(files.constFirst(), &document, &problems)) {
+        ReportPrinter::problems(problems);
+        ReportPrinter::error(name(),
+                             QStringLiteral("%1 cannot be applied, nothing sent").arg(files.constFirst()));
+        return ExitInvalidInput;
+    }
+    return ApplyProcedure::run(name(), target, timing, document,
+                               command.parser().isSet(restart) ? ModuleApplier::Restart::Yes
+                                                               : ModuleApplier::Restart::No);
+}
