@@ -36,8 +36,14 @@ QStringList identityNotes(const ModuleConfig::Device &document, const ModuleConf
 // Puts the document's fields of one block into the wanted configuration.
 void overlayBlock(const ModuleConfig &document, ConfigBlock block, RestorePlan *plan)
 {
+    const bool typeGiven = document.hasField(ConfigBlock::Mqtt, QStringLiteral("mqtt.serverType"));
     for (const ConfigField *field : ConfigField::inBlock(block)) {
         if (!document.hasField(block, field->path())) {
+            continue;
+        }
+        // A document that names its server type carries the other type's
+        // credentials only as leftovers: they mean nothing.
+        if (typeGiven && !field->appliesTo(document)) {
             continue;
         }
         // The server type comes first in the table, so this sees the wanted one.
