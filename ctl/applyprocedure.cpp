@@ -8,17 +8,11 @@
 int ApplyProcedure::run(const QString &command, const LinkTarget &target, const ModuleChannel::Timing &timing,
                         const ModuleConfig &document, ModuleApplier::Restart restart)
 {
-    ModuleSession session(target, timing);
-    QString reason;
-    if (!session.open(&reason)) {
-        ReportPrinter::error(command, reason);
-        return ExitPortUnavailable;
-    }
+    ModuleSession session(command, target, timing);
     ModuleConfig current;
-    ExchangeFailure failure;
-    if (!session.readModule(&current, &failure)) {
-        ReportPrinter::error(command, QStringLiteral("module not answering: ") + failure.text());
-        return ExitNotAnswering;
+    const int read = session.openAndRead(&current);
+    if (read != ExitDone) {
+        return read;
     }
     const RestorePlan plan = RestorePlan::make(document, current);
     ReportPrinter::notes(plan.notes);

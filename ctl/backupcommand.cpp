@@ -7,9 +7,6 @@
 #include "progressreporter.h"
 #include "reportprinter.h"
 #include "segmentscan.h"
-#include "targetoptions.h"
-
-#include <QDir>
 
 namespace {
 
@@ -41,46 +38,41 @@ int BackupCommand::run(const QStringList &arguments)
     CommandParser command(name(), description());
     SegmentScan scan;
     scan.addOptionsTo(command);
-    TargetOptions timingOptions;
-    timingOptions.addTimingTo(command);
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The folder for the files."),
                                  QStringLiteral("DIR"));
     const QCommandLineOption secrets(
         QStringLiteral("include-secrets"),
         QStringLiteral("Put the MQTT password and the Aliyun device secret into the files."));
     command.parser().addOptions({out, secrets});
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
+    int result = command.parse(arguments);
+    if (result < 0) {
+        result = scan.readOptions(command);
     }
-    QString error;
-    ModuleChannel::Timing timing;
-    if (!command.parser().isSet(out) || !command.parser().positionalArguments().isEmpty()) {
-        return command.usageError(QStringLiteral("name the folder with --out DIR, and nothing else"));
+    if (result < 0 && !command.parser().isSet(out)) {
+        result = command.usageError(QStringLiteral("name the folder with --out DIR"));
     }
-    if (!scan.readOptions(command, &error) || !timingOptions.timing(command, LinkTarget(), &timing, &error)) {
-        return command.usageError(error);
+    if (result >= 0) {
+        return result;
     }
     const QDir folder(command.parser().value(out));
     if (!folder.mkpath(QStringLiteral("."))) {
         ReportPrinter::error(name(), QStringLiteral("cannot make the folder %1").arg(folder.path()));
         return ExitInvalidInput;
     }
-    const auto policy = command.parser().isSet(secrets) ? ModuleConfigJson::Secrets::Include
-                                                        : ModuleConfigJson::Secrets::LeaveOut;
-    scan.setTiming(timing);
-    if (!scan.open(&error)) {
-        ReportPrinter::error(name(), error);
-        return ExitPortUnavailable;
+    result = scan.open(name());
+    if (result != ExitDone) {
+        return result;
     }
+    return saveAll(scan, folder,
+                   command.parser().isSet(secrets) ? ModuleConfigJson::Secrets::Include
+                                                   : ModuleConfigJson::Secrets::LeaveOut);
+}
+
+int BackupCommand::saveAll(SegmentScan &scan, const QDir &folder, ModuleConfigJson::Secrets secrets)
+{
     const QVector<ModuleConfig::Device> modules = scan.search();
     Console::err() << "found " << modules.size() << " module(s)\n";
     Console::err().flush();
-    if (scan.withoutIdentity() > 0) {
-        ReportPrinter::notes({QStringLiteral("%1 module(s) answered without an identity (all-ones uid) and "
-                                             "cannot be read alone")
-                                  .arg(scan.withoutIdentity())});
-    }
     ProgressReporter progress(modules.size());
     int saved = 0;
     int failed = 0;
@@ -88,13 +80,13 @@ int BackupCommand::run(const QStringList &arguments)
         modules, allConfigBlocks(),
         [&](const ModuleConfig &config) {
             const QString path = folder.filePath(config.device.uid + QStringLiteral(".json"));
-            QString writeError;
-            if (ModuleConfigJson::save(path, ModuleConfigJson::write(config, policy), &writeError)) {
+            QString error;
+            if (ModuleConfigJson::save(path, ModuleConfigJson::write(config, secrets), &error)) {
                 ++saved;
                 progress.succeeded(QStringLiteral("%1 %2 saved").arg(config.device.uid, config.device.model));
             } else {
                 ++failed;
-                progress.failed(QStringLiteral("%1 not saved: %2").arg(config.device.uid, writeError));
+                progress.failed(QStringLiteral("%1 not saved: %2").arg(config.device.uid, error));
             }
         },
         [&](const ModuleConfig::Device &device, const ExchangeFailure &failure) {

@@ -2,6 +2,7 @@
 
 #include "commandparser.h"
 #include "exitcode.h"
+#include "formatoption.h"
 #include "modulesession.h"
 #include "prj/config/configdiff.h"
 #include "prj/config/moduleconfigjson.h"
@@ -50,16 +51,19 @@ int DiffCommand::run(const QStringList &arguments)
     CommandParser command(name(), description());
     TargetOptions targetOptions;
     targetOptions.addTo(command);
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("table (default) or json."),
-                                    QStringLiteral("F"), QStringLiteral("table"));
-    command.parser().addOption(format);
+    const FormatOption format({QStringLiteral("table"), QStringLiteral("json")});
+    format.addTo(command);
     command.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
     command.parser().addPositionalArgument(QStringLiteral("FILE2"),
                                            QStringLiteral("A second file instead of a module."),
                                            QStringLiteral("[FILE2]"));
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
+    TextTable::Format printFormat = TextTable::Format::Table;
+    int result = command.parse(arguments);
+    if (result < 0) {
+        result = format.read(command, &printFormat);
+    }
+    if (result >= 0) {
+        return result;
     }
     const QStringList files = command.parser().positionalArguments();
     const bool twoFiles = files.size() == 2;
@@ -67,45 +71,40 @@ int DiffCommand::run(const QStringList &arguments)
         return command.usageError(
             QStringLiteral("compare FILE with a module (--uid or --serial) or with FILE2"));
     }
-    TextTable::Format printFormat = TextTable::Format::Table;
-    if (!TextTable::formatFromName(command.parser().value(format),
-                                   {QStringLiteral("table"), QStringLiteral("json")}, &printFormat)) {
-        return command.usageError(QStringLiteral("--format takes table or json"));
-    }
-    LinkTarget target;
-    ModuleChannel::Timing timing;
-    QString error;
-    if (!twoFiles && (!targetOptions.read(command, &target, &error) ||
-                      !targetOptions.timing(command, target, &timing, &error))) {
-        return command.usageError(error);
-    }
     ModuleConfig left;
     if (!loadDocument(name(), files.constFirst(), &left)) {
         return ExitInvalidInput;
     }
     ModuleConfig right;
-    QString rightTitle = files.value(1);
-    if (twoFiles && !loadDocument(name(), files.at(1), &right)) {
-        return ExitInvalidInput;
+    if (twoFiles) {
+        if (!loadDocument(name(), files.at(1), &right)) {
+            return ExitInvalidInput;
+        }
+        return compare(left, right, files, printFormat);
     }
-    if (!twoFiles) {
-        ModuleSession session(target, timing);
-        if (!session.open(&error)) {
-            ReportPrinter::error(name(), error);
-            return ExitPortUnavailable;
-        }
-        ExchangeFailure failure;
-        if (!session.readModule(&right, &failure)) {
-            ReportPrinter::error(name(), QStringLiteral("module not answering: ") + failure.text());
-            return ExitNotAnswering;
-        }
-        rightTitle = QStringLiteral("module");
-        if (!left.device.uid.isEmpty() && left.device.uid != right.device.uid) {
-            ReportPrinter::notes({QStringLiteral("the file describes module %1, compared with %2")
-                                      .arg(left.device.uid, right.device.uid)});
-        }
+    LinkTarget target;
+    ModuleChannel::Timing timing;
+    QString error;
+    if (!targetOptions.read(command, &target, &error) ||
+        !targetOptions.timing(command, target, &timing, &error)) {
+        return command.usageError(error);
     }
+    ModuleSession session(name(), target, timing);
+    result = session.openAndRead(&right);
+    if (result != ExitDone) {
+        return result;
+    }
+    if (!left.device.uid.isEmpty() && left.device.uid != right.device.uid) {
+        ReportPrinter::notes({QStringLiteral("the file describes module %1, compared with %2")
+                                  .arg(left.device.uid, right.device.uid)});
+    }
+    return compare(left, right, {files.constFirst(), QStringLiteral("module")}, printFormat);
+}
+
+int DiffCommand::compare(const ModuleConfig &left, const ModuleConfig &right, const QStringList &titles,
+                         TextTable::Format format)
+{
     const QVector<ConfigDiff::Difference> differences = ConfigDiff::compare(left, right);
-    ReportPrinter::differences(differences, files.constFirst(), rightTitle, printFormat);
+    ReportPrinter::differences(differences, titles.at(0), titles.at(1), format);
     return differences.isEmpty() ? ExitDone : ExitDifferences;
 }

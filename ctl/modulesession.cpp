@@ -1,12 +1,15 @@
 #include "modulesession.h"
 
+#include "exitcode.h"
 #include "prj/config/blockrequests.h"
 #include "prj/config/modulereader.h"
+#include "reportprinter.h"
 
 #include <QEventLoop>
 
-ModuleSession::ModuleSession(const LinkTarget &target, const ModuleChannel::Timing &timing)
-    : link(target), timing(timing)
+ModuleSession::ModuleSession(const QString &command, const LinkTarget &target,
+                             const ModuleChannel::Timing &timing)
+    : command(command), link(target), timing(timing)
 {
 }
 
@@ -17,7 +20,7 @@ ModuleSession::~ModuleSession()
     link.close();
 }
 
-bool ModuleSession::open(QString *reason)
+bool ModuleSession::openLink(ModuleLink &link, QString *reason)
 {
     QEventLoop loop;
     bool opened = false;
@@ -31,29 +34,48 @@ bool ModuleSession::open(QString *reason)
     });
     link.open();
     loop.exec();
-    if (opened) {
-        channel = std::make_unique<ModuleChannel>(link.router(), link.target().uid, timing);
-    }
     return opened;
 }
 
-bool ModuleSession::readModule(ModuleConfig *config, ExchangeFailure *failure)
+int ModuleSession::open()
+{
+    QString reason;
+    if (!openLink(link, &reason)) {
+        ReportPrinter::error(command, reason);
+        return ExitPortUnavailable;
+    }
+    channel = std::make_unique<ModuleChannel>(link.router(), link.target().uid, timing);
+    return ExitDone;
+}
+
+int ModuleSession::readModule(ModuleConfig *config)
 {
     QEventLoop loop;
     ModuleReader reader(channel.get());
     bool read = false;
+    ExchangeFailure failure;
     QObject::connect(&reader, &ModuleReader::finished, &loop, [&](const ModuleConfig &found) {
         *config = found;
         read = true;
         loop.quit();
     });
     QObject::connect(&reader, &ModuleReader::failed, &loop, [&](const ExchangeFailure &why) {
-        *failure = why;
+        failure = why;
         loop.quit();
     });
     reader.readModule();
     loop.exec();
-    return read;
+    if (!read) {
+        ReportPrinter::error(command, QStringLiteral("module not answering: ") + failure.text());
+        return ExitNotAnswering;
+    }
+    return ExitDone;
+}
+
+int ModuleSession::openAndRead(ModuleConfig *config)
+{
+    const int opened = open();
+    return opened == ExitDone ? readModule(config) : opened;
 }
 
 ApplyReport ModuleSession::apply(const RestorePlan &plan, ModuleApplier::Restart restart)
@@ -70,11 +92,12 @@ ApplyReport ModuleSession::apply(const RestorePlan &plan, ModuleApplier::Restart
     return report;
 }
 
-bool ModuleSession::restart(ExchangeFailure *failure)
+int ModuleSession::restart()
 {
     QEventLoop loop;
     QObject context;
     bool confirmed = false;
+    ExchangeFailure failure;
     channel->request(
         BlockRequests::restart(), &context,
         [&](const QVector<DeviceResult> &) {
@@ -82,9 +105,13 @@ bool ModuleSession::restart(ExchangeFailure *failure)
             loop.quit();
         },
         [&](const ExchangeFailure &why) {
-            *failure = why;
+            failure = why;
             loop.quit();
         });
     loop.exec();
-    return confirmed;
+    if (!confirmed) {
+        ReportPrinter::error(command, QStringLiteral("module not answering: ") + failure.text());
+        return ExitNotAnswering;
+    }
+    return ExitDone;
 }

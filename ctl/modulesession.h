@@ -15,19 +15,26 @@
 
 // One module for one command, step by step: each step runs the event loop
 // until the library says it is over (every request has its own time-out).
+// The steps that can fail tell why on standard error, naming the command,
+// and return the exit code (ExitDone when it went through).
 class ModuleSession
 {
 public:
-    ModuleSession(const LinkTarget &target, const ModuleChannel::Timing &timing);
+    ModuleSession(const QString &command, const LinkTarget &target, const ModuleChannel::Timing &timing);
     ~ModuleSession();
 
-    // Opens the way to the module; false with the reason.
-    bool open(QString *reason);
-    bool readModule(ModuleConfig *config, ExchangeFailure *failure);
+    int open();
+    int readModule(ModuleConfig *config);
+    // Both, one after the other.
+    int openAndRead(ModuleConfig *config);
     ApplyReport apply(const RestorePlan &plan, ModuleApplier::Restart restart);
-    bool restart(ExchangeFailure *failure);
+    int restart();
+
+    // Opens a link and waits for the outcome; false with the reason.
+    static bool openLink(ModuleLink &link, QString *reason);
 
 private:
+    QString command;
     ModuleLink link;
     ModuleChannel::Timing timing;
     std::unique_ptr<ModuleChannel> channel;

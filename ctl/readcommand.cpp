@@ -1,11 +1,12 @@
 #include "readcommand.h"
 
-#include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
+#include "formatoption.h"
 #include "modulesession.h"
 #include "prj/config/moduleconfigjson.h"
 #include "reportprinter.h"
+#include "targetcommandline.h"
 #include "targetoptions.h"
 #include "texttable.h"
 
@@ -41,67 +42,60 @@ QString ReadCommand::summary() const
 
 int ReadCommand::run(const QStringList &arguments)
 {
-    CommandParser command(name(), description());
-    TargetOptions targetOptions;
-    targetOptions.addTo(command);
+    TargetCommandLine line(name(), description());
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Save the configuration file here."),
                                  QStringLiteral("FILE"));
     const QCommandLineOption secrets(
         QStringLiteral("include-secrets"),
         QStringLiteral("Put the MQTT password and the Aliyun device secret into the file."));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("table (default) or json."),
-                                    QStringLiteral("F"), QStringLiteral("table"));
-    command.parser().addOptions({out, secrets, format});
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
-    }
-    LinkTarget target;
-    ModuleChannel::Timing timing;
-    QString error;
+    const FormatOption format({QStringLiteral("table"), QStringLiteral("json")});
+    line.command().parser().addOptions({out, secrets});
+    format.addTo(line.command());
     TextTable::Format printFormat = TextTable::Format::Table;
-    if (!command.parser().positionalArguments().isEmpty()) {
-        return command.usageError(QStringLiteral("unexpected argument %1")
-                                      .arg(command.parser().positionalArguments().constFirst()));
+    int result = line.parse(arguments, 0, 0);
+    if (result < 0) {
+        result = format.read(line.command(), &printFormat);
     }
-    if (!targetOptions.read(command, &target, &error) ||
-        !targetOptions.timing(command, target, &timing, &error)) {
-        return command.usageError(error);
+    if (result >= 0) {
+        return result;
     }
-    if (!TextTable::formatFromName(command.parser().value(format),
-                                   {QStringLiteral("table"), QStringLiteral("json")}, &printFormat)) {
-        return command.usageError(QStringLiteral("--format takes table or json"));
-    }
-
-    ModuleSession session(target, timing);
-    if (!session.open(&error)) {
-        ReportPrinter::error(name(), error);
-        return ExitPortUnavailable;
-    }
+    ModuleSession session(name(), line.target(), line.timing());
     ModuleConfig config;
-    ExchangeFailure failure;
-    if (!session.readModule(&config, &failure)) {
-        ReportPrinter::error(name(), QStringLiteral("module not answering: ") + failure.text());
-        return ExitNotAnswering;
+    result = session.openAndRead(&config);
+    if (result != ExitDone) {
+        return result;
     }
-    if (command.parser().isSet(out)) {
-        const auto policy = command.parser().isSet(secrets) ? ModuleConfigJson::Secrets::Include
-                                                            : ModuleConfigJson::Secrets::LeaveOut;
-        const QString path = command.parser().value(out);
-        if (!ModuleConfigJson::save(path, ModuleConfigJson::write(config, policy), &error)) {
-            ReportPrinter::error(name(), QStringLiteral("cannot write %1: %2").arg(path, error));
-            return ExitInvalidInput;
-        }
-        Console::err() << "saved " << config.device.uid << " to " << path << '\n';
-        Console::err().flush();
-        return ExitDone;
+    const QCommandLineParser &parser = line.command().parser();
+    if (parser.isSet(out)) {
+        return save(config, parser.value(out),
+                    parser.isSet(secrets) ? ModuleConfigJson::Secrets::Include
+                                          : ModuleConfigJson::Secrets::LeaveOut);
     }
-    if (printFormat == TextTable::Format::Json) {
+    print(config, printFormat);
+    return ExitDone;
+}
+
+int ReadCommand::save(const ModuleConfig &config, const QString &path,
+                      ModuleConfigJson::Secrets secrets) const
+{
+    QString error;
+    if (!ModuleConfigJson::save(path, ModuleConfigJson::write(config, secrets), &error)) {
+        ReportPrinter::error(name(), QStringLiteral("cannot write %1: %2").arg(path, error));
+        return ExitInvalidInput;
+    }
+    Console::err() << "saved " << config.device.uid << " to " << path << '\n';
+    Console::err().flush();
+    return ExitDone;
+}
+
+// Secrets are never printed, whatever the file would hold.
+void ReadCommand::print(const ModuleConfig &config, TextTable::Format format)
+{
+    if (format == TextTable::Format::Json) {
         Console::out() << QString::fromUtf8(
             ModuleConfigJson::write(config, ModuleConfigJson::Secrets::LeaveOut));
         Console::out().flush();
-    } else {
-        ReportPrinter::configuration(config);
+        return;
     }
-    return ExitDone;
+    ReportPrinter::configuration(config);
 }

@@ -1,10 +1,9 @@
 #include "restartcommand.h"
 
-#include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
 #include "modulesession.h"
-#include "reportprinter.h"
+#include "targetcommandline.h"
 #include "targetoptions.h"
 
 namespace {
@@ -32,35 +31,19 @@ QString RestartCommand::summary() const
 
 int RestartCommand::run(const QStringList &arguments)
 {
-    CommandParser command(name(), description());
-    TargetOptions targetOptions;
-    targetOptions.addTo(command);
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
+    TargetCommandLine line(name(), description());
+    int result = line.parse(arguments, 0, 0);
+    if (result >= 0) {
+        return result;
     }
-    if (!command.parser().positionalArguments().isEmpty()) {
-        return command.usageError(QStringLiteral("unexpected argument %1")
-                                      .arg(command.parser().positionalArguments().constFirst()));
+    ModuleSession session(name(), line.target(), line.timing());
+    result = session.open();
+    if (result == ExitDone) {
+        result = session.restart();
     }
-    LinkTarget target;
-    ModuleChannel::Timing timing;
-    QString error;
-    if (!targetOptions.read(command, &target, &error) ||
-        !targetOptions.timing(command, target, &timing, &error)) {
-        return command.usageError(error);
+    if (result == ExitDone) {
+        Console::out() << "restart confirmed by the module\n";
+        Console::out().flush();
     }
-    ModuleSession session(target, timing);
-    if (!session.open(&error)) {
-        ReportPrinter::error(name(), error);
-        return ExitPortUnavailable;
-    }
-    ExchangeFailure failure;
-    if (!session.restart(&failure)) {
-        ReportPrinter::error(name(), QStringLiteral("module not answering: ") + failure.text());
-        return ExitNotAnswering;
-    }
-    Console::out() << "restart confirmed by the module\n";
-    Console::out().flush();
-    return ExitDone;
+    return result;
 }

@@ -1,10 +1,10 @@
 #include "restorecommand.h"
 
 #include "applyprocedure.h"
-#include "commandparser.h"
 #include "exitcode.h"
 #include "prj/config/moduleconfigjson.h"
 #include "reportprinter.h"
+#include "targetcommandline.h"
 #include "targetoptions.h"
 
 namespace {
@@ -43,37 +43,25 @@ QString RestoreCommand::summary() const
 
 int RestoreCommand::run(const QStringList &arguments)
 {
-    CommandParser command(name(), description());
-    TargetOptions targetOptions;
-    targetOptions.addTo(command);
+    TargetCommandLine line(name(), description());
     const QCommandLineOption restart(QStringLiteral("restart"),
                                      QStringLiteral("Restart the module once everything is verified."));
-    command.parser().addOption(restart);
-    command.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
+    line.command().parser().addOption(restart);
+    line.command().parser().addPositionalArgument(QStringLiteral("FILE"),
+                                                  QStringLiteral("The configuration file."));
+    const int result = line.parse(arguments, 1, 1);
+    if (result >= 0) {
+        return result;
     }
-    const QStringList files = command.parser().positionalArguments();
-    if (files.size() != 1) {
-        return command.usageError(QStringLiteral("name one configuration file"));
-    }
-    LinkTarget target;
-    ModuleChannel::Timing timing;
-    QString error;
-    if (!targetOptions.read(command, &target, &error) ||
-        !targetOptions.timing(command, target, &timing, &error)) {
-        return command.usageError(error);
-    }
+    const QString path = line.positional().constFirst();
     ModuleConfig document;
     QVector<ConfigProblem> problems;
-    if (!ModuleConfigJson::load(files.constFirst(), &document, &problems)) {
+    if (!ModuleConfigJson::load(path, &document, &problems)) {
         ReportPrinter::problems(problems);
-        ReportPrinter::error(name(),
-                             QStringLiteral("%1 cannot be applied, nothing sent").arg(files.constFirst()));
+        ReportPrinter::error(name(), QStringLiteral("%1 cannot be applied, nothing sent").arg(path));
         return ExitInvalidInput;
     }
-    return ApplyProcedure::run(name(), target, timing, document,
-                               command.parser().isSet(restart) ? ModuleApplier::Restart::Yes
-                                                               : ModuleApplier::Restart::No);
+    return ApplyProcedure::run(name(), line.target(), line.timing(), document,
+                               line.command().parser().isSet(restart) ? ModuleApplier::Restart::Yes
+                                                                      : ModuleApplier::Restart::No);
 }

@@ -3,10 +3,10 @@
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
+#include "formatoption.h"
 #include "prj/config/ipv4text.h"
 #include "reportprinter.h"
 #include "segmentscan.h"
-#include "targetoptions.h"
 #include "texttable.h"
 
 #include <QMap>
@@ -59,41 +59,23 @@ int SearchCommand::run(const QStringList &arguments)
     CommandParser command(name(), description());
     SegmentScan scan;
     scan.addOptionsTo(command);
-    TargetOptions timingOptions;
-    timingOptions.addTimingTo(command);
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("table (default), json or csv."),
-                                    QStringLiteral("F"), QStringLiteral("table"));
-    command.parser().addOption(format);
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
-    }
-    QString error;
-    ModuleChannel::Timing timing;
+    const FormatOption format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")});
+    format.addTo(command);
     TextTable::Format printFormat = TextTable::Format::Table;
-    if (!command.parser().positionalArguments().isEmpty()) {
-        return command.usageError(QStringLiteral("unexpected argument %1")
-                                      .arg(command.parser().positionalArguments().constFirst()));
+    int result = command.parse(arguments);
+    if (result < 0) {
+        result = scan.readOptions(command);
     }
-    if (!scan.readOptions(command, &error) || !timingOptions.timing(command, LinkTarget(), &timing, &error)) {
-        return command.usageError(error);
+    if (result < 0) {
+        result = format.read(command, &printFormat);
     }
-    if (!TextTable::formatFromName(command.parser().value(format),
-                                   {QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")},
-                                   &printFormat)) {
-        return command.usageError(QStringLiteral("--format takes table, json or csv"));
+    if (result < 0) {
+        result = scan.open(name());
     }
-    scan.setTiming(timing);
-    if (!scan.open(&error)) {
-        ReportPrinter::error(name(), error);
-        return ExitPortUnavailable;
+    if (result != ExitDone) {
+        return result;
     }
     const QVector<ModuleConfig::Device> modules = scan.search();
-    if (scan.withoutIdentity() > 0) {
-        ReportPrinter::notes({QStringLiteral("%1 module(s) answered without an identity (all-ones uid) and "
-                                             "cannot be addressed alone")
-                                  .arg(scan.withoutIdentity())});
-    }
     QMap<QString, ModuleConfig> details;
     scan.readAll(
         modules, {ConfigBlock::Uart, ConfigBlock::Ethernet},
@@ -101,6 +83,17 @@ int SearchCommand::run(const QStringList &arguments)
         [](const ModuleConfig::Device &device, const ExchangeFailure &failure) {
             ReportPrinter::notes({QStringLiteral("%1: %2").arg(device.uid, failure.text())});
         });
+    print(modules, details, printFormat);
+    if (modules.isEmpty()) {
+        ReportPrinter::error(name(), QStringLiteral("no module answered"));
+        return ExitNotAnswering;
+    }
+    return ExitDone;
+}
+
+void SearchCommand::print(const QVector<ModuleConfig::Device> &modules,
+                          const QMap<QString, ModuleConfig> &details, TextTable::Format format)
+{
     TextTable table({{QStringLiteral("uid"), QStringLiteral("uid")},
                      {QStringLiteral("model"), QStringLiteral("model")},
                      {QStringLiteral("address"), QStringLiteral("address")},
@@ -111,10 +104,5 @@ int SearchCommand::run(const QStringList &arguments)
         const auto found = details.constFind(device.uid);
         table.addRow(row(device, found == details.constEnd() ? nullptr : &found.value()));
     }
-    table.print(Console::out(), printFormat);
-    if (modules.isEmpty()) {
-        ReportPrinter::error(name(), QStringLiteral("no module answered"));
-        return ExitNotAnswering;
-    }
-    return ExitDone;
+    table.print(Console::out(), format);
 }

@@ -1,5 +1,9 @@
 #include "segmentscan.h"
 
+#include "exitcode.h"
+#include "modulesession.h"
+#include "reportprinter.h"
+
 #include "prj/config/fleetreader.h"
 #include "prj/config/modulesearch.h"
 
@@ -30,30 +34,31 @@ SegmentScan::~SegmentScan()
 void SegmentScan::addOptionsTo(CommandParser &command)
 {
     command.parser().addOptions({wait, rounds, parallel});
+    timingOptions.addTimingTo(command);
 }
 
-bool SegmentScan::readOptions(const CommandParser &command, QString *error)
+int SegmentScan::readOptions(const CommandParser &command)
 {
-    return command.number(wait, 0, kMostWaitMs, &waitMs, error) &&
-           command.number(rounds, 1, kMostRounds, &roundCount, error) &&
-           command.number(parallel, 1, kMostParallel, &parallelReads, error);
+    const QStringList positional = command.parser().positionalArguments();
+    if (!positional.isEmpty()) {
+        return command.usageError(QStringLiteral("unexpected argument %1").arg(positional.constFirst()));
+    }
+    QString error;
+    const bool valid = command.number(wait, 0, kMostWaitMs, &waitMs, &error) &&
+                       command.number(rounds, 1, kMostRounds, &roundCount, &error) &&
+                       command.number(parallel, 1, kMostParallel, &parallelReads, &error) &&
+                       timingOptions.timing(command, segment(), &requestTiming, &error);
+    return valid ? -1 : command.usageError(error);
 }
 
-bool SegmentScan::open(QString *reason)
+int SegmentScan::open(const QString &command)
 {
-    QEventLoop loop;
-    bool opened = false;
-    QObject::connect(&link, &ModuleLink::opened, &loop, [&]() {
-        opened = true;
-        loop.quit();
-    });
-    QObject::connect(&link, &ModuleLink::openFailed, &loop, [&](const QString &why) {
-        *reason = why;
-        loop.quit();
-    });
-    link.open();
-    loop.exec();
-    return opened;
+    QString reason;
+    if (!ModuleSession::openLink(link, &reason)) {
+        ReportPrinter::error(command, reason);
+        return ExitPortUnavailable;
+    }
+    return ExitDone;
 }
 
 QVector<ModuleConfig::Device> SegmentScan::search()
@@ -68,7 +73,11 @@ QVector<ModuleConfig::Device> SegmentScan::search()
                      });
     moduleSearch.start(waitMs, roundCount);
     loop.exec();
-    unaddressable = moduleSearch.withoutIdentity();
+    if (moduleSearch.withoutIdentity() > 0) {
+        ReportPrinter::notes({QStringLiteral("%1 module(s) answered without an identity (all-ones uid) and "
+                                             "cannot be addressed alone")
+                                  .arg(moduleSearch.withoutIdentity())});
+    }
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include "prj/config/modulechannel.h"
 #include "prj/config/moduleconfig.h"
 #include "prj/config/modulelink.h"
+#include "targetoptions.h"
 
 #include <QCommandLineOption>
 #include <QString>
@@ -21,16 +22,16 @@ public:
     SegmentScan();
     ~SegmentScan();
 
-    // --wait, --rounds, --parallel.
+    // --wait, --rounds, --parallel, --timeout, --retries.
     void addOptionsTo(CommandParser &command);
-    bool readOptions(const CommandParser &command, QString *error);
-    void setTiming(const ModuleChannel::Timing &timing) { requestTiming = timing; }
+    // Returns -1 to go on, or the exit code of the usage error it told.
+    int readOptions(const CommandParser &command);
 
-    // False with the reason when the UDP port cannot be opened.
-    bool open(QString *reason);
+    // Opens the UDP port: ExitDone, or ExitPortUnavailable told on standard error.
+    int open(const QString &command);
+    // The modules that answered; those without an identity (the all-ones
+    // uid, no one can address them alone) are only counted in a note.
     QVector<ModuleConfig::Device> search();
-    // Modules (by MAC) that answered with the all-ones uid: no one can address them.
-    int withoutIdentity() const { return unaddressable; }
 
     using Read = std::function<void(const ModuleConfig &config)>;
     using Failed = std::function<void(const ModuleConfig::Device &device, const ExchangeFailure &failure)>;
@@ -54,7 +55,7 @@ private:
     int waitMs = 1400;
     int roundCount = 1;
     int parallelReads = 64;
-    int unaddressable = 0;
+    TargetOptions timingOptions;
     ModuleChannel::Timing requestTiming;
     ModuleLink link;
 };

@@ -1,11 +1,13 @@
 #include "setcommand.h"
 
 #include "applyprocedure.h"
-#include "commandparser.h"
 #include "exitcode.h"
 #include "prj/config/assignmentdocument.h"
 #include "reportprinter.h"
+#include "targetcommandline.h"
 #include "targetoptions.h"
+
+#include <limits>
 
 namespace {
 
@@ -37,37 +39,24 @@ QString SetCommand::summary() const
 
 int SetCommand::run(const QStringList &arguments)
 {
-    CommandParser command(name(), description());
-    TargetOptions targetOptions;
-    targetOptions.addTo(command);
+    TargetCommandLine line(name(), description());
     const QCommandLineOption restart(QStringLiteral("restart"),
                                      QStringLiteral("Restart the module once everything is verified."));
-    command.parser().addOption(restart);
-    command.parser().addPositionalArgument(QStringLiteral("key=value"), QStringLiteral("Fields to set."),
-                                           QStringLiteral("key=value..."));
-    const int parsed = command.parse(arguments);
-    if (parsed >= 0) {
-        return parsed;
-    }
-    const QStringList assignments = command.parser().positionalArguments();
-    if (assignments.isEmpty()) {
-        return command.usageError(QStringLiteral("name at least one key=value"));
-    }
-    LinkTarget target;
-    ModuleChannel::Timing timing;
-    QString error;
-    if (!targetOptions.read(command, &target, &error) ||
-        !targetOptions.timing(command, target, &timing, &error)) {
-        return command.usageError(error);
+    line.command().parser().addOption(restart);
+    line.command().parser().addPositionalArgument(
+        QStringLiteral("key=value"), QStringLiteral("Fields to set."), QStringLiteral("key=value..."));
+    const int result = line.parse(arguments, 1, std::numeric_limits<int>::max());
+    if (result >= 0) {
+        return result;
     }
     ModuleConfig document;
     QVector<ConfigProblem> problems;
-    if (!AssignmentDocument::make(assignments, &document, &problems)) {
+    if (!AssignmentDocument::make(line.positional(), &document, &problems)) {
         ReportPrinter::problems(problems);
         ReportPrinter::error(name(), QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
-    return ApplyProcedure::run(name(), target, timing, document,
-                               command.parser().isSet(restart) ? ModuleApplier::Restart::Yes
-                                                               : ModuleApplier::Restart::No);
+    return ApplyProcedure::run(name(), line.target(), line.timing(), document,
+                               line.command().parser().isSet(restart) ? ModuleApplier::Restart::Yes
+                                                                      : ModuleApplier::Restart::No);
 }
