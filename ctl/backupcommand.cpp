@@ -1,5 +1,6 @@
 #include "backupcommand.h"
 
+#include "backgroundsaver.h"
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
@@ -76,23 +77,28 @@ int BackupCommand::saveAll(SegmentScan &scan, const QDir &folder, ModuleConfigJs
     ProgressReporter progress(modules.size());
     int saved = 0;
     int failed = 0;
+    BackgroundSaver saver;
+    QObject::connect(&saver, &BackgroundSaver::saved, &saver, [&](const QString &name) {
+        ++saved;
+        progress.succeeded(name + QStringLiteral(" saved"));
+    });
+    QObject::connect(&saver, &BackgroundSaver::failed, &saver,
+                     [&](const QString &name, const QString &error) {
+                         ++failed;
+                         progress.failed(QStringLiteral("%1 not saved: %2").arg(name, error));
+                     });
     scan.readAll(
         modules, allConfigBlocks(),
         [&](const ModuleConfig &config) {
-            const QString path = folder.filePath(config.device.uid + QStringLiteral(".json"));
-            QString error;
-            if (ModuleConfigJson::save(path, ModuleConfigJson::write(config, secrets), &error)) {
-                ++saved;
-                progress.succeeded(QStringLiteral("%1 %2 saved").arg(config.device.uid, config.device.model));
-            } else {
-                ++failed;
-                progress.failed(QStringLiteral("%1 not saved: %2").arg(config.device.uid, error));
-            }
+            saver.save(QStringLiteral("%1 %2").arg(config.device.uid, config.device.model),
+                       folder.filePath(config.device.uid + QStringLiteral(".json")),
+                       ModuleConfigJson::write(config, secrets));
         },
         [&](const ModuleConfig::Device &device, const ExchangeFailure &failure) {
             ++failed;
             progress.failed(QStringLiteral("%1 %2 FAILED: %3").arg(device.uid, device.model, failure.text()));
         });
+    saver.waitForAll();
     progress.finish();
     Console::err() << "backup: " << modules.size() << " found, " << saved << " saved in " << folder.path()
                    << ", " << failed << " failed\n";
