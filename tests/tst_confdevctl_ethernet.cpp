@@ -121,6 +121,8 @@ private slots:
     void searchShouldListEveryModule_data();
     void searchShouldListEveryModule();
     void aModuleThatDoesNotAnswerShouldEndWithFour();
+    void aFailingBlockShouldBeNamedWithItsReason_data();
+    void aFailingBlockShouldBeNamedWithItsReason();
 
 private:
     bool startModules(int count, const QStringList &extra = {});
@@ -422,6 +424,35 @@ void TestConfdevctlEthernet::aModuleThatDoesNotAnswerShouldEndWithFour()
     QCOMPARE(read.exitCode, 4);
     QVERIFY2(read.err.contains(QLatin1String("device information: no answer within 200 ms (2 attempts)")),
              qPrintable(read.err));
+}
+
+void TestConfdevctlEthernet::aFailingBlockShouldBeNamedWithItsReason_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QByteArray>("profile"); // written to {profile} when given
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("exception") << QStringList{"--exception-block", "mqtt2"} << QByteArray()
+                               << "mqtt: the module answered with a Modbus exception";
+    QTest::newRow("wrong signature") << QStringList{"--profile", "{profile}"}
+                                     << QByteArray(R"({"blocks": {"info": [0, 4660]}})")
+                                     << "device information: wrong signature";
+}
+
+void TestConfdevctlEthernet::aFailingBlockShouldBeNamedWithItsReason()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QByteArray, profile);
+    QFETCH(QString, failure);
+    QFile profileFile(folder.filePath("profile.json"));
+    QVERIFY(profileFile.open(QIODevice::WriteOnly));
+    profileFile.write(profile);
+    profileFile.close();
+    fault.replaceInStrings(QStringLiteral("{profile}"), profileFile.fileName());
+    QVERIFY(startModules(1, fault));
+    const CtlRun read =
+        CtlRun::run({"read", "--uid", modules().uids().at(0), "--timeout", "300", "--retries", "0"});
+    QCOMPARE(read.exitCode, 4);
+    QVERIFY2(read.err.contains(failure), qPrintable(read.err));
 }
 
 QTEST_GUILESS_MAIN(TestConfdevctlEthernet)

@@ -178,6 +178,12 @@ void TestModuleConfigJson::shouldRefuseInvalidDocuments_data()
                                      << "1-65535";
     QTest::newRow("interval 0") << withMember("mqtt", "intervalSec", "0") << "mqtt.intervalSec"
                                 << "above 0";
+    QTest::newRow("interval a float keeps as 0")
+        << withMember("mqtt", "intervalSec", "1e-50") << "mqtt.intervalSec"
+        << "above 0";
+    QTest::newRow("address beyond any whole number")
+        << withMember("uart", "address", "1e300") << "uart.address"
+        << "1-247";
     QTest::newRow("text of 121 bytes")
         << withMember("mqtt", "clientId", "\"" + text121 + "\"") << "mqtt.clientId"
         << "121 bytes";

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,21 +43,26 @@ ConfigProblem notAllowed(const ConfigField &field, const QJsonValue &value)
 QVector<ConfigProblem> checkInteger(const ConfigField &field, const QJsonValue &value)
 {
     const double number = value.toDouble();
-    if (!value.isDouble() || !std::isfinite(number) || number != std::floor(number)) {
-        return {notAllowed(field, value)};
-    }
-    const qint64 whole = static_cast<qint64>(number);
-    const bool fits = field.allowedValues().isEmpty() ? whole >= field.minimum() && whole <= field.maximum()
-                                                      : field.allowedValues().contains(whole);
+    const QVector<qint64> &allowed = field.allowedValues();
+    const double lowest = static_cast<double>(
+        allowed.isEmpty() ? field.minimum() : *std::min_element(allowed.cbegin(), allowed.cend()));
+    const double highest = static_cast<double>(
+        allowed.isEmpty() ? field.maximum() : *std::max_element(allowed.cbegin(), allowed.cend()));
+    // Within the bounds before anything is converted: a huge number has no whole form.
+    const bool fits = value.isDouble() && number >= lowest && number <= highest &&
+                      number == std::floor(number) &&
+                      (allowed.isEmpty() || allowed.contains(static_cast<qint64>(number)));
     return fits ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
 }
 
 QVector<ConfigProblem> checkReal(const ConfigField &field, const QJsonValue &value)
 {
     const double number = value.toDouble();
-    const bool fits = value.isDouble() && std::isfinite(number) &&
-                      number > static_cast<double>(field.minimum()) &&
-                      number <= static_cast<double>(field.maximum());
+    const bool inRange = value.isDouble() && number > static_cast<double>(field.minimum()) &&
+                         number <= static_cast<double>(field.maximum());
+    // Judged as the module keeps it too: a float, in which a tiny number is 0.
+    const bool fits =
+        inRange && static_cast<double>(static_cast<float>(number)) > static_cast<double>(field.minimum());
     return fits ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
 }
 
