@@ -5,8 +5,27 @@
 #include "prj/config/restoreplan.h"
 #include "reportprinter.h"
 
-int ApplyProcedure::run(const QString &command, const LinkTarget &target, const ModuleChannel::Timing &timing,
-                        const ModuleConfig &document, ModuleApplier::Restart restart)
+ApplyProcedure::ApplyProcedure(const QString &command)
+    : command(command), restartOption(QStringLiteral("restart"),
+                                      QStringLiteral("Restart the module once everything is verified.")),
+      format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")})
+{
+}
+
+void ApplyProcedure::addOptionsTo(CommandParser &parser) const
+{
+    parser.parser().addOption(restartOption);
+    format.addTo(parser);
+}
+
+int ApplyProcedure::readOptions(const CommandParser &parser)
+{
+    restart = parser.parser().isSet(restartOption) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No;
+    return format.read(parser, &reportFormat);
+}
+
+int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &timing,
+                        const ModuleConfig &document) const
 {
     ModuleSession session(command, target, timing);
     ModuleConfig current;
@@ -22,6 +41,6 @@ int ApplyProcedure::run(const QString &command, const LinkTarget &target, const 
         return ExitInvalidInput;
     }
     const ApplyReport report = session.apply(plan, restart);
-    ReportPrinter::applyReport(report);
+    ReportPrinter::applyReport(report, reportFormat);
     return ReportPrinter::exitCodeOf(report);
 }

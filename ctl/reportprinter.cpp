@@ -7,19 +7,21 @@
 
 namespace {
 
-QString restartText(const ApplyReport &report)
+// The restart as a row of the report: its outcome and why it failed.
+QStringList restartRow(const ApplyReport &report)
 {
     switch (report.restart) {
     case ApplyReport::RestartOutcome::NotAsked:
-        return QString();
+        return QStringList();
     case ApplyReport::RestartOutcome::Done:
-        return QStringLiteral("restart: confirmed by the module");
+        return {QStringLiteral("restart"), QStringLiteral("confirmed by the module"), QString()};
     case ApplyReport::RestartOutcome::Skipped:
-        return QStringLiteral("restart: skipped, not everything went through");
+        return {QStringLiteral("restart"), QStringLiteral("skipped"),
+                QStringLiteral("not everything went through")};
     case ApplyReport::RestartOutcome::Failed:
-        return QStringLiteral("restart: failed, ") + report.restartError;
+        return {QStringLiteral("restart"), QStringLiteral("failed"), report.restartError};
     }
-    return QString();
+    return QStringList();
 }
 
 } // namespace
@@ -84,31 +86,33 @@ void ReportPrinter::differences(const QVector<ConfigDiff::Difference> &differenc
     table.print(Console::out(), format);
 }
 
-void ReportPrinter::applyReport(const ApplyReport &report)
+// For people a block's further mismatches leave its name out; machines get
+// every row whole.
+void ReportPrinter::applyReport(const ApplyReport &report, TextTable::Format format)
 {
     TextTable table({{QStringLiteral("block"), QStringLiteral("block")},
                      {QStringLiteral("outcome"), QStringLiteral("outcome")},
                      {QStringLiteral("detail"), QStringLiteral("detail")}});
+    const bool forPeople = format == TextTable::Format::Table;
     for (const ApplyReport::Block &block : report.blocks) {
         const QString name = configBlockName(block.block);
         const QString outcome = ApplyReport::outcomeName(block.outcome);
-        if (block.outcome == ApplyReport::Outcome::Failed) {
+        if (block.mismatches.isEmpty()) {
             table.addRow({name, outcome, block.error});
-            continue;
         }
-        table.addRow({name, outcome, QString()});
-        for (const ConfigDiff::Difference &mismatch : block.mismatches) {
-            table.addRow({QString(), QString(),
+        for (int k = 0; k < block.mismatches.size(); ++k) {
+            const ConfigDiff::Difference &mismatch = block.mismatches.at(k);
+            const bool first = k == 0 || !forPeople;
+            table.addRow({first ? name : QString(), first ? outcome : QString(),
                           QStringLiteral("%1: wanted %2, found %3")
                               .arg(mismatch.path(), mismatch.leftText(), mismatch.rightText())});
         }
     }
-    table.print(Console::out(), TextTable::Format::Table);
-    const QString restart = restartText(report);
+    const QStringList restart = restartRow(report);
     if (!restart.isEmpty()) {
-        Console::out() << restart << '\n';
-        Console::out().flush();
+        table.addRow(restart);
     }
+    table.print(Console::out(), format);
 }
 
 int ReportPrinter::exitCodeOf(const ApplyReport &report)

@@ -25,7 +25,7 @@ public:
     static void configuration(const ModuleConfig &config);
     static void differences(const QVector<ConfigDiff::Difference> &differences, const QString &leftTitle,
                             const QString &rightTitle, TextTable::Format format);
-    static void applyReport(const ApplyReport &report);
+    static void applyReport(const ApplyReport &report, TextTable::Format format);
     // 0 all went through; 1 a mismatch; 4 a block or the restart failed.
     static int exitCodeOf(const ApplyReport &report);
 };

@@ -44,12 +44,14 @@ QString RestoreCommand::summary() const
 int RestoreCommand::run(const QStringList &arguments)
 {
     TargetCommandLine line(name(), description());
-    const QCommandLineOption restart(QStringLiteral("restart"),
-                                     QStringLiteral("Restart the module once everything is verified."));
-    line.command().parser().addOption(restart);
+    ApplyProcedure procedure(name());
+    procedure.addOptionsTo(line.command());
     line.command().parser().addPositionalArgument(QStringLiteral("FILE"),
                                                   QStringLiteral("The configuration file."));
-    const int result = line.parse(arguments, 1, 1);
+    int result = line.parse(arguments, 1, 1);
+    if (result < 0) {
+        result = procedure.readOptions(line.command());
+    }
     if (result >= 0) {
         return result;
     }
@@ -61,7 +63,5 @@ int RestoreCommand::run(const QStringList &arguments)
         ReportPrinter::error(name(), QStringLiteral("%1 cannot be applied, nothing sent").arg(path));
         return ExitInvalidInput;
     }
-    return ApplyProcedure::run(name(), line.target(), line.timing(), document,
-                               line.command().parser().isSet(restart) ? ModuleApplier::Restart::Yes
-                                                                      : ModuleApplier::Restart::No);
+    return procedure.run(line.target(), line.timing(), document);
 }

@@ -40,12 +40,14 @@ QString SetCommand::summary() const
 int SetCommand::run(const QStringList &arguments)
 {
     TargetCommandLine line(name(), description());
-    const QCommandLineOption restart(QStringLiteral("restart"),
-                                     QStringLiteral("Restart the module once everything is verified."));
-    line.command().parser().addOption(restart);
+    ApplyProcedure procedure(name());
+    procedure.addOptionsTo(line.command());
     line.command().parser().addPositionalArgument(
         QStringLiteral("key=value"), QStringLiteral("Fields to set."), QStringLiteral("key=value..."));
-    const int result = line.parse(arguments, 1, std::numeric_limits<int>::max());
+    int result = line.parse(arguments, 1, std::numeric_limits<int>::max());
+    if (result < 0) {
+        result = procedure.readOptions(line.command());
+    }
     if (result >= 0) {
         return result;
     }
@@ -56,7 +58,5 @@ int SetCommand::run(const QStringList &arguments)
         ReportPrinter::error(name(), QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
-    return ApplyProcedure::run(name(), line.target(), line.timing(), document,
-                               line.command().parser().isSet(restart) ? ModuleApplier::Restart::Yes
-                                                                      : ModuleApplier::Restart::No);
+    return procedure.run(line.target(), line.timing(), document);
 }

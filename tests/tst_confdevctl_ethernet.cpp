@@ -277,6 +277,20 @@ void TestConfdevctlEthernet::readBackShouldCatchAModuleThatLies()
     QVERIFY2(set.out.contains(mismatch), qPrintable(set.out));
     // The module acknowledged the write and its commit.
     QVERIFY(writesOf(modules().journal(), modules().uids().at(0)).contains(QStringLiteral("commit")));
+
+    // The same report for machines: every row whole.
+    const CtlRun json =
+        CtlRun::run(QStringList{QStringLiteral("set"), QStringLiteral("--format"), QStringLiteral("json")} +
+                    uidTarget(modules().uids().at(0)) + QStringList{assignment});
+    QCOMPARE(json.exitCode, 1);
+    QJsonObject mismatchRow;
+    for (const QJsonValue &row : QJsonDocument::fromJson(json.out.toUtf8()).array()) {
+        if (row.toObject().value("detail").toString() == mismatch) {
+            mismatchRow = row.toObject();
+        }
+    }
+    QCOMPARE(mismatchRow.value("outcome").toString(), QStringLiteral("written but MISMATCH"));
+    QCOMPARE(mismatchRow.value("block").toString(), assignment.section(QLatin1Char('.'), 0, 0));
 }
 
 void TestConfdevctlEthernet::invalidInputShouldSendNothing_data()
