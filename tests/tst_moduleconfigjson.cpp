@@ -197,6 +197,9 @@ void TestModuleConfigJson::shouldRefuseInvalidDocuments_data()
     QTest::newRow("credential of the other server type")
         << withMember("mqtt", "productKey", "\"pk\"") << "mqtt.productKey"
         << "serverType generic";
+    QTest::newRow("interface mask beyond 32 bits")
+        << withMember("device", "interfaceMask", "25555555555") << "device.interfaceMask"
+        << "0-4294967295";
     QTest::newRow("unknown block") << QByteArray(R"({"format": 1, "wifi": {}})") << "wifi"
                                    << "unknown key";
     QTest::newRow("malformed JSON") << QByteArray(R"({"format": 1, "uart": {)") << ""

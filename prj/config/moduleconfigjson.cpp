@@ -17,6 +17,7 @@
 namespace {
 
 const char kIndent[] = "  ";
+const double kLargestMask = 4294967295.0;
 const QStringList kTopKeys = {QStringLiteral("format"), QStringLiteral("device"), QStringLiteral("uart"),
                               QStringLiteral("can"),    QStringLiteral("eth"),    QStringLiteral("mqtt")};
 const QStringList kDeviceKeys = {QStringLiteral("model"),      QStringLiteral("uid"),
@@ -161,7 +162,16 @@ void readDevice(const QJsonValue &section, ModuleConfig *config, QVector<ConfigP
             problemAt(QStringLiteral("device.mac"), QStringLiteral("expected six hexadecimal "
                                                                    "bytes such as 12:a0:0c:2e:ef:9e")));
     }
-    identity.interfaceMask = static_cast<quint32>(device.value(QStringLiteral("interfaceMask")).toDouble());
+    const QJsonValue mask = device.value(QStringLiteral("interfaceMask"));
+    const double maskNumber = mask.toDouble();
+    if (mask.isDouble() && maskNumber >= 0 && maskNumber <= kLargestMask &&
+        maskNumber == std::floor(maskNumber)) {
+        identity.interfaceMask = static_cast<quint32>(maskNumber);
+    } else if (!mask.isUndefined()) {
+        problems->append(
+            problemAt(QStringLiteral("device.interfaceMask"),
+                      QStringLiteral("expected a whole number 0-%1").arg(kLargestMask, 0, 'f', 0)));
+    }
     ipv4FromText(device.value(QStringLiteral("currentIp")).toString(), &identity.currentIp);
 }
 
