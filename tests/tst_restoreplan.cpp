@@ -50,6 +50,7 @@ private slots:
     void shouldChangeOnlyTheBlocksThatDiffer_data();
     void shouldChangeOnlyTheBlocksThatDiffer();
     void shouldKeepTheModulesSecretWhenTheFileHasNone();
+    void shouldWarnWhenASecretCannotBeKept();
     void shouldNeverWriteTheFilesIdentity();
     void shouldRefuseWhatTheTargetCannotTake_data();
     void shouldRefuseWhatTheTargetCannotTake();
@@ -98,6 +99,19 @@ void TestRestorePlan::shouldKeepTheModulesSecretWhenTheFileHasNone()
     QCOMPARE(blockNames(plan.changedBlocks), QStringList{"mqtt"});
     QCOMPARE(plan.wanted.mqtt->password, QStringLiteral("module-own"));
     QCOMPARE(plan.wanted.mqtt->clientId, QStringLiteral("line-9"));
+}
+
+void TestRestorePlan::shouldWarnWhenASecretCannotBeKept()
+{
+    // The file says generic broker without its password; the module is on Aliyun now.
+    ModuleConfig module = sampleConfig();
+    module.mqtt->mqttType = 1;
+    const RestorePlan plan =
+        RestorePlan::make(documentOf({"mqtt.serverType=generic", "mqtt.userName=line"}), module);
+    QVERIFY(plan.canApply());
+    QCOMPARE(plan.problems.size(), 1);
+    QCOMPARE(plan.problems.constFirst().severity, ConfigProblem::Severity::Warning);
+    QCOMPARE(plan.problems.constFirst().path, QStringLiteral("mqtt.password"));
 }
 
 void TestRestorePlan::shouldNeverWriteTheFilesIdentity()

@@ -57,6 +57,24 @@ void overlayBlock(const ModuleConfig &document, ConfigBlock block, RestorePlan *
     }
 }
 
+// A secret the document leaves out keeps the module's own value; a module
+// of the other server type has none for it, and it is written empty.
+void warnOfSecretsNotKept(const ModuleConfig &document, const ModuleConfig &current, RestorePlan *plan)
+{
+    if (!document.hasBlock(ConfigBlock::Mqtt) || !current.hasBlock(ConfigBlock::Mqtt)) {
+        return;
+    }
+    for (const ConfigField *field : ConfigField::inBlock(ConfigBlock::Mqtt)) {
+        if (field->isSecret() && !document.hasField(ConfigBlock::Mqtt, field->path()) &&
+            field->appliesTo(plan->wanted) && !field->appliesTo(current)) {
+            plan->problems.append(
+                {ConfigProblem::Severity::Warning, field->path(),
+                 QStringLiteral("not in the file, and the module (of another server type) has "
+                                "none to keep: it is written empty")});
+        }
+    }
+}
+
 bool inChangedBlock(const ConfigProblem &problem, const QVector<ConfigBlock> &changed)
 {
     for (ConfigBlock block : changed) {
@@ -86,6 +104,7 @@ RestorePlan RestorePlan::make(const ModuleConfig &document, const ModuleConfig &
     if (!plan.canApply()) {
         return plan;
     }
+    warnOfSecretsNotKept(document, current, &plan);
     plan.differences = ConfigDiff::compare(plan.wanted, current);
     plan.changedBlocks = ConfigDiff::blocksOf(plan.differences);
     for (const ConfigProblem &problem : ConfigValidator::checkTogether(plan.wanted)) {
