@@ -19,6 +19,7 @@ const QString logFileName = QStringLiteral("llog/dbg") +
                             QStringLiteral("-log.csv");
 QFile logFile(logFileName);
 QTextStream *logStream = nullptr; // never deleted: messages may arrive until exit
+LogEcho logEcho = LogEcho::StandardOutput;
 
 QString levelWord(QtMsgType type)
 {
@@ -38,6 +39,11 @@ QString levelWord(QtMsgType type)
 }
 
 } // namespace
+
+void setLogEcho(LogEcho echo)
+{
+    logEcho = echo;
+}
 
 QString logFilePath()
 {
@@ -88,6 +94,9 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
             logStream->flush();
             logFile.flush();
         }
+    }
+    if (logEcho == LogEcho::Nowhere) {
+        return;
     }
     const QByteArray text = message.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);

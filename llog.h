@@ -12,6 +12,12 @@ void initLog();
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 const QLoggingCategory &logCategory();
 
+// Where the handler copies every message besides the file: the window's
+// standard output, or nowhere for a program whose standard output is its
+// result (the command line).
+enum class LogEcho { StandardOutput, Nowhere };
+void setLogEcho(LogEcho echo);
+
 // The CSV file every message of this start goes to ("llog/dbg<start>-log.csv").
 QString logFilePath();
 

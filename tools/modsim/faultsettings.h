@@ -14,6 +14,10 @@ struct FaultSettings
     bool pace = false;       // serial: hold each reply for the exchange's wire time
     int turnaroundMs = 2;    // serial, with pace: the module's own reaction time
     int udpBurst = 50;       // UDP: replies sent per millisecond, 0 = all at once
+    // Writes that are acknowledged but not kept as sent: the block keeps its
+    // old values, or stores every register after register 0 one higher.
+    int unwrittenBlock = -1; // RegisterStore::BlockIndex, -1 none
+    int alteredBlock = -1;
 
     // Faults that the toolkit's RTU slave cannot produce: they need our own framing.
     bool needsRawSerial() const { return delayMs > 0 || wrongCheck || garbageBytes > 0 || pace; }

@@ -138,6 +138,14 @@ struct OptionSet
     QCommandLineOption exceptionCode{QStringLiteral("exception-code"),
                                      QStringLiteral("Exception code for --exception-block (default 4)."),
                                      QStringLiteral("code"), QStringLiteral("4")};
+    QCommandLineOption unwrittenBlock{
+        QStringLiteral("unwritten-block"),
+        QStringLiteral("Fault: acknowledge every write to <block> but keep its old values."),
+        QStringLiteral("block")};
+    QCommandLineOption alteredBlock{QStringLiteral("altered-block"),
+                                    QStringLiteral("Fault: acknowledge every write to <block> but store each "
+                                                   "register after register 0 one higher than sent."),
+                                    QStringLiteral("block")};
     QCommandLineOption wrongCrc{
         QStringLiteral("wrong-crc"),
         QStringLiteral("Fault: spoil the CRC (serial) or checksum (UDP) of every reply.")};
@@ -175,6 +183,21 @@ bool toInt(const QString &text, int minimum, int maximum, int *value)
     return true;
 }
 
+// A block named by an option, when it is given.
+bool blockOption(const QCommandLineParser &parser, const QCommandLineOption &option, int *block,
+                 QString *error)
+{
+    if (!parser.isSet(option)) {
+        return true;
+    }
+    *block = RegisterStore::blockByName(parser.value(option));
+    if (*block < 0) {
+        *error = QStringLiteral("--%1: no block %2").arg(option.names().constFirst(), parser.value(option));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ModsimOptions::parse(const QStringList &arguments, QString *error)
@@ -189,6 +212,7 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
          o.udp,      o.modules,       o.bind,      o.seed,     o.list,    o.interfaceMask,  o.profile,
          o.journal,  o.strict,        o.restartMs, o.silent,   o.delayMs, o.exceptionBlock, o.exceptionCode,
          o.wrongCrc, o.wrongChecksum, o.dropShare, o.garbage,  o.pace,    o.turnaroundMs,   o.udpBurst});
+    parser.addOptions({o.unwrittenBlock, o.alteredBlock});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -281,6 +305,10 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
     }
     if (!toInt(parser.value(o.exceptionCode), 1, 255, &faults.exceptionCode)) {
         return fail(QStringLiteral("--exception-code must be 1 to 255"));
+    }
+    if (!blockOption(parser, o.unwrittenBlock, &faults.unwrittenBlock, error) ||
+        !blockOption(parser, o.alteredBlock, &faults.alteredBlock, error)) {
+        return false;
     }
     faults.wrongCheck = parser.isSet(o.wrongCrc) || parser.isSet(o.wrongChecksum);
     faults.dropShare = parser.value(o.dropShare).toDouble(&ok);

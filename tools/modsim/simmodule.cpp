@@ -160,8 +160,9 @@ int SimModule::refusal(int start, int count, bool isWrite) const
 
 int SimModule::applyWrite(int start, const QVector<quint16> &values, QStringList *events)
 {
-    if (RegisterStore::blockHolding(start, values.size()) != RegisterStore::Command) {
-        store.write(start, values);
+    const int block = RegisterStore::blockHolding(start, values.size());
+    if (block != RegisterStore::Command) {
+        store.write(start, faultyValues(block, start, values));
         return 0;
     }
     const quint16 word = values.value(0);
@@ -176,6 +177,24 @@ int SimModule::applyWrite(int start, const QVector<quint16> &values, QStringList
         return 0;
     }
     return kIllegalDataValue;
+}
+
+// What a faulty module keeps of a write it acknowledges.
+QVector<quint16> SimModule::faultyValues(int block, int start, const QVector<quint16> &values) const
+{
+    if (block == faults.unwrittenBlock) {
+        return store.read(start, values.size());
+    }
+    if (block != faults.alteredBlock) {
+        return values;
+    }
+    QVector<quint16> altered = values;
+    for (int k = 0; k < altered.size(); ++k) {
+        if (start + k != RegisterStore::block(block).start) {
+            ++altered[k];
+        }
+    }
+    return altered;
 }
 
 void SimModule::beginRestart()

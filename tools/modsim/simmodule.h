@@ -67,6 +67,7 @@ private:
     // Checks the range and the fault settings; returns the exception code, 0 if the request may run.
     int refusal(int start, int count, bool isWrite) const;
     int applyWrite(int start, const QVector<quint16> &values, QStringList *events);
+    QVector<quint16> faultyValues(int block, int start, const QVector<quint16> &values) const;
     void beginRestart();
     void endRestart();
 };

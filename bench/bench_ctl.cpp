@@ -1,0 +1,229 @@
+// confdevctl timed from outside, as a user runs it, side by side in one run:
+//   - backup of N Ethernet modules (modsim --udp), search wait included, and
+//     how many modules' files are missing at the end;
+//   - read of one serial module at 9600 baud (modsim --serial --pace), against
+//     the wire time of its frames plus the waits the mode switch must make.
+#include "benchsupport.h"
+#include "modsimrun.h"
+#include "testsupport.h"
+#include "udpmodules.h"
+
+#include "comm/lib/modbus/uartfun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const int kSerialBaud = 9600;
+const int kRounds = 3;
+const int kSerialRounds = 5;
+// The modules' serial line settle before the Modbus connect, as the window waits.
+const int kSwitchSettleMs = 300;
+const int kLongestRunMs = 300000;
+
+struct Run
+{
+    int exitCode = -1;
+    double ms = 0;
+    QString err;
+};
+
+Run runCtl(const QStringList &arguments)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(TestSupport::builtProgram(QStringLiteral("confdevctl")), arguments);
+    Run run;
+    if (process.waitForFinished(kLongestRunMs) && process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.ms = clock.nsecsElapsed() / 1e6;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+double median(QVector<double> values)
+{
+    if (values.isEmpty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// ---- Ethernet backup ----------------------------------------------------------
+
+struct BackupFigures
+{
+    QVector<double> seconds;
+    QVector<int> missing;
+    QVector<int> exitCodes;
+    int requests = 0; // received by the modules in the last round
+};
+
+int filesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files).size();
+}
+
+int requestsOf(const UdpModules &modules)
+{
+    return modules.lines(QStringLiteral("dir"), QStringLiteral("rx")).size();
+}
+
+bool measureBackup(int moduleCount, BackupFigures *figures)
+{
+    UdpModules modules;
+    if (!modules.start(moduleCount, 31, {QStringLiteral("--interface-mask"), QStringLiteral("0xff")})) {
+        std::fprintf(stderr, "bench_ctl: %s\n", qPrintable(modules.errorText()));
+        return false;
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        QTemporaryDir folder;
+        const int before = requestsOf(modules);
+        const Run run = runCtl({QStringLiteral("backup"), QStringLiteral("--out"), folder.path()});
+        figures->seconds.append(run.ms / 1000.0);
+        figures->missing.append(moduleCount - filesIn(folder.path()));
+        figures->exitCodes.append(run.exitCode);
+        figures->requests = requestsOf(modules) - before;
+        if (run.exitCode != 0) {
+            std::fprintf(stderr, "bench_ctl: backup ended with %d:\n%s\n", run.exitCode,
+                         qPrintable(run.err.right(2000)));
+        }
+    }
+    return true;
+}
+
+// ---- Serial read ----------------------------------------------------------------
+
+struct SerialFigures
+{
+    QVector<double> totalMs;
+    QVector<double> wireMs;
+    QVector<double> startMs; // confdevctl --version: the process alone
+    int bytes = 0;
+};
+
+// Bytes of every frame on the line, both ways, as the module journaled them.
+int lineBytes(const ModsimRun &module)
+{
+    int bytes = 0;
+    for (const QJsonObject &line : module.journal()) {
+        const QString dir = line.value(QStringLiteral("dir")).toString();
+        if (dir == QLatin1String("rx") || dir == QLatin1String("tx")) {
+            bytes += line.value(QStringLiteral("raw")).toString().size() / 2;
+        }
+    }
+    return bytes;
+}
+
+bool measureSerialRead(SerialFigures *figures)
+{
+    for (int round = 0; round < kSerialRounds; ++round) {
+        TestSupport::PtyPair pty;
+        ModsimRun module;
+        if (!pty.isReady() ||
+            !module.start({QStringLiteral("--serial"), pty.second(), QStringLiteral("--baud"),
+                           QString::number(kSerialBaud), QStringLiteral("--pace"),
+                           QStringLiteral("--interface-mask"), QStringLiteral("0x81")})) {
+            std::fprintf(stderr, "bench_ctl: the serial module did not start\n");
+            return false;
+        }
+        QTemporaryDir folder;
+        const Run run =
+            runCtl({QStringLiteral("read"), QStringLiteral("--serial"), pty.first(), QStringLiteral("--baud"),
+                    QString::number(kSerialBaud), QStringLiteral("--address"), QStringLiteral("1"),
+                    QStringLiteral("--out"), folder.filePath("module.json")});
+        if (run.exitCode != 0) {
+            std::fprintf(stderr, "bench_ctl: serial read ended with %d:\n%s\n", run.exitCode,
+                         qPrintable(run.err));
+            return false;
+        }
+        figures->bytes = lineBytes(module);
+        figures->totalMs.append(run.ms);
+        figures->wireMs.append(figures->bytes * 11.0 * 1000.0 / kSerialBaud);
+        figures->startMs.append(runCtl({QStringLiteral("--version")}).ms);
+    }
+    return true;
+}
+
+int moduleCountFrom(const QStringList &arguments)
+{
+    const int at = arguments.indexOf(QStringLiteral("--modules"));
+    return at >= 0 ? arguments.value(at + 1).toInt() : 1000;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (Bench::refuseOutsidePrivateNetwork()) {
+        return 3;
+    }
+    QCoreApplication app(argc, argv);
+    const int moduleCount = qMax(1, moduleCountFrom(QCoreApplication::arguments()));
+
+    BackupFigures backup;
+    SerialFigures serial;
+    if (!measureBackup(moduleCount, &backup) || !measureSerialRead(&serial)) {
+        return 1;
+    }
+    const double waitsMs = UartFun::switchSleepMs(kSerialBaud) + kSwitchSettleMs;
+    const double serialMs = median(serial.totalMs);
+    const double wireMs = median(serial.wireMs);
+    const double startMs = median(serial.startMs);
+    const int worstMissing = *std::max_element(backup.missing.cbegin(), backup.missing.cend());
+    QStringList exitCodes;
+    for (int code : backup.exitCodes) {
+        exitCodes << QString::number(code);
+    }
+
+    Bench::printTable(
+        QStringLiteral("confdevctl: backup of %1 Ethernet modules, read of a serial module at %2 baud")
+            .arg(moduleCount)
+            .arg(kSerialBaud),
+        {QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("goal")},
+        {{QStringLiteral("backup, search wait 1400 ms included (s, median of %1)").arg(kRounds),
+          Bench::fixed(median(backup.seconds), 2), QString()},
+         {QStringLiteral("backup rounds (s)"),
+          QStringLiteral("%1 / %2 / %3")
+              .arg(Bench::fixed(backup.seconds.value(0), 2), Bench::fixed(backup.seconds.value(1), 2),
+                   Bench::fixed(backup.seconds.value(2), 2)),
+          QString()},
+         {QStringLiteral("modules missing (worst round) / exit codes"),
+          QStringLiteral("%1 / %2").arg(worstMissing).arg(exitCodes.join(QLatin1Char(' '))),
+          QStringLiteral("0")},
+         {QStringLiteral("requests received by the modules (one round)"), QString::number(backup.requests),
+          QString::number(moduleCount * 8)},
+         {QStringLiteral("serial read, process start to exit (ms, median of %1)").arg(kSerialRounds),
+          Bench::fixed(serialMs), QString()},
+         {QStringLiteral("wire time of its %1 bytes at 11 bits a byte (ms)").arg(serial.bytes),
+          Bench::fixed(wireMs), QString()},
+         {QStringLiteral("connect waits: command on the line + 20 ms, then 300 ms (ms)"),
+          Bench::fixed(waitsMs), QString()},
+         {QStringLiteral("wire + waits (ms)"), Bench::fixed(wireMs + waitsMs), QString()},
+         {QStringLiteral("beyond wire + waits (ms)"), Bench::fixed(serialMs - wireMs - waitsMs), QString()},
+         {QStringLiteral("of which the process alone, confdevctl --version (ms)"), Bench::fixed(startMs),
+          QString()}});
+    Bench::printBenchLine(QStringLiteral("confdevctl"),
+                          QJsonObject{{QStringLiteral("modules"), moduleCount},
+                                      {QStringLiteral("backupSeconds"), median(backup.seconds)},
+                                      {QStringLiteral("backupMissingWorst"), worstMissing},
+                                      {QStringLiteral("backupRequests"), backup.requests},
+                                      {QStringLiteral("serialBaud"), kSerialBaud},
+                                      {QStringLiteral("serialReadMs"), serialMs},
+                                      {QStringLiteral("serialWireMs"), wireMs},
+                                      {QStringLiteral("serialWaitsMs"), waitsMs},
+                                      {QStringLiteral("serialBytes"), serial.bytes},
+                                      {QStringLiteral("processStartMs"), startMs}});
+    return worstMissing == 0 ? 0 : 1;
+}

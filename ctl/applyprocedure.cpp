@@ -1,0 +1,46 @@
+#include "applyprocedure.h"
+
+#include "exitcode.h"
+#include "modulesession.h"
+#include "prj/config/restoreplan.h"
+#include "reportprinter.h"
+
+ApplyProcedure::ApplyProcedure(const QString &command)
+    : command(command), restartOption(QStringLiteral("restart"),
+                                      QStringLiteral("Restart the module once everything is verified.")),
+      format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")})
+{
+}
+
+void ApplyProcedure::addOptionsTo(CommandParser &parser) const
+{
+    parser.parser().addOption(restartOption);
+    format.addTo(parser);
+}
+
+int ApplyProcedure::readOptions(const CommandParser &parser)
+{
+    restart = parser.parser().isSet(restartOption) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No;
+    return format.read(parser, &reportFormat);
+}
+
+int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &timing,
+                        const ModuleConfig &document) const
+{
+    ModuleSession session(command, target, timing);
+    ModuleConfig current;
+    const int read = session.openAndRead(&current);
+    if (read != ExitDone) {
+        return read;
+    }
+    const RestorePlan plan = RestorePlan::make(document, current);
+    ReportPrinter::notes(plan.notes);
+    ReportPrinter::problems(plan.problems);
+    if (!plan.canApply()) {
+        ReportPrinter::error(command, QStringLiteral("nothing written"));
+        return ExitInvalidInput;
+    }
+    const ApplyReport report = session.apply(plan, restart);
+    ReportPrinter::applyReport(report, reportFormat);
+    return ReportPrinter::exitCodeOf(report);
+}

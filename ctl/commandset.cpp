@@ -1,0 +1,75 @@
+#include "commandset.h"
+
+#include "backupcommand.h"
+#include "console.h"
+#include "diffcommand.h"
+#include "exitcode.h"
+#include "readcommand.h"
+#include "restartcommand.h"
+#include "restorecommand.h"
+#include "searchcommand.h"
+#include "setcommand.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const char kOverview[] =
+    "Usage: confdevctl COMMAND [options]\n\n"
+    "Reads, backs up, restores, sets and verifies the configuration of communication modules, on the\n"
+    "Ethernet segment (UDP broadcast, --uid UID) or on a serial line (--serial PORT --address A).\n"
+    "Results for people go to standard output (machine formats with --format), errors and progress to\n"
+    "standard error. Configuration files are JSON (\"format\": 1) with keys in a fixed order.\n\n"
+    "Commands:\n";
+
+const char kClosing[] = "\nconfdevctl COMMAND --help gives a command's options and examples.\n"
+                        "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
+                        "(never a secret).\n\n";
+
+} // namespace
+
+CommandSet::CommandSet()
+{
+    commands.push_back(std::make_unique<SearchCommand>());
+    commands.push_back(std::make_unique<ReadCommand>());
+    commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<RestoreCommand>());
+    commands.push_back(std::make_unique<DiffCommand>());
+    commands.push_back(std::make_unique<SetCommand>());
+    commands.push_back(std::make_unique<RestartCommand>());
+}
+
+int CommandSet::run(const QStringList &arguments)
+{
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        printOverview();
+        return ExitDone;
+    }
+    if (first == QLatin1String("--version")) {
+        Console::out() << "confdevctl " << QCoreApplication::applicationVersion() << '\n';
+        Console::out().flush();
+        return ExitDone;
+    }
+    for (const auto &command : commands) {
+        if (command->name() == first) {
+            return command->run(arguments.mid(1));
+        }
+    }
+    Console::err() << (first.isEmpty() ? QStringLiteral("confdevctl: name a command")
+                                       : QStringLiteral("confdevctl: unknown command %1").arg(first))
+                   << " (see confdevctl --help)\n";
+    Console::err().flush();
+    return ExitInvalidInput;
+}
+
+void CommandSet::printOverview() const
+{
+    QTextStream &out = Console::out();
+    out << kOverview;
+    for (const auto &command : commands) {
+        out << "  " << command->name().leftJustified(9) << command->summary() << '\n';
+    }
+    out << kClosing << kExitCodesHelp << '\n';
+    out.flush();
+}

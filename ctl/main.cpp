@@ -1,0 +1,37 @@
+#include "commandset.h"
+#include "llog.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+namespace {
+
+const char kLogLabel[] = "confdevctl";
+
+// Standard output and standard error carry the program's results: the
+// diagnostic log goes to its file (switch file llog/llog, as the window's)
+// and nowhere else.
+void startLog()
+{
+    setLogEcho(LogEcho::Nowhere);
+    QLoggingCategory::setFilterRules(QStringLiteral("log.debug=false\nlog.info=false\nlog.warning=false\n"
+                                                    "default.debug=false\nqt.modbus*=false"));
+    initLog();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("confdevctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CONFDEV_VERSION));
+    startLog();
+    LOG_INFO(kLogLabel) << "start" << QCoreApplication::arguments().value(1);
+
+    CommandSet commands;
+    const int exitCode = commands.run(QCoreApplication::arguments().mid(1));
+
+    LOG_INFO(kLogLabel) << "end" << exitCode;
+    return exitCode;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "prj/config/applyreport.h"
+#include "prj/config/exchangefailure.h"
+#include "prj/config/linktarget.h"
+#include "prj/config/moduleapplier.h"
+#include "prj/config/modulechannel.h"
+#include "prj/config/moduleconfig.h"
+#include "prj/config/modulelink.h"
+#include "prj/config/restoreplan.h"
+
+#include <QString>
+
+#include <memory>
+
+// One module for one command, step by step: each step runs the event loop
+// until the library says it is over (every request has its own time-out).
+// The steps that can fail tell why on standard error, naming the command,
+// and return the exit code (ExitDone when it went through).
+class ModuleSession
+{
+public:
+    ModuleSession(const QString &command, const LinkTarget &target, const ModuleChannel::Timing &timing);
+    ~ModuleSession();
+
+    int open();
+    int readModule(ModuleConfig *config);
+    // Both, one after the other.
+    int openAndRead(ModuleConfig *config);
+    ApplyReport apply(const RestorePlan &plan, ModuleApplier::Restart restart);
+    int restart();
+
+    // Opens a link and waits for the outcome; false with the reason.
+    static bool openLink(ModuleLink &link, QString *reason);
+
+private:
+    QString command;
+    ModuleLink link;
+    ModuleChannel::Timing timing;
+    std::unique_ptr<ModuleChannel> channel;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "prj/config/applyreport.h"
+#include "prj/config/configdiff.h"
+#include "prj/config/configproblem.h"
+#include "prj/config/exchangefailure.h"
+#include "prj/config/moduleconfig.h"
+#include "texttable.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// How the commands tell people what happened: results on standard output,
+// errors, warnings and notes on standard error. Secrets never appear.
+class ReportPrinter
+{
+public:
+    // "confdevctl COMMAND: message" on standard error.
+    static void error(const QString &command, const QString &message);
+    static void problems(const QVector<ConfigProblem> &problems);
+    static void notes(const QStringList &notes);
+
+    // The configuration as field and value rows.
+    static void configuration(const ModuleConfig &config);
+    static void differences(const QVector<ConfigDiff::Difference> &differences, const QString &leftTitle,
+                            const QString &rightTitle, TextTable::Format format);
+    static void applyReport(const ApplyReport &report, TextTable::Format format);
+    // 0 all went through; 1 a mismatch; 4 a block or the restart failed.
+    static int exitCodeOf(const ApplyReport &report);
+};

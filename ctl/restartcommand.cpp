@@ -1,0 +1,49 @@
+#include "restartcommand.h"
+
+#include "console.h"
+#include "exitcode.h"
+#include "modulesession.h"
+#include "targetcommandline.h"
+#include "targetoptions.h"
+
+namespace {
+
+const char kSummary[] = "restart a module, so what was committed takes effect";
+
+QString description()
+{
+    return QStringLiteral(
+               "Asks a module to restart. What was committed takes effect then; the module is out\n"
+               "of reach for a few seconds.\n\n") +
+           QLatin1String(TargetOptions::kHelp) +
+           QStringLiteral("\n\nExamples:\n"
+                          "  confdevctl restart --uid a41ca55897ee36281c054e72\n"
+                          "  confdevctl restart --serial /dev/ttyUSB0 --address 7 --no-switch\n\n") +
+           QLatin1String(kExitCodesHelp);
+}
+
+} // namespace
+
+QString RestartCommand::summary() const
+{
+    return QLatin1String(kSummary);
+}
+
+int RestartCommand::run(const QStringList &arguments)
+{
+    TargetCommandLine line(name(), description());
+    int result = line.parse(arguments, 0, 0);
+    if (result >= 0) {
+        return result;
+    }
+    ModuleSession session(name(), line.target(), line.timing());
+    result = session.open();
+    if (result == ExitDone) {
+        result = session.restart();
+    }
+    if (result == ExitDone) {
+        Console::out() << "restart confirmed by the module\n";
+        Console::out().flush();
+    }
+    return result;
+}

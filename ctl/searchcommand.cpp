@@ -1,0 +1,108 @@
+#include "searchcommand.h"
+
+#include "commandparser.h"
+#include "console.h"
+#include "exitcode.h"
+#include "formatoption.h"
+#include "prj/config/ipv4text.h"
+#include "reportprinter.h"
+#include "segmentscan.h"
+#include "texttable.h"
+
+#include <QMap>
+
+namespace {
+
+const char kSummary[] = "list the modules on the Ethernet segment";
+const char kUnknown[] = "?";
+const char kNone[] = "-";
+
+QString description()
+{
+    return QStringLiteral(
+               "Searches the Ethernet segment (UDP broadcast to every module) and lists what answered:\n"
+               "uid, model, serial address, MAC, current IP address and interfaces. The serial address\n"
+               "and the IP address are read from each module afterwards, as the window does.\n\n"
+               "Examples:\n"
+               "  confdevctl search\n"
+               "  confdevctl search --rounds 3 --format csv > modules.csv\n\n") +
+           QLatin1String(kExitCodesHelp);
+}
+
+// What the module's own blocks add to its search answer: "?" when they
+// could not be read, "-" when it has no such interface.
+QStringList row(const ModuleConfig::Device &device, const ModuleConfig *config)
+{
+    const QVector<ConfigBlock> blocks = announcedConfigBlocks(device.interfaceMask);
+    QString address = QLatin1String(blocks.contains(ConfigBlock::Uart) ? kUnknown : kNone);
+    QString ip = QLatin1String(blocks.contains(ConfigBlock::Ethernet) ? kUnknown : kNone);
+    if (config && config->uart) {
+        address = QString::number(config->uart->devAddr);
+    }
+    if (config && config->eth) {
+        ip = ipv4ToText(config->device.currentIp);
+    }
+    return {device.uid, device.model,
+            address,    macToText(device.mac),
+            ip,         interfaceNames(device.interfaceMask).join(QLatin1Char(','))};
+}
+
+} // namespace
+
+QString SearchCommand::summary() const
+{
+    return QLatin1String(kSummary);
+}
+
+int SearchCommand::run(const QStringList &arguments)
+{
+    CommandParser command(name(), description());
+    SegmentScan scan;
+    scan.addOptionsTo(command);
+    const FormatOption format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")});
+    format.addTo(command);
+    TextTable::Format printFormat = TextTable::Format::Table;
+    int result = command.parse(arguments);
+    if (result < 0) {
+        result = scan.readOptions(command);
+    }
+    if (result < 0) {
+        result = format.read(command, &printFormat);
+    }
+    if (result < 0) {
+        result = scan.open(name());
+    }
+    if (result != ExitDone) {
+        return result;
+    }
+    const QVector<ModuleConfig::Device> modules = scan.search();
+    QMap<QString, ModuleConfig> details;
+    scan.readAll(
+        modules, {ConfigBlock::Uart, ConfigBlock::Ethernet},
+        [&details](const ModuleConfig &config) { details.insert(config.device.uid, config); },
+        [](const ModuleConfig::Device &device, const ExchangeFailure &failure) {
+            ReportPrinter::notes({QStringLiteral("%1: %2").arg(device.uid, failure.text())});
+        });
+    print(modules, details, printFormat);
+    if (modules.isEmpty()) {
+        ReportPrinter::error(name(), QStringLiteral("no module answered"));
+        return ExitNotAnswering;
+    }
+    return ExitDone;
+}
+
+void SearchCommand::print(const QVector<ModuleConfig::Device> &modules,
+                          const QMap<QString, ModuleConfig> &details, TextTable::Format format)
+{
+    TextTable table({{QStringLiteral("uid"), QStringLiteral("uid")},
+                     {QStringLiteral("model"), QStringLiteral("model")},
+                     {QStringLiteral("address"), QStringLiteral("address")},
+                     {QStringLiteral("mac"), QStringLiteral("MAC")},
+                     {QStringLiteral("ip"), QStringLiteral("current IP")},
+                     {QStringLiteral("interfaces"), QStringLiteral("interfaces")}});
+    for (const ModuleConfig::Device &device : modules) {
+        const auto found = details.constFind(device.uid);
+        table.addRow(row(device, found == details.constEnd() ? nullptr : &found.value()));
+    }
+    table.print(Console::out(), format);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "commandparser.h"
+#include "prj/config/exchangefailure.h"
+#include "prj/config/modulechannel.h"
+#include "prj/config/moduleconfig.h"
+#include "prj/config/modulelink.h"
+#include "targetoptions.h"
+
+#include <QCommandLineOption>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// What search and backup share: the Ethernet segment searched for a fixed
+// wait (as often as asked, merged by uid), then the modules found read in
+// parallel, each module's requests one after another.
+class SegmentScan
+{
+public:
+    SegmentScan();
+    ~SegmentScan();
+
+    // --wait, --rounds, --parallel, --timeout, --retries.
+    void addOptionsTo(CommandParser &command);
+    // Returns -1 to go on, or the exit code of the usage error it told.
+    int readOptions(const CommandParser &command);
+
+    // Opens the UDP port: ExitDone, or ExitPortUnavailable told on standard error.
+    int open(const QString &command);
+    // The modules that answered; those without an identity (the all-ones
+    // uid, no one can address them alone) are only counted in a note.
+    QVector<ModuleConfig::Device> search();
+
+    using Read = std::function<void(const ModuleConfig &config)>;
+    using Failed = std::function<void(const ModuleConfig::Device &device, const ExchangeFailure &failure)>;
+    void readAll(const QVector<ModuleConfig::Device> &modules, const QVector<ConfigBlock> &blocks,
+                 Read onRead, Failed onFailed);
+
+private:
+    QCommandLineOption wait{QStringLiteral("wait"),
+                            QStringLiteral("How long the search waits for answers, in ms (default 1400, the "
+                                           "window's wait)."),
+                            QStringLiteral("MS")};
+    QCommandLineOption rounds{
+        QStringLiteral("rounds"),
+        QStringLiteral("How many times the search is sent, each with its wait; the answers "
+                       "are merged by uid (default 1; more on lossy networks)."),
+        QStringLiteral("N")};
+    QCommandLineOption parallel{QStringLiteral("parallel"),
+                                QStringLiteral("How many modules are read at the same time (default 64)."),
+                                QStringLiteral("N")};
+
+    int waitMs = 1400;
+    int roundCount = 1;
+    int parallelReads = 64;
+    TargetOptions timingOptions;
+    ModuleChannel::Timing requestTiming;
+    ModuleLink link;
+};

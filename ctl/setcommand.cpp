@@ -1,0 +1,62 @@
+#include "setcommand.h"
+
+#include "applyprocedure.h"
+#include "exitcode.h"
+#include "prj/config/assignmentdocument.h"
+#include "reportprinter.h"
+#include "targetcommandline.h"
+#include "targetoptions.h"
+
+#include <limits>
+
+namespace {
+
+const char kSummary[] = "change fields of a module (key=value), verified";
+
+QString description()
+{
+    return QStringLiteral(
+               "Changes single fields of a module. The keys are the paths of the configuration file; each "
+               "value\n"
+               "is checked as a file's would be, and on any error nothing is sent. The module is read, the\n"
+               "blocks that change are written with their commits, read back and compared field by field.\n"
+               "--restart asks for the restart that makes them take effect, once everything is verified.\n\n"
+               "Keys: ") +
+           AssignmentDocument::allKeys() + QStringLiteral("\n\n") + QLatin1String(TargetOptions::kHelp) +
+           QStringLiteral("\n\nExamples:\n"
+                          "  confdevctl set --uid a41ca55897ee36281c054e72 eth.ip=192.168.1.30 "
+                          "mqtt.clientId=line-7\n"
+                          "  confdevctl set --serial /dev/ttyUSB0 --address 1 uart.address=7 --restart\n\n") +
+           QLatin1String(kExitCodesHelp);
+}
+
+} // namespace
+
+QString SetCommand::summary() const
+{
+    return QLatin1String(kSummary);
+}
+
+int SetCommand::run(const QStringList &arguments)
+{
+    TargetCommandLine line(name(), description());
+    ApplyProcedure procedure(name());
+    procedure.addOptionsTo(line.command());
+    line.command().parser().addPositionalArgument(
+        QStringLiteral("key=value"), QStringLiteral("Fields to set."), QStringLiteral("key=value..."));
+    int result = line.parse(arguments, 1, std::numeric_limits<int>::max());
+    if (result < 0) {
+        result = procedure.readOptions(line.command());
+    }
+    if (result >= 0) {
+        return result;
+    }
+    ModuleConfig document;
+    QVector<ConfigProblem> problems;
+    if (!AssignmentDocument::make(line.positional(), &document, &problems)) {
+        ReportPrinter::problems(problems);
+        ReportPrinter::error(name(), QStringLiteral("nothing sent"));
+        return ExitInvalidInput;
+    }
+    return procedure.run(line.target(), line.timing(), document);
+}

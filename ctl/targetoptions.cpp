@@ -1,0 +1,111 @@
+#include "targetoptions.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const int kEthernetTimeoutMs = 1000;
+const int kEthernetRetries = 2;
+// A serial request waits for the port's own time-out and retry, plus the
+// longest request's time on the line: the four MQTT blocks, each about
+// 253 bytes of request and reply at 11 bits a byte.
+const int kSerialBaseTimeoutMs = 2000;
+const int kLongestRequestBits = 4 * 253 * 11;
+const int kSerialRetries = 0;
+const int kMostMs = 600000;
+const int kMostRetries = 20;
+const int kLowestAddress = 1;
+const int kHighestAddress = 247;
+const int kHighestBaud = 4000000;
+
+const QRegularExpression kUidPattern(QStringLiteral("^[0-9a-fA-F]{24}$"));
+const char kAllModules[] = "ffffffffffffffffffffffff";
+
+} // namespace
+
+const char TargetOptions::kHelp[] =
+    "Target: --uid UID for a module on the Ethernet segment (UDP broadcast), or --serial PORT [--baud B]\n"
+    "[--parity none|odd|even] [--stop-bits 1|2] --address A [--no-switch] for a module on a serial line.\n"
+    "On a serial line the ASCII-to-Modbus command goes out first, then 300 ms later the Modbus connect, as\n"
+    "the window does; --no-switch skips the command for a module already in Modbus RTU.";
+
+void TargetOptions::addTo(CommandParser &command)
+{
+    command.parser().addOptions({uid, serial, baud, parity, stopBits, address, noSwitch});
+    addTimingTo(command);
+}
+
+void TargetOptions::addTimingTo(CommandParser &command)
+{
+    command.parser().addOptions({timeout, retries});
+}
+
+bool TargetOptions::given(const CommandParser &command) const
+{
+    const QCommandLineParser &parser = command.parser();
+    return parser.isSet(uid) || parser.isSet(serial) || parser.isSet(address);
+}
+
+bool TargetOptions::read(const CommandParser &command, LinkTarget *target, QString *error) const
+{
+    const QCommandLineParser &parser = command.parser();
+    if (parser.isSet(uid) == parser.isSet(serial)) {
+        *error = QStringLiteral("name one module: --uid UID or --serial PORT --address A");
+        return false;
+    }
+    if (parser.isSet(uid)) {
+        target->transport = Transport::Ethernet;
+        target->uid = parser.value(uid).toLower();
+        if (!kUidPattern.match(target->uid).hasMatch() || target->uid == QLatin1String(kAllModules)) {
+            *error = QStringLiteral("--uid takes the 24 hexadecimal digits of one module, not \"%1\"")
+                         .arg(parser.value(uid));
+            return false;
+        }
+        return true;
+    }
+    target->transport = Transport::Serial;
+    target->portName = parser.value(serial);
+    if (!parser.isSet(address)) {
+        *error = QStringLiteral("--serial needs --address A, the module's Modbus address");
+        return false;
+    }
+    if (!command.number(address, kLowestAddress, kHighestAddress, &target->address, error) ||
+        !command.number(baud, 1, kHighestBaud, &target->baud, error)) {
+        return false;
+    }
+    const QString parityName = parser.value(parity);
+    if (parityName == QLatin1String("none")) {
+        target->parity = QSerialPort::NoParity;
+    } else if (parityName == QLatin1String("odd")) {
+        target->parity = QSerialPort::OddParity;
+    } else if (parityName == QLatin1String("even")) {
+        target->parity = QSerialPort::EvenParity;
+    } else {
+        *error = QStringLiteral("--parity takes none, odd or even, not \"%1\"").arg(parityName);
+        return false;
+    }
+    const QString stopBitsText = parser.value(stopBits);
+    if (stopBitsText != QLatin1String("1") && stopBitsText != QLatin1String("2")) {
+        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(stopBitsText);
+        return false;
+    }
+    target->stopBits = stopBitsText == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    target->modeSwitch = parser.isSet(noSwitch) ? LinkTarget::ModeSwitch::Skip : LinkTarget::ModeSwitch::Send;
+    return true;
+}
+
+bool TargetOptions::timing(const CommandParser &command, const LinkTarget &target,
+                           ModuleChannel::Timing *timing, QString *error) const
+{
+    const bool serialLine = target.transport == Transport::Serial;
+    int timeoutMs = serialLine ? kSerialBaseTimeoutMs + kLongestRequestBits * 1000 / qMax(1, target.baud)
+                               : kEthernetTimeoutMs;
+    int retryCount = serialLine ? kSerialRetries : kEthernetRetries;
+    if (!command.number(timeout, 1, kMostMs, &timeoutMs, error) ||
+        !command.number(retries, 0, kMostRetries, &retryCount, error)) {
+        return false;
+    }
+    timing->timeoutMs = timeoutMs;
+    timing->attempts = retryCount + 1;
+    return true;
+}

@@ -1,0 +1,118 @@
+#include "texttable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const int kColumnGap = 2;
+
+QString csvCell(const QString &cell)
+{
+    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
+        !cell.contains(QLatin1Char('\n'))) {
+        return cell;
+    }
+    QString quoted = cell;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+TextTable::TextTable(const QVector<Column> &columns) : columns(columns) {}
+
+void TextTable::addRow(const QStringList &cells)
+{
+    rows.append(cells);
+}
+
+void TextTable::print(QTextStream &stream, Format format) const
+{
+    switch (format) {
+    case Format::Table:
+        printTable(stream);
+        break;
+    case Format::Json:
+        printJson(stream);
+        break;
+    case Format::Csv:
+        printCsv(stream);
+        break;
+    }
+    stream.flush();
+}
+
+void TextTable::printTable(QTextStream &stream) const
+{
+    QVector<int> widths;
+    for (const Column &column : columns) {
+        widths.append(column.title.size());
+    }
+    for (const QStringList &row : rows) {
+        for (int k = 0; k < widths.size() && k < row.size(); ++k) {
+            widths[k] = qMax(widths.at(k), row.at(k).size());
+        }
+    }
+    auto printLine = [&stream, &widths](const QStringList &cells) {
+        QString line;
+        for (int k = 0; k < widths.size(); ++k) {
+            const QString cell = cells.value(k);
+            line += k + 1 < widths.size() ? cell.leftJustified(widths.at(k) + kColumnGap) : cell;
+        }
+        // The last cell may be empty: no padding trails the line.
+        while (line.endsWith(QLatin1Char(' '))) {
+            line.chop(1);
+        }
+        stream << line << '\n';
+    };
+    QStringList titles;
+    for (const Column &column : columns) {
+        titles << column.title;
+    }
+    printLine(titles);
+    for (const QStringList &row : rows) {
+        printLine(row);
+    }
+}
+
+void TextTable::printJson(QTextStream &stream) const
+{
+    QJsonArray array;
+    for (const QStringList &row : rows) {
+        QJsonObject object;
+        for (int k = 0; k < columns.size(); ++k) {
+            object.insert(columns.at(k).key, row.value(k));
+        }
+        array.append(object);
+    }
+    stream << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
+
+void TextTable::printCsv(QTextStream &stream) const
+{
+    QStringList keys;
+    for (const Column &column : columns) {
+        keys << csvCell(column.key);
+    }
+    stream << keys.join(QLatin1Char(',')) << '\n';
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (const QString &cell : row) {
+            cells << csvCell(cell);
+        }
+        stream << cells.join(QLatin1Char(',')) << '\n';
+    }
+}
+
+bool TextTable::formatFromName(const QString &name, const QStringList &allowed, Format *format)
+{
+    if (!allowed.contains(name)) {
+        return false;
+    }
+    *format = name == QLatin1String("json")  ? Format::Json
+              : name == QLatin1String("csv") ? Format::Csv
+                                             : Format::Table;
+    return true;
+}

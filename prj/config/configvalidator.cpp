@@ -1,0 +1,185 @@
+#include "configvalidator.h"
+
+#include "prj/config/ipv4text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int kTextBytes = 120;
+const ushort kHighestLatin1 = 0xFF;
+const ushort kHighestAscii = 0x7F;
+
+// A document value as it was written, for messages.
+QString written(const QJsonValue &value)
+{
+    if (value.isUndefined()) {
+        return QStringLiteral("nothing");
+    }
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+ConfigProblem error(const ConfigField &field, const QString &message)
+{
+    return ConfigProblem{ConfigProblem::Severity::Error, field.path(), message};
+}
+
+ConfigProblem warning(const QString &path, const QString &message)
+{
+    return ConfigProblem{ConfigProblem::Severity::Warning, path, message};
+}
+
+ConfigProblem notAllowed(const ConfigField &field, const QJsonValue &value)
+{
+    return error(field,
+                 QStringLiteral("%1 is not allowed (allowed: %2)").arg(written(value), field.allowedText()));
+}
+
+QVector<ConfigProblem> checkInteger(const ConfigField &field, const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    const QVector<qint64> &allowed = field.allowedValues();
+    const double lowest = static_cast<double>(
+        allowed.isEmpty() ? field.minimum() : *std::min_element(allowed.cbegin(), allowed.cend()));
+    const double highest = static_cast<double>(
+        allowed.isEmpty() ? field.maximum() : *std::max_element(allowed.cbegin(), allowed.cend()));
+    // Within the bounds before anything is converted: a huge number has no whole form.
+    const bool fits = value.isDouble() && number >= lowest && number <= highest &&
+                      number == std::floor(number) &&
+                      (allowed.isEmpty() || allowed.contains(static_cast<qint64>(number)));
+    return fits ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
+}
+
+QVector<ConfigProblem> checkReal(const ConfigField &field, const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    const bool inRange = value.isDouble() && number > static_cast<double>(field.minimum()) &&
+                         number <= static_cast<double>(field.maximum());
+    // Judged as the module keeps it too: a float, in which a tiny number is 0.
+    const bool fits =
+        inRange && static_cast<double>(static_cast<float>(number)) > static_cast<double>(field.minimum());
+    return fits ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
+}
+
+QVector<ConfigProblem> checkChoice(const ConfigField &field, const QJsonValue &value)
+{
+    int code = 0;
+    const bool known = value.isString() && field.choiceCode(value.toString(), &code);
+    return known ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
+}
+
+QVector<ConfigProblem> checkAddress(const ConfigField &field, const QJsonValue &value)
+{
+    quint32 word = 0;
+    const bool valid = value.isString() && ipv4FromText(value.toString(), &word);
+    return valid ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
+}
+
+// The module keeps a text as Latin-1 bytes up to the first zero byte.
+QVector<ConfigProblem> checkText(const ConfigField &field, const QJsonValue &value)
+{
+    if (!value.isString()) {
+        return {notAllowed(field, value)};
+    }
+    const QString text = value.toString();
+    for (QChar character : text) {
+        if (character.unicode() > kHighestLatin1 && field.isSecret()) {
+            return {error(field, QStringLiteral("a character has no Latin-1 form"))};
+        }
+        if (character.unicode() > kHighestLatin1) {
+            return {error(field, QStringLiteral("the character %1 (U+%2) has no Latin-1 form")
+                                     .arg(character)
+                                     .arg(character.unicode(), 4, 16, QLatin1Char('0')))};
+        }
+        if (character.unicode() == 0) {
+            return {error(field, QStringLiteral("a zero character would end the text in the module"))};
+        }
+    }
+    if (text.size() > kTextBytes) {
+        return {error(field, QStringLiteral("%1 bytes, at most %2 fit").arg(text.size()).arg(kTextBytes))};
+    }
+    return {};
+}
+
+bool isContiguousMask(quint32 word)
+{
+    // The word holds the first octet lowest: put it in network order first.
+    const quint32 mask = (word & 0xFF) << 24 | (word & 0xFF00) << 8 | (word >> 8 & 0xFF00) | word >> 24;
+    const quint32 inverted = ~mask;
+    return (inverted & (inverted + 1)) == 0;
+}
+
+QVector<ConfigProblem> checkEthernet(const ModuleConfig &config)
+{
+    QVector<ConfigProblem> problems;
+    if (!config.eth || config.eth->dhcp) {
+        return problems;
+    }
+    const ETH_CONF &eth = *config.eth;
+    if (!isContiguousMask(eth.netMask)) {
+        problems << warning(
+            QStringLiteral("eth.mask"),
+            QStringLiteral("%1 is not a contiguous subnet mask").arg(ipv4ToText(eth.netMask)));
+    }
+    if (eth.gateway != 0 && (eth.gateway & eth.netMask) != (eth.ipAddr & eth.netMask)) {
+        problems << warning(
+            QStringLiteral("eth.gateway"),
+            QStringLiteral("%1 lies outside the subnet of %2/%3")
+                .arg(ipv4ToText(eth.gateway), ipv4ToText(eth.ipAddr), ipv4ToText(eth.netMask)));
+    }
+    return problems;
+}
+
+// The module reads its texts back as UTF-8: a Latin-1 character beyond
+// ASCII is written, but comes back as something else.
+QVector<ConfigProblem> checkTextsReadBack(const ModuleConfig &config)
+{
+    QVector<ConfigProblem> problems;
+    for (const ConfigField &field : ConfigField::all()) {
+        if (field.kind() != ConfigField::Kind::Text || !config.hasField(field.block(), field.path()) ||
+            !field.appliesTo(config)) {
+            continue;
+        }
+        const QString text = field.value(config).toString();
+        for (QChar character : text) {
+            if (character.unicode() > kHighestAscii) {
+                problems << warning(field.path(),
+                                    QStringLiteral("holds characters beyond ASCII: the module "
+                                                   "keeps them, but they do not read back the same"));
+                break;
+            }
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
+QVector<ConfigProblem> ConfigValidator::checkValue(const ConfigField &field, const QJsonValue &value)
+{
+    switch (field.kind()) {
+    case ConfigField::Kind::Integer:
+        return checkInteger(field, value);
+    case ConfigField::Kind::Real:
+        return checkReal(field, value);
+    case ConfigField::Kind::Switch:
+        return value.isBool() ? QVector<ConfigProblem>() : QVector<ConfigProblem>{notAllowed(field, value)};
+    case ConfigField::Kind::Choice:
+        return checkChoice(field, value);
+    case ConfigField::Kind::Address:
+        return checkAddress(field, value);
+    case ConfigField::Kind::Text:
+        return checkText(field, value);
+    }
+    return {};
+}
+
+QVector<ConfigProblem> ConfigValidator::checkTogether(const ModuleConfig &config)
+{
+    return checkEthernet(config) + checkTextsReadBack(config);
+}

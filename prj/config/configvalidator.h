@@ -1,0 +1,21 @@
+#pragma once
+
+#include "prj/config/configfield.h"
+#include "prj/config/configproblem.h"
+#include "prj/config/moduleconfig.h"
+
+#include <QJsonValue>
+#include <QVector>
+
+// The checks a configuration passes before anything of it is written: each
+// value against what its field allows (the window's lists and ranges, what a
+// register or a text field can hold), then what fields say together.
+class ConfigValidator
+{
+public:
+    // An error for a value that the field cannot take, or nothing.
+    static QVector<ConfigProblem> checkValue(const ConfigField &field, const QJsonValue &value);
+    // What the present fields say together: a gateway outside the subnet, a
+    // mask with holes, texts that will not read back as written. Warnings only.
+    static QVector<ConfigProblem> checkTogether(const ModuleConfig &config);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "prj/config/configblock.h"
+#include "prj/config/exchangefailure.h"
+#include "prj/config/modulechannel.h"
+#include "prj/config/moduleconfig.h"
+
+#include <QObject>
+#include <QVector>
+
+class ResultRouter;
+
+// Reads many modules of one Ethernet segment at once: each module's
+// requests wait for one another, while up to `parallel` modules are in
+// progress. The modules' device information is known (from the search).
+class FleetReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    FleetReader(ResultRouter *router, const ModuleChannel::Timing &timing, int parallel,
+                QObject *parent = nullptr);
+
+    // Every module's blocks among those given (that it announces).
+    void read(const QVector<ModuleConfig::Device> &modules, const QVector<ConfigBlock> &blocks);
+
+signals:
+    void moduleRead(const ModuleConfig &config);
+    void moduleFailed(const ModuleConfig::Device &device, const ExchangeFailure &failure);
+    void finished();
+
+private:
+    void startNext();
+    void moduleDone(QObject *work);
+
+    ResultRouter *router;
+    ModuleChannel::Timing timing;
+    int parallel;
+    QVector<ModuleConfig::Device> queue;
+    QVector<ConfigBlock> blocks;
+    int running = 0;
+};

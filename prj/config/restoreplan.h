@@ -1,0 +1,30 @@
+#pragma once
+
+#include "prj/config/configblock.h"
+#include "prj/config/configdiff.h"
+#include "prj/config/configproblem.h"
+#include "prj/config/moduleconfig.h"
+
+#include <QStringList>
+#include <QVector>
+
+// What applying a document to a module means, worked out before anything is
+// sent: the configuration wanted (the module's own, with every field the
+// document holds put in; identity and left-out fields stay the module's),
+// the blocks that change, and whatever stands in the way.
+class RestorePlan
+{
+public:
+    static RestorePlan make(const ModuleConfig &document, const ModuleConfig &current);
+
+    ModuleConfig wanted;
+    QVector<ConfigDiff::Difference> differences;
+    QVector<ConfigBlock> changedBlocks;
+    // Errors (an interface the target lacks, a credential of another server
+    // type) stop the plan; warnings are told.
+    QVector<ConfigProblem> problems;
+    // The document came from another module: fine for cloning, but said.
+    QStringList notes;
+
+    bool canApply() const { return !ConfigProblem::anyError(problems); }
+};

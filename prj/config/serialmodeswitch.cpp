@@ -1,0 +1,48 @@
+#include "serialmodeswitch.h"
+
+#include "comm/lib/modbus/uartfun.h"
+#include "llog.h"
+
+namespace {
+const char kLogLabel[] = "SerialModeSwitch";
+// While bytes still wait in the driver, look again this much later, a few times.
+const int kRecheckMs = 5;
+const int kMostRechecks = 40;
+} // namespace
+
+SerialModeSwitch::SerialModeSwitch(QObject *parent) : QObject(parent)
+{
+    onTheLine.setSingleShot(true);
+    connect(&onTheLine, &QTimer::timeout, this, &SerialModeSwitch::lineClear);
+}
+
+void SerialModeSwitch::start(const LinkTarget &target)
+{
+    port.setPortName(target.portName);
+    if (!port.open(QIODevice::WriteOnly)) {
+        const QString reason = port.errorString();
+        QMetaObject::invokeMethod(
+            this, [this, reason]() { emit failed(reason); }, Qt::QueuedConnection);
+        return;
+    }
+    port.setBaudRate(UartFun::lineBaud(target.baud));
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(target.parity);
+    port.setStopBits(target.stopBits);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    port.write(UartFun::switchCommand(static_cast<uchar>(target.address & 0xFF)));
+    LOG_INFO(kLogLabel) << "mode switch sent" << target.portName << target.address;
+    // The command's time on the line at this rate, as the window waits.
+    rechecks = 0;
+    onTheLine.start(UartFun::switchSleepMs(target.baud));
+}
+
+void SerialModeSwitch::lineClear()
+{
+    if (port.bytesToWrite() > 0 && rechecks++ < kMostRechecks) {
+        onTheLine.start(kRecheckMs);
+        return;
+    }
+    port.close();
+    emit finished();
+}

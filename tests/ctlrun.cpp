@@ -1,0 +1,33 @@
+#include "ctlrun.h"
+
+#include "testsupport.h"
+
+#include <QProcess>
+
+namespace {
+const int kLongestRunMs = 120000;
+}
+
+CtlRun CtlRun::run(const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty()) {
+        process.setWorkingDirectory(workingFolder);
+    }
+    process.start(TestSupport::builtProgram(QStringLiteral("confdevctl")), arguments);
+    CtlRun result;
+    if (!process.waitForFinished(kLongestRunMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+    } else {
+        result.exitCode = process.exitCode();
+    }
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QString CtlRun::summary() const
+{
+    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3").arg(exitCode).arg(out, err);
+}

@@ -1,0 +1,473 @@
+// confdevctl against simulated Ethernet modules (modsim --udp) on a segment
+// of the private network: what it saves, what it writes (modsim's journal),
+// what it reports, and what it refuses to send.
+#include "ctlrun.h"
+#include "prj/config/moduleconfigjson.h"
+#include "testsupport.h"
+#include "udpmodules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int kSeed = 7;
+const int kCommandRegister = 0x051F;
+
+QVector<quint16> valuesOf(const QJsonObject &line)
+{
+    QVector<quint16> values;
+    for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
+        values.append(static_cast<quint16>(value.toInt()));
+    }
+    return values;
+}
+
+bool isLine(const QJsonObject &line, const QString &uid, const char *direction, int function, int start)
+{
+    return line.value(QStringLiteral("uid")).toString() == uid &&
+           line.value(QStringLiteral("dir")).toString() == QLatin1String(direction) &&
+           line.value(QStringLiteral("function")).toInt() == function &&
+           line.value(QStringLiteral("start")).toInt() == start;
+}
+
+// The registers a module last answered for a read of the block at start.
+QVector<quint16> answered(const QList<QJsonObject> &journal, const QString &uid, int start)
+{
+    QVector<quint16> values;
+    for (const QJsonObject &line : journal) {
+        if (isLine(line, uid, "tx", 3, start)) {
+            values = valuesOf(line);
+        }
+    }
+    return values;
+}
+
+// The first dotted octet is the lowest byte of the register pair's word.
+QString ipAt(const QVector<quint16> &regs, int first)
+{
+    const quint32 word = static_cast<quint32>(regs.value(first)) << 16 | regs.value(first + 1);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(word & 0xFF)
+        .arg(word >> 8 & 0xFF)
+        .arg(word >> 16 & 0xFF)
+        .arg(word >> 24);
+}
+
+// Two bytes a register, the earlier high, up to the first zero byte.
+QString textAt(const QVector<quint16> &regs, int firstReg)
+{
+    QByteArray bytes;
+    for (int k = firstReg; k < firstReg + 60 && k < regs.size(); ++k) {
+        bytes.append(static_cast<char>(regs.at(k) >> 8));
+        bytes.append(static_cast<char>(regs.at(k) & 0xFF));
+    }
+    return QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+}
+
+// "write a100" / "commit" for every write a module received, in order.
+QStringList writesOf(const QList<QJsonObject> &lines, const QString &uid)
+{
+    QStringList writes;
+    for (const QJsonObject &line : lines) {
+        if (line.value(QStringLiteral("uid")).toString() != uid ||
+            line.value(QStringLiteral("dir")).toString() != QLatin1String("rx") ||
+            line.value(QStringLiteral("function")).toInt() == 3) {
+            continue;
+        }
+        const int start = line.value(QStringLiteral("start")).toInt();
+        const bool commit = start == kCommandRegister && valuesOf(line).value(0) == 0x5A51;
+        writes << (commit ? QStringLiteral("commit") : QStringLiteral("write %1").arg(start, 0, 16));
+    }
+    return writes;
+}
+
+QJsonObject fileObject(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QStringList uidTarget(const QString &uid)
+{
+    return {QStringLiteral("--uid"), uid};
+}
+
+} // namespace
+
+class TestConfdevctlEthernet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void backupShouldSaveEveryModuleAsItsRegistersHold();
+    void restoreShouldWriteOnlyTheChangedBlocksThenVerifyThem();
+    void restoreShouldCloneOntoAnotherModule();
+    void readBackShouldCatchAModuleThatLies_data();
+    void readBackShouldCatchAModuleThatLies();
+    void invalidInputShouldSendNothing_data();
+    void invalidInputShouldSendNothing();
+    void secretsShouldStayOutOfFilesOutputAndLog();
+    void diffShouldSayWhetherTheModuleHoldsTheFile();
+    void searchShouldListEveryModule_data();
+    void searchShouldListEveryModule();
+    void aModuleThatDoesNotAnswerShouldEndWithFour();
+    void aFailingBlockShouldBeNamedWithItsReason_data();
+    void aFailingBlockShouldBeNamedWithItsReason();
+
+private:
+    bool startModules(int count, const QStringList &extra = {});
+    QString file(const QString &uid) const
+    {
+        return folder.filePath(QStringLiteral("backup/") + uid + ".json");
+    }
+
+    UdpModules &modules() { return *running; }
+
+    std::unique_ptr<UdpModules> running;
+    QTemporaryDir folder;
+};
+
+void TestConfdevctlEthernet::init()
+{
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
+    QVERIFY(folder.isValid());
+}
+
+bool TestConfdevctlEthernet::startModules(int count, const QStringList &extra)
+{
+    // A fresh simulator, and with it a fresh journal.
+    running = std::make_unique<UdpModules>();
+    const bool started = modules().start(
+        count, kSeed, QStringList{QStringLiteral("--interface-mask"), QStringLiteral("0xff")} + extra);
+    if (!started) {
+        qWarning() << modules().errorText();
+    }
+    return started;
+}
+
+void TestConfdevctlEthernet::backupShouldSaveEveryModuleAsItsRegistersHold()
+{
+    QVERIFY(startModules(3));
+    const CtlRun backup =
+        CtlRun::run({QStringLiteral("backup"), QStringLiteral("--out"), folder.filePath("backup")});
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.summary()));
+    QVERIFY2(backup.err.contains(QLatin1String("3 found, 3 saved")), qPrintable(backup.err));
+
+    const QList<QJsonObject> journal = modules().journal();
+    for (const QString &uid : modules().uids()) {
+        const QJsonObject saved = fileObject(file(uid));
+        QCOMPARE(saved.value("format").toInt(), 1);
+        QCOMPARE(saved.value("device").toObject().value("uid").toString(), uid);
+        const QVector<quint16> uart = answered(journal, uid, 0x0515);
+        const QVector<quint16> can = answered(journal, uid, 0xA200);
+        const QVector<quint16> eth = answered(journal, uid, 0xA100);
+        const QVector<quint16> mqtt1 = answered(journal, uid, 0xA300);
+        const QVector<quint16> mqtt2 = answered(journal, uid, 0xA400);
+        const QVector<quint16> mqtt3 = answered(journal, uid, 0xA500);
+        const QVector<quint16> mqtt4 = answered(journal, uid, 0xA600);
+        const QJsonObject fileUart = saved.value("uart").toObject();
+        QCOMPARE(fileUart.value("address").toInt(), int(uart.value(2)));
+        QCOMPARE(fileUart.value("baud").toInt(), uart.value(5) * 100);
+        QCOMPARE(fileUart.value("asciiAutoSendMs").toInt(), int(uart.value(7)));
+        QCOMPARE(saved.value("can").toObject().value("address").toInt(), int(can.value(2)));
+        QCOMPARE(saved.value("can").toObject().value("rateKbps").toInt(), int(can.value(3)));
+        const QJsonObject fileEth = saved.value("eth").toObject();
+        QCOMPARE(fileEth.value("ip").toString(), ipAt(eth, 3));
+        QCOMPARE(fileEth.value("mask").toString(), ipAt(eth, 5));
+        QCOMPARE(fileEth.value("gateway").toString(), ipAt(eth, 7));
+        QCOMPARE(fileEth.value("dns2").toString(), ipAt(eth, 11));
+        QCOMPARE(saved.value("device").toObject().value("currentIp").toString(), ipAt(eth, 13));
+        const QJsonObject fileMqtt = saved.value("mqtt").toObject();
+        QCOMPARE(fileMqtt.value("serverPort").toInt(), int(mqtt1.value(5)));
+        QCOMPARE(fileMqtt.value("userName").toString(), textAt(mqtt2, 0));
+        QCOMPARE(fileMqtt.value("clientId").toString(), textAt(mqtt3, 0));
+        QCOMPARE(fileMqtt.value("serverAddress").toString(), textAt(mqtt3, 60));
+        QCOMPARE(fileMqtt.value("publishTopic").toString(), textAt(mqtt4, 0));
+        // A backup reads and never writes.
+        QCOMPARE(writesOf(journal, uid), QStringList());
+    }
+}
+
+void TestConfdevctlEthernet::restoreShouldWriteOnlyTheChangedBlocksThenVerifyThem()
+{
+    QVERIFY(startModules(3));
+    const QString uid = modules().uids().at(1);
+    QCOMPARE(
+        CtlRun::run({QStringLiteral("backup"), QStringLiteral("--out"), folder.filePath("backup")}).exitCode,
+        0);
+    const CtlRun change = CtlRun::run(
+        QStringList{QStringLiteral("set")} + uidTarget(uid) +
+        QStringList{QStringLiteral("eth.ip=192.168.1.77"), QStringLiteral("mqtt.clientId=changed")});
+    QVERIFY2(change.exitCode == 0, qPrintable(change.summary()));
+    const int before = modules().journal().size();
+
+    const CtlRun restore = CtlRun::run(QStringList{QStringLiteral("restore"), file(uid)} + uidTarget(uid));
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.summary()));
+    const QList<QJsonObject> lines = modules().journal().mid(before);
+    QCOMPARE(writesOf(lines, uid), (QStringList{"write a100", "commit", "write a300", "write a400",
+                                                "write a500", "write a600", "commit"}));
+    for (const QString &other : modules().uids()) {
+        if (other != uid) {
+            QCOMPARE(writesOf(lines, other), QStringList());
+        }
+    }
+    QVERIFY(restore.out.contains(QRegularExpression(QStringLiteral("uart +unchanged"))));
+    QVERIFY(restore.out.contains(QRegularExpression(QStringLiteral("can +unchanged"))));
+    QVERIFY(restore.out.contains(QRegularExpression(QStringLiteral("eth +written and verified"))));
+    QVERIFY(restore.out.contains(QRegularExpression(QStringLiteral("mqtt +written and verified"))));
+    // Read back after the last commit: the module now holds the file again.
+    QCOMPARE(ipAt(answered(lines, uid, 0xA100), 3),
+             fileObject(file(uid)).value("eth").toObject().value("ip").toString());
+    QCOMPARE(textAt(answered(lines, uid, 0xA500), 0), QStringLiteral("zt-") + uid);
+}
+
+void TestConfdevctlEthernet::restoreShouldCloneOntoAnotherModule()
+{
+    QVERIFY(startModules(3));
+    const QString source = modules().uids().at(0);
+    const QString clone = modules().uids().at(2);
+    QCOMPARE(CtlRun::run({QStringLiteral("read"), QStringLiteral("--uid"), source, QStringLiteral("--out"),
+                          folder.filePath("source.json")})
+                 .exitCode,
+             0);
+    const int before = modules().journal().size();
+    const CtlRun restore = CtlRun::run(
+        QStringList{QStringLiteral("restore"), folder.filePath("source.json")} + uidTarget(clone));
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.summary()));
+    QVERIFY2(restore.err.contains(QStringLiteral("note: the file describes module %1").arg(source)),
+             qPrintable(restore.err));
+    const QList<QJsonObject> lines = modules().journal().mid(before);
+    QCOMPARE(writesOf(lines, source), QStringList());
+    QVERIFY(writesOf(lines, clone).contains(QStringLiteral("write a100")));
+    QCOMPARE(ipAt(answered(lines, clone, 0xA100), 3), QStringLiteral("192.168.1.10"));
+    QCOMPARE(textAt(answered(lines, clone, 0xA500), 0), QStringLiteral("zt-") + source);
+}
+
+void TestConfdevctlEthernet::readBackShouldCatchAModuleThatLies_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QString>("mismatch");
+    QTest::newRow("keeps the old value") << QStringList{"--unwritten-block", "eth"} << "eth.ip=192.168.1.77"
+                                         << "eth.ip: wanted 192.168.1.77, found 192.168.1.10";
+    QTest::newRow("stores another value") << QStringList{"--altered-block", "can"} << "can.address=9"
+                                          << "can.address: wanted 9, found 10";
+}
+
+void TestConfdevctlEthernet::readBackShouldCatchAModuleThatLies()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QString, assignment);
+    QFETCH(QString, mismatch);
+    QVERIFY(startModules(1, fault));
+    const CtlRun set = CtlRun::run(QStringList{QStringLiteral("set")} + uidTarget(modules().uids().at(0)) +
+                                   QStringList{assignment});
+    QVERIFY2(set.exitCode == 1, qPrintable(set.summary()));
+    QVERIFY2(set.out.contains(QLatin1String("written but MISMATCH")), qPrintable(set.out));
+    QVERIFY2(set.out.contains(mismatch), qPrintable(set.out));
+    // The module acknowledged the write and its commit.
+    QVERIFY(writesOf(modules().journal(), modules().uids().at(0)).contains(QStringLiteral("commit")));
+
+    // The same report for machines: every row whole.
+    const CtlRun json =
+        CtlRun::run(QStringList{QStringLiteral("set"), QStringLiteral("--format"), QStringLiteral("json")} +
+                    uidTarget(modules().uids().at(0)) + QStringList{assignment});
+    QCOMPARE(json.exitCode, 1);
+    QJsonObject mismatchRow;
+    for (const QJsonValue &row : QJsonDocument::fromJson(json.out.toUtf8()).array()) {
+        if (row.toObject().value("detail").toString() == mismatch) {
+            mismatchRow = row.toObject();
+        }
+    }
+    QCOMPARE(mismatchRow.value("outcome").toString(), QStringLiteral("written but MISMATCH"));
+    QCOMPARE(mismatchRow.value("block").toString(), assignment.section(QLatin1Char('.'), 0, 0));
+}
+
+void TestConfdevctlEthernet::invalidInputShouldSendNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {file} and {uid} are filled in
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("field");
+    const QStringList set = {"set", "--uid", "{uid}"};
+    const QStringList restore = {"restore", "{file}", "--uid", "{uid}"};
+    const QByteArray none;
+    QTest::newRow("bad IP") << set + QStringList{"eth.ip=192.168.1"} << none << "eth.ip";
+    QTest::newRow("address 0") << set + QStringList{"uart.address=0"} << none << "uart.address";
+    QTest::newRow("address 248") << restore << QByteArray(R"({"format": 1, "uart": {"address": 248}})")
+                                 << "uart.address";
+    QTest::newRow("text of 121 bytes")
+        << set + QStringList{"mqtt.clientId=" + QString(121, 'c')} << none << "mqtt.clientId";
+    QTest::newRow("character outside Latin-1")
+        << set + QStringList{QStringLiteral("mqtt.publishTopic=plant/\u6c34")} << none << "mqtt.publishTopic";
+    QTest::newRow("unknown key") << restore << QByteArray(R"({"format": 1, "uart": {"adress": 7}})")
+                                 << "uart.adress";
+    QTest::newRow("malformed JSON") << restore << QByteArray(R"({"format": 1, "uart": )") << "malformed JSON";
+    QTest::newRow("format 2") << restore << QByteArray(R"({"format": 2, "uart": {"address": 7}})")
+                              << "format";
+}
+
+void TestConfdevctlEthernet::invalidInputShouldSendNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, field);
+    QVERIFY(startModules(1));
+    QFile input(folder.filePath("input.json"));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(document);
+    input.close();
+    arguments.replaceInStrings(QStringLiteral("{file}"), input.fileName());
+    arguments.replaceInStrings(QStringLiteral("{uid}"), modules().uids().at(0));
+
+    const CtlRun run = CtlRun::run(arguments);
+    QVERIFY2(run.exitCode == 2, qPrintable(run.summary()));
+    QVERIFY2(run.err.contains(field), qPrintable(run.err));
+    QCOMPARE(modules().lines(QStringLiteral("dir"), QStringLiteral("rx")).size(), 0);
+}
+
+void TestConfdevctlEthernet::secretsShouldStayOutOfFilesOutputAndLog()
+{
+    QVERIFY(startModules(1));
+    const QString uid = modules().uids().at(0);
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("llog")));
+    QFile logSwitch(folder.filePath("llog/llog"));
+    QVERIFY(logSwitch.open(QIODevice::WriteOnly));
+    logSwitch.close();
+    QList<CtlRun> runs;
+    auto run = [&](const QStringList &arguments) {
+        runs.append(CtlRun::run(arguments, folder.path()));
+        return runs.constLast();
+    };
+
+    QCOMPARE(run(QStringList{"set", "--uid", uid, "mqtt.password=first-pw-4711"}).exitCode, 0);
+    QCOMPARE(run({"read", "--uid", uid, "--out", folder.filePath("plain.json")}).exitCode, 0);
+    QCOMPARE(run({"read", "--uid", uid, "--out", folder.filePath("full.json"), "--include-secrets"}).exitCode,
+             0);
+    QCOMPARE(run({"read", "--uid", uid, "--format", "json"}).exitCode, 0);
+    QCOMPARE(run({"read", "--uid", uid}).exitCode, 0);
+    QVERIFY(!fileObject(folder.filePath("plain.json")).value("mqtt").toObject().contains("password"));
+    QCOMPARE(fileObject(folder.filePath("full.json")).value("mqtt").toObject().value("password").toString(),
+             QStringLiteral("first-pw-4711"));
+
+    // The module's secret changes; the file without secrets, restored, writes it back as it is.
+    QCOMPARE(run({"set", "--uid", uid, "mqtt.password=second-pw-4712", "mqtt.clientId=other"}).exitCode, 0);
+    const int before = modules().journal().size();
+    QCOMPARE(run({"restore", folder.filePath("plain.json"), "--uid", uid}).exitCode, 0);
+    QVector<quint16> written;
+    for (const QJsonObject &line : modules().journal().mid(before)) {
+        if (isLine(line, uid, "rx", 16, 0xA400)) {
+            written = valuesOf(line);
+        }
+    }
+    QCOMPARE(textAt(written, 60), QStringLiteral("second-pw-4712"));
+    QCOMPARE(run({"diff", folder.filePath("full.json"), "--uid", uid}).exitCode, 1);
+
+    QStringList logText;
+    for (const QString &name : QDir(folder.filePath("llog")).entryList({QStringLiteral("*.csv")})) {
+        QFile log(folder.filePath("llog/" + name));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        logText << QString::fromUtf8(log.readAll());
+    }
+    QVERIFY2(!logText.isEmpty() && logText.join("").contains(QLatin1String("confdevctl")),
+             "no log was written");
+    for (const QString &secret : {QStringLiteral("first-pw"), QStringLiteral("second-pw")}) {
+        QVERIFY2(!logText.join("").contains(secret), qPrintable(secret));
+        for (const CtlRun &done : qAsConst(runs)) {
+            QVERIFY2(!done.out.contains(secret) && !done.err.contains(secret), qPrintable(done.summary()));
+        }
+    }
+}
+
+void TestConfdevctlEthernet::diffShouldSayWhetherTheModuleHoldsTheFile()
+{
+    QVERIFY(startModules(1));
+    const QString uid = modules().uids().at(0);
+    const QString saved = folder.filePath("saved.json");
+    QCOMPARE(CtlRun::run({"read", "--uid", uid, "--out", saved}).exitCode, 0);
+    const CtlRun same = CtlRun::run({"diff", saved, "--uid", uid});
+    QVERIFY2(same.exitCode == 0 && same.out.contains(QLatin1String("no differences")),
+             qPrintable(same.summary()));
+    QCOMPARE(CtlRun::run({"set", "--uid", uid, "uart.baud=19200"}).exitCode, 0);
+    const CtlRun changed = CtlRun::run({"diff", saved, "--uid", uid});
+    QVERIFY2(changed.exitCode == 1, qPrintable(changed.summary()));
+    QVERIFY(changed.out.contains(QRegularExpression(QStringLiteral("uart.baud +9600 +19200"))));
+    QCOMPARE(writesOf(modules().journal(), uid), (QStringList{"write 515", "commit"}));
+}
+
+void TestConfdevctlEthernet::searchShouldListEveryModule_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("table") << "table"
+                           << "uid  ";
+    QTest::newRow("csv") << "csv"
+                         << "uid,model,address,mac,ip,interfaces";
+    QTest::newRow("json") << "json"
+                          << "[";
+}
+
+void TestConfdevctlEthernet::searchShouldListEveryModule()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, firstLine);
+    QVERIFY(startModules(3));
+    const CtlRun search = CtlRun::run({"search", "--format", format, "--wait", "500"});
+    QVERIFY2(search.exitCode == 0, qPrintable(search.summary()));
+    QVERIFY2(search.out.startsWith(firstLine), qPrintable(search.out));
+    for (int index = 0; index < 3; ++index) {
+        QVERIFY2(search.out.contains(modules().uids().at(index)), qPrintable(search.out));
+        QVERIFY2(search.out.contains(QStringLiteral("192.168.1.%1").arg(10 + index)), qPrintable(search.out));
+    }
+}
+
+void TestConfdevctlEthernet::aModuleThatDoesNotAnswerShouldEndWithFour()
+{
+    QVERIFY(startModules(1));
+    const CtlRun read =
+        CtlRun::run({"read", "--uid", "000000000000000000000001", "--timeout", "200", "--retries", "1"});
+    QCOMPARE(read.exitCode, 4);
+    QVERIFY2(read.err.contains(QLatin1String("device information: no answer within 200 ms (2 attempts)")),
+             qPrintable(read.err));
+}
+
+void TestConfdevctlEthernet::aFailingBlockShouldBeNamedWithItsReason_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QByteArray>("profile"); // written to {profile} when given
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("exception") << QStringList{"--exception-block", "mqtt2"} << QByteArray()
+                               << "mqtt: the module answered with a Modbus exception";
+    QTest::newRow("wrong signature") << QStringList{"--profile", "{profile}"}
+                                     << QByteArray(R"({"blocks": {"info": [0, 4660]}})")
+                                     << "device information: wrong signature";
+}
+
+void TestConfdevctlEthernet::aFailingBlockShouldBeNamedWithItsReason()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QByteArray, profile);
+    QFETCH(QString, failure);
+    QFile profileFile(folder.filePath("profile.json"));
+    QVERIFY(profileFile.open(QIODevice::WriteOnly));
+    profileFile.write(profile);
+    profileFile.close();
+    fault.replaceInStrings(QStringLiteral("{profile}"), profileFile.fileName());
+    QVERIFY(startModules(1, fault));
+    const CtlRun read =
+        CtlRun::run({"read", "--uid", modules().uids().at(0), "--timeout", "300", "--retries", "0"});
+    QCOMPARE(read.exitCode, 4);
+    QVERIFY2(read.err.contains(failure), qPrintable(read.err));
+}
+
+QTEST_GUILESS_MAIN(TestConfdevctlEthernet)
+#include "tst_confdevctl_ethernet.moc"

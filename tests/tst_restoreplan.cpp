@@ -1,0 +1,206 @@
+// What applying a document to a module means, before anything is sent:
+// which blocks change, what keeps the module's own value, what is refused.
+#include "configsamples.h"
+#include "prj/config/assignmentdocument.h"
+#include "prj/config/configdiff.h"
+#include "prj/config/moduleconfigjson.h"
+#include "prj/config/restoreplan.h"
+
+#include <QtTest>
+
+namespace {
+
+ModuleConfig documentOf(const QStringList &assignments)
+{
+    ModuleConfig document;
+    QVector<ConfigProblem> problems;
+    if (!AssignmentDocument::make(assignments, &document, &problems)) {
+        qWarning() << "assignments refused:" << problems.value(0).text();
+    }
+    return document;
+}
+
+QStringList blockNames(const QVector<ConfigBlock> &blocks)
+{
+    QStringList names;
+    for (ConfigBlock block : blocks) {
+        names << configBlockName(block);
+    }
+    return names;
+}
+
+QStringList errorPaths(const QVector<ConfigProblem> &problems)
+{
+    QStringList paths;
+    for (const ConfigProblem &problem : problems) {
+        if (problem.severity == ConfigProblem::Severity::Error) {
+            paths << problem.path;
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestRestorePlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shouldChangeOnlyTheBlocksThatDiffer_data();
+    void shouldChangeOnlyTheBlocksThatDiffer();
+    void shouldKeepTheModulesSecretWhenTheFileHasNone();
+    void shouldWarnWhenASecretCannotBeKept();
+    void shouldNeverWriteTheFilesIdentity();
+    void shouldRefuseWhatTheTargetCannotTake_data();
+    void shouldRefuseWhatTheTargetCannotTake();
+    void shouldNameEachDifferingFieldWithoutShowingSecrets();
+    void shouldRefuseAssignmentsThatAreNoField_data();
+    void shouldRefuseAssignmentsThatAreNoField();
+};
+
+void TestRestorePlan::shouldChangeOnlyTheBlocksThatDiffer_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("the values it holds")
+        << QStringList{"uart.address=7", "eth.ip=192.168.1.30"} << QStringList();
+    QTest::newRow("serial address") << QStringList{"uart.address=9"} << QStringList{"uart"};
+    QTest::newRow("CAN rate") << QStringList{"can.rateKbps=250"} << QStringList{"can"};
+    QTest::newRow("address and client id")
+        << QStringList{"eth.ip=192.168.1.31", "mqtt.clientId=line-8"} << QStringList{"eth", "mqtt"};
+    QTest::newRow("a secret") << QStringList{"mqtt.password=other"} << QStringList{"mqtt"};
+}
+
+void TestRestorePlan::shouldChangeOnlyTheBlocksThatDiffer()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(QStringList, changed);
+    const RestorePlan plan = RestorePlan::make(documentOf(assignments), sampleConfig());
+    QVERIFY(plan.canApply());
+    QCOMPARE(blockNames(plan.changedBlocks), changed);
+    // Everything the document does not name stays as the module holds it.
+    QCOMPARE(ConfigDiff::blocksOf(ConfigDiff::compare(plan.wanted, sampleConfig())), plan.changedBlocks);
+}
+
+void TestRestorePlan::shouldKeepTheModulesSecretWhenTheFileHasNone()
+{
+    ModuleConfig document;
+    QVector<ConfigProblem> problems;
+    ModuleConfig fileSide = sampleConfig();
+    fileSide.mqtt->clientId = QStringLiteral("line-9");
+    QVERIFY(ModuleConfigJson::read(ModuleConfigJson::write(fileSide, ModuleConfigJson::Secrets::LeaveOut),
+                                   &document, &problems));
+    ModuleConfig module = sampleConfig();
+    module.mqtt->password = QStringLiteral("module-own");
+
+    const RestorePlan plan = RestorePlan::make(document, module);
+    QVERIFY(plan.canApply());
+    QCOMPARE(blockNames(plan.changedBlocks), QStringList{"mqtt"});
+    QCOMPARE(plan.wanted.mqtt->password, QStringLiteral("module-own"));
+    QCOMPARE(plan.wanted.mqtt->clientId, QStringLiteral("line-9"));
+}
+
+void TestRestorePlan::shouldWarnWhenASecretCannotBeKept()
+{
+    // The file says generic broker without its password; the module is on Aliyun now.
+    ModuleConfig module = sampleConfig();
+    module.mqtt->mqttType = 1;
+    const RestorePlan plan =
+        RestorePlan::make(documentOf({"mqtt.serverType=generic", "mqtt.userName=line"}), module);
+    QVERIFY(plan.canApply());
+    QCOMPARE(plan.problems.size(), 1);
+    QCOMPARE(plan.problems.constFirst().severity, ConfigProblem::Severity::Warning);
+    QCOMPARE(plan.problems.constFirst().path, QStringLiteral("mqtt.password"));
+}
+
+void TestRestorePlan::shouldNeverWriteTheFilesIdentity()
+{
+    ModuleConfig document = sampleConfig();
+    document.device.uid = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaa");
+    document.device.model = QStringLiteral("ZT-MQTT-2S");
+    document.device.mac = 1;
+    const RestorePlan plan = RestorePlan::make(document, sampleConfig());
+    QVERIFY(plan.canApply());
+    QCOMPARE(plan.wanted.device.uid, sampleConfig().device.uid);
+    QCOMPARE(plan.wanted.device.mac, sampleConfig().device.mac);
+    QCOMPARE(plan.notes.size(), 2);
+    QVERIFY(plan.notes.at(0).contains(QLatin1String("aaaaaaaaaaaaaaaaaaaaaaaa")));
+    QVERIFY(plan.notes.at(1).contains(QLatin1String("ZT-MQTT-2S")));
+    QCOMPARE(plan.changedBlocks.size(), 0);
+}
+
+void TestRestorePlan::shouldRefuseWhatTheTargetCannotTake_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<quint32>("targetMask");
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("CAN on a module without CAN")
+        << QStringList{"can.address=4"} << 0x81u << QStringList{"can"};
+    QTest::newRow("MQTT on a serial-only module")
+        << QStringList{"mqtt.clientId=x", "uart.address=3"} << 0x01u << QStringList{"mqtt"};
+    QTest::newRow("a credential of the other server type")
+        << QStringList{"mqtt.productKey=pk"} << 0xFFu << QStringList{"mqtt.productKey"};
+}
+
+void TestRestorePlan::shouldRefuseWhatTheTargetCannotTake()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(quint32, targetMask);
+    QFETCH(QStringList, refused);
+    ModuleConfig module = sampleConfig();
+    module.device.interfaceMask = targetMask;
+    for (ConfigBlock block : allConfigBlocks()) {
+        if (!announcedConfigBlocks(targetMask).contains(block)) {
+            module.removeBlock(block);
+        }
+    }
+    const RestorePlan plan = RestorePlan::make(documentOf(assignments), module);
+    QVERIFY(!plan.canApply());
+    QCOMPARE(errorPaths(plan.problems), refused);
+}
+
+void TestRestorePlan::shouldNameEachDifferingFieldWithoutShowingSecrets()
+{
+    ModuleConfig right = sampleConfig();
+    right.uart->devAddr = 9;
+    right.mqtt->password = QStringLiteral("other");
+    right.can.reset();
+    const QVector<ConfigDiff::Difference> differences = ConfigDiff::compare(sampleConfig(), right);
+    QStringList rows;
+    for (const ConfigDiff::Difference &difference : differences) {
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(difference.path(), difference.leftText(), difference.rightText());
+    }
+    QCOMPARE(rows, (QStringList{"uart.address 7 9", "can present -", "mqtt.password (hidden) (hidden)"}));
+}
+
+void TestRestorePlan::shouldRefuseAssignmentsThatAreNoField_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("unknown key") << "uart.adress=7"
+                                 << "uart.adress";
+    QTest::newRow("identity") << "device.uid=0123"
+                              << "device.uid";
+    QTest::newRow("no value") << "uart.address"
+                              << "";
+    QTest::newRow("not a number") << "uart.address=seven"
+                                  << "uart.address";
+    QTest::newRow("not a switch") << "eth.dhcp=maybe"
+                                  << "eth.dhcp";
+}
+
+void TestRestorePlan::shouldRefuseAssignmentsThatAreNoField()
+{
+    QFETCH(QString, assignment);
+    QFETCH(QString, path);
+    ModuleConfig document;
+    QVector<ConfigProblem> problems;
+    QVERIFY(!AssignmentDocument::make({assignment}, &document, &problems));
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.constFirst().path, path);
+}
+
+QTEST_GUILESS_MAIN(TestRestorePlan)
+#include "tst_restoreplan.moc"
