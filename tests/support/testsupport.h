@@ -71,6 +71,9 @@ private:
     QtMessageHandler previous;
 };
 
+// VmRSS of this process from /proc/self/status, in kilobytes; -1 when unknown.
+qint64 residentKilobytes();
+
 // Starts a program on a segment of the private network (scripts/on-segment).
 void startOnSegment(QProcess &process, const QString &program, const QStringList &arguments, int segment = 1);
 
