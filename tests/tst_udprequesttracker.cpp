@@ -68,7 +68,7 @@ private slots:
     void oneSearchBelievesAtMostItsCapOfModules();
     void theOldestSearchGivesWay();
     void modulesAreKnownByTheAddressesTheyAnsweredThrough();
-    void knownModulesAreCapped();
+    void theModuleHeardFromFirstGivesWay();
     void forgetDropsEverything();
 };
 
@@ -193,16 +193,20 @@ void TestUdpRequestTracker::modulesAreKnownByTheAddressesTheyAnsweredThrough()
     QCOMPARE(tracker.addressesOf(kAllModules), QList<QHostAddress>());
 }
 
-void TestUdpRequestTracker::knownModulesAreCapped()
+// A flood of answers to a search must not leave the real modules that
+// answer after it unknown, and so addressed on every card.
+void TestUdpRequestTracker::theModuleHeardFromFirstGivesWay()
 {
     UdpRequestTracker tracker;
     const QHostAddress card(QStringLiteral("10.77.1.1"));
     for (int k = 0; k < UdpRequestTracker::kMaxKnownModules; ++k) {
         tracker.noteAnswer(moduleUid(k), card);
     }
+    tracker.noteAnswer(moduleUid(0), card);
     tracker.noteAnswer(kFirst, card);
-    QCOMPARE(tracker.addressesOf(moduleUid(0)), QList<QHostAddress>{card});
-    QCOMPARE(tracker.addressesOf(kFirst), QList<QHostAddress>());
+    QCOMPARE(tracker.addressesOf(kFirst), QList<QHostAddress>{card});
+    QCOMPARE(tracker.addressesOf(moduleUid(0)), QList<QHostAddress>());
+    QCOMPARE(tracker.addressesOf(moduleUid(1)), QList<QHostAddress>{card});
 }
 
 void TestUdpRequestTracker::forgetDropsEverything()

@@ -21,10 +21,6 @@ const int kMinReplySize = kHeaderSize + kChecksumSize;
 // Room for the answers of a thousand modules to a search and their
 // follow-up reads (the system may cap it lower: net.core.rmem_max on Linux).
 const int kReceiveBufferBytes = 8 * 1024 * 1024;
-// Reading stops for a pass of the event loop after this many datagrams and
-// goes on from a queued call: a flood faster than it is read must not hold
-// the loop for good.
-const int kDatagramsPerRead = 4096;
 // A pair is only looked for where its seven header bytes (L1, device,
 // function, start, count) still lie before the checksum.
 const int kPairSearchMargin = 8;
@@ -417,32 +413,17 @@ void ModbusPortForUdpBroadcast::readFromudpSocket()
 
 // Reads the socket until it is empty, keeping the answers to our requests.
 // Nothing here calls a receiver: a receiver may open a nested event loop or
-// close the port, and neither may happen while a socket's handler runs.
+// close the port, and neither may happen while a socket's handler runs. The
+// socket is read here only: the toolkit stops signalling a socket that once
+// signalled without being read, so a read from elsewhere that empties it
+// first would leave it deaf.
 void ModbusPortForUdpBroadcast::readPending(QUdpSocket *socket)
 {
-    int read = 0;
     while (socket->hasPendingDatagrams()) {
-        if (read++ == kDatagramsPerRead) {
-            if (!rereadScheduled) {
-                rereadScheduled = true;
-                QMetaObject::invokeMethod(this, &ModbusPortForUdpBroadcast::readEverySocket,
-                                          Qt::QueuedConnection);
-            }
-            break;
-        }
         takeDatagram(socket->receiveDatagram().data(), socket->localAddress());
     }
     if (!finished.isEmpty()) {
         scheduleDelivery();
-    }
-}
-
-void ModbusPortForUdpBroadcast::readEverySocket()
-{
-    rereadScheduled = false;
-    const QList<QUdpSocket *> sockets = udpSockets;
-    for (QUdpSocket *socket : sockets) {
-        readPending(socket);
     }
 }
 

@@ -104,7 +104,6 @@ private:
     void lookAtInterfacesOncePerPass();
     void sendDatagram(const QByteArray &datagram, const QString &uid);
     void readPending(QUdpSocket *socket);
-    void readEverySocket();
     void takeDatagram(const QByteArray &datagram, const QHostAddress &localAddress);
     void scheduleDelivery();
     void deliverFinished();
@@ -120,7 +119,6 @@ private:
     UdpRequestTracker tracker;
     QQueue<Finished> finished;
     bool deliveryScheduled = false;
-    bool rereadScheduled = false;
     int droppedDatagrams = 0;
     int droppedPairs = 0;
     QTimer dropReportTimer;

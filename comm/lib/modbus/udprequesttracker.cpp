@@ -144,10 +144,13 @@ void UdpRequestTracker::noteAnswer(const QString &uid, const QHostAddress &local
     }
     auto found = knownModules.find(uid);
     if (found == knownModules.end()) {
+        // The module heard from longest ago gives way: a flood of answers to
+        // a search must not leave the modules answering after it unrouted.
         if (knownModules.size() >= kMaxKnownModules) {
-            return;
+            knownModules.remove(knownOrder.dequeue());
         }
         found = knownModules.insert(uid, {});
+        knownOrder.enqueue(uid);
     }
     if (!found.value().contains(localAddress)) {
         found.value().append(localAddress);
@@ -165,4 +168,5 @@ void UdpRequestTracker::forget()
     waitingCount = 0;
     searches.clear();
     knownModules.clear();
+    knownOrder.clear();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QQueue>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -50,6 +51,7 @@ public:
     // for the other modules until its wait is over.
     bool accept(const MB_DATA &record, const QString &uid);
     // The module answered through the socket bound to that local address.
+    // Beyond kMaxKnownModules, the module heard from first is forgotten.
     void noteAnswer(const QString &uid, const QHostAddress &localAddress);
     // The local addresses the module has answered through; empty for a
     // module never heard from.
@@ -98,4 +100,5 @@ private:
     int waitingCount = 0;
     QList<Search> searches; // oldest first
     QHash<QString, QList<QHostAddress>> knownModules;
+    QQueue<QString> knownOrder; // the uids of knownModules, first heard first
 };
