@@ -82,8 +82,9 @@ private:
     UdPMbFunction *function;
 };
 
-// On the first result it runs a nested event loop, as a message box does,
-// until the modules have sent every answer of the burst.
+// On the last result of the first pass of the event loop that hands out
+// results, it runs a nested event loop, as a message box does, until the
+// modules have sent every answer of the burst.
 class BoxDuringABurst : public QObject
 {
     Q_OBJECT
@@ -93,18 +94,17 @@ public:
         : modules(modules), burst(burst)
     {
         connect(function, SIGNAL(sigMbRwAnalysisFinish(int, VirMbFunction::EFUNC, void *, QString)), this,
-                SLOT(openOnFirst()));
+                SLOT(openOnLastOfAPass()));
     }
 
     bool closed = false;
 
 public slots:
-    void openOnFirst()
+    void openOnLastOfAPass()
     {
-        if (opened) {
+        if (++results != ModbusPortForUdpBroadcast::kRecordsPerPass) {
             return;
         }
-        opened = true;
         QEventLoop box;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &box, [this, &box]() {
@@ -120,7 +120,7 @@ public slots:
 private:
     const UdpModules *modules;
     int burst;
-    bool opened = false;
+    int results = 0;
 };
 
 QString result(VirMbFunction::EFUNC func, int err, const QString &uid)
@@ -612,7 +612,7 @@ void TestUdpMbFunction::hostileDatagramsAreDropped()
 }
 
 // Before results were handed out from the event loop, a box opened on the
-// first answer of a search left the socket unread for good: every later
+// last answer read in a pass left the socket unread for good: every later
 // search found nothing.
 void TestUdpMbFunction::searchAfterABoxDuringABurstFindsEveryModule()
 {
