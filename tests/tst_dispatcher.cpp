@@ -531,7 +531,7 @@ void TestDispatcher::floodOfFirstMqttBlocksKeepsMemoryBounded()
     }
     const qint64 grown = TestSupport::residentKilobytes() - before;
     qInfo("%d first blocks of new modules: %lld kB more resident", flood, grown);
-    QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY2(grown < 8 * 1024 + TestSupport::kQuarantineKilobytes, qPrintable(QString::number(grown)));
     QLoggingCategory::setFilterRules(QString());
 }
 

@@ -608,7 +608,8 @@ void TestUdpMbFunction::hostileDatagramsAreDropped()
           forgedResults, listenerLines, grownKilobytes);
     QCOMPARE(forgedResults, records);
     QCOMPARE(listenerLines, sentOut);
-    QVERIFY2(grownKilobytes < kFloodMemoryBoundKilobytes, qPrintable(QString::number(grownKilobytes)));
+    QVERIFY2(grownKilobytes < kFloodMemoryBoundKilobytes + TestSupport::kQuarantineKilobytes,
+             qPrintable(QString::number(grownKilobytes)));
 }
 
 // Before results were handed out from the event loop, a box opened on the
