@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include "privatenetwork.h"
+#include "testsupport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -102,16 +103,7 @@ double cpuSeconds()
 
 qint64 residentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
+    return TestSupport::residentKilobytes();
 }
 
 QString fixed(double value, int decimals)

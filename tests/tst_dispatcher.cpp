@@ -117,6 +117,8 @@ private slots:
     void failedFirstMqttBlockReportsAtOnce();
     void commandWriteHandsOutTheRecord();
     void unknownDirectionIsOnlyLogged();
+    void theOldestMqttRecordGivesWay();
+    void floodOfFirstMqttBlocksKeepsMemoryBounded();
 
 private:
     void deliver(const MB_DATA &record, const QString &uid = kUid);
@@ -494,6 +496,43 @@ void TestDispatcher::unknownDirectionIsOnlyLogged()
     QCOMPARE(describe(results), QString());
     QVERIFY(capture.contains(QStringLiteral("mbFinishCb err:0 devId1 rw2 startAddr1301 regcnt10")));
     QVERIFY(!capture.contains(QStringLiteral("dealMb")));
+}
+
+QString moduleUid(int index)
+{
+    return QStringLiteral("%1").arg(index, 24, 16, QLatin1Char('0'));
+}
+
+// One record more than the cap: the first module's record is gone, the
+// second one's is still there.
+void TestDispatcher::theOldestMqttRecordGivesWay()
+{
+    VirMbFunction::forgetModules();
+    QLoggingCategory::setFilterRules(QStringLiteral("log.info=false\nlog.debug=false"));
+    for (int k = 0; k <= VirMbFunction::kMaxMqttRecords; ++k) {
+        deliver(finished(1, 0xA300, 15, 0, validBlock(15)), moduleUid(k));
+    }
+    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-0", "sub-0")), moduleUid(0));
+    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-1", "sub-1")), moduleUid(1));
+    QCOMPARE(describe(results), QStringLiteral("0/2"));
+    QCOMPARE(results[0].uid, moduleUid(1));
+    QCOMPARE(results[0].mqtt.pubTopic, QStringLiteral("pub-1"));
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestDispatcher::floodOfFirstMqttBlocksKeepsMemoryBounded()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("log.info=false\nlog.debug=false"));
+    VirMbFunction::forgetModules();
+    const int flood = 25 * VirMbFunction::kMaxMqttRecords;
+    const qint64 before = TestSupport::residentKilobytes();
+    for (int k = 0; k < flood; ++k) {
+        deliver(finished(1, 0xA300, 15, 0, validBlock(15)), moduleUid(k));
+    }
+    const qint64 grown = TestSupport::residentKilobytes() - before;
+    qInfo("%d first blocks of new modules: %lld kB more resident", flood, grown);
+    QVERIFY2(grown < 8 * 1024 + TestSupport::kQuarantineKilobytes, qPrintable(QString::number(grown)));
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_GUILESS_MAIN(TestDispatcher)

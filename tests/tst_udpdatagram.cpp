@@ -1,9 +1,11 @@
 // The UDP datagram codec on plain bytes: request and search datagrams as they
 // must leave the machine, and what a reply decodes into, malformed ones included.
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "forgedreplies.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <vector>
@@ -12,19 +14,53 @@ namespace {
 // "YV", 0x00 and the uid 0123456789abcdef01234567.
 const char kReplyHeader[] = "5956000123456789abcdef01234567";
 
-// Appends the checksum the module would put at the end.
-QByteArray withChecksum(const QByteArray &bytes)
-{
-    const int checksum = calcCheckSum(bytes, bytes.size());
-    QByteArray datagram = bytes;
-    datagram.append(static_cast<char>((checksum >> 8) & 0xFF));
-    datagram.append(static_cast<char>(checksum & 0xFF));
-    return datagram;
-}
+using ForgedReplies::withChecksum;
 
-QByteArray reply(const char *pairsHex)
+QByteArray reply(const QByteArray &pairsHex)
 {
     return withChecksum(QByteArray::fromHex(QByteArray(kReplyHeader) + pairsHex));
+}
+
+// "0001,0002,..." as the hexadecimal of count registers 1, 2, ...
+QByteArray countingWords(int count)
+{
+    QByteArray hex;
+    for (int k = 1; k <= count; ++k) {
+        hex += QByteArray::number(k, 16).rightJustified(4, '0');
+    }
+    return hex;
+}
+
+QString countingList(int count)
+{
+    QStringList items;
+    for (int k = 1; k <= count; ++k) {
+        items << QString::number(k, 16);
+    }
+    return items.join(QLatin1Char(','));
+}
+
+// A write pair of `count` registers whose echoed request is `room` values
+// long, answered normally.
+QByteArray writePair(int count, int room)
+{
+    return QByteArray::number(7 + 2 * room, 16).rightJustified(2, '0') + "0110a200" +
+           QByteArray::number(count, 16).rightJustified(4, '0') +
+           QByteArray::number(2 * count & 0xFF, 16).rightJustified(2, '0') + countingWords(room) +
+           "060110a20000" + QByteArray::number(count & 0xFF, 16).rightJustified(2, '0');
+}
+
+// The datagram filled up to the most a UDP datagram carries with copies of
+// one pair, behind the header.
+QByteArray largestDatagramOf(const QByteArray &pairHex)
+{
+    QByteArray bytes = QByteArray::fromHex(kReplyHeader);
+    const QByteArray pair = QByteArray::fromHex(pairHex);
+    while (bytes.size() + pair.size() + 2 <= 65507) {
+        bytes.append(pair);
+    }
+    bytes.append(QByteArray(65507 - 2 - bytes.size(), '\0'));
+    return withChecksum(bytes);
 }
 
 QString hexList(const QVector<quint16> &values)
@@ -88,6 +124,8 @@ private slots:
     void replyPairsDecodeIntoRecords_data();
     void replyPairsDecodeIntoRecords();
     void truncatedRepliesNeverReadPastTheEnd();
+    void aDatagramYieldsBoundedRecords_data();
+    void aDatagramYieldsBoundedRecords();
 };
 
 void TestUdpDatagram::requestDatagramHasItsLayout_data()
@@ -265,6 +303,27 @@ void TestUdpDatagram::replyPairsDecodeIntoRecords_data()
                  "400110051f0001")
         << QStringList{"rw1 err0 dev1 starta000 count2 values[] read[1234,abcd]"};
     QTest::newRow("header only") << reply("") << QStringList();
+    QTest::newRow("read of 125 registers, the most Modbus allows")
+        << reply("060103a000007d"
+                 "fb0103fa" +
+                 countingWords(125))
+        << QStringList{"rw1 err0 dev1 starta000 count125 values[] read[" + countingList(125) + "]"};
+    QTest::newRow("read of 126 registers") << reply("060103a000007e"
+                                                    "03018302")
+                                           << QStringList();
+    QTest::newRow("read of no register") << reply("060103a0000000"
+                                                  "03018302")
+                                         << QStringList();
+    QTest::newRow("write of 123 registers, the most Modbus allows")
+        << reply(writePair(123, 123))
+        << QStringList{"rw0 err0 dev1 starta200 count123 values[" + countingList(123) + "] read[]"};
+    QTest::newRow("write of 124 registers") << reply(writePair(124, 124)) << QStringList();
+    QTest::newRow("write of no register") << reply(writePair(0, 0)) << QStringList();
+    QTest::newRow("written values beyond the echoed request") << reply(writePair(3, 1)) << QStringList();
+    QTest::newRow("zeros for a wrong byte count beyond the echoed request")
+        << reply("0b0110a2000005000001000a"
+                 "060110a2000005")
+        << QStringList();
 }
 
 void TestUdpDatagram::replyPairsDecodeIntoRecords()
@@ -298,6 +357,42 @@ void TestUdpDatagram::truncatedRepliesNeverReadPastTheEnd()
             describeAll(ModbusPortForUdpBroadcast::parseRevDatagram(raw.view(), &uid));
         QVERIFY2(unchecked.size() <= all.size(), qPrintable(QString::number(size)));
     }
+}
+
+void TestUdpDatagram::aDatagramYieldsBoundedRecords_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("records");
+    const QByteArray commit = "090110051f0001025a51"
+                              "060110051f0001";
+    QTest::newRow("sixteen pairs") << reply(commit.repeated(16)) << 16;
+    QTest::newRow("seventeen pairs") << reply(commit.repeated(17)) << 16;
+    QTest::newRow("largest datagram of commit pairs") << largestDatagramOf(commit) << 16;
+    QTest::newRow("largest datagram of overlapping writes of count 0xffff")
+        << ForgedReplies::largestOverlappingWrites(QStringLiteral("0123456789abcdef01234567")) << 0;
+}
+
+// Whatever a datagram holds, it makes at most kMaxRecordsPerDatagram records
+// of at most 125 values each.
+void TestUdpDatagram::aDatagramYieldsBoundedRecords()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, records);
+    QVERIFY(records <= ModbusPortForUdpBroadcast::kMaxRecordsPerDatagram);
+    QString uid;
+    QElapsedTimer clock;
+    clock.start();
+    const QVector<MB_DATA> decoded =
+        ModbusPortForUdpBroadcast::decodeReply(ExactBuffer(datagram).view(), &uid);
+    const qint64 elapsedMs = clock.elapsed();
+    QCOMPARE(decoded.size(), records);
+    int values = 0;
+    for (const MB_DATA &record : decoded) {
+        QVERIFY(record.dataUnit.valueCount() <= 125);
+        values += record.dataUnit.values().size() + record.readValues.size();
+    }
+    qInfo("%d bytes: %d records, %d values, decoded in %lld ms", datagram.size(), decoded.size(), values,
+          elapsedMs);
 }
 
 QTEST_GUILESS_MAIN(TestUdpDatagram)

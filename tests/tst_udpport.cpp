@@ -2,37 +2,102 @@
 // requests reaching modules on the segment, replies and forged datagrams.
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "finishrecorder.h"
+#include "forgedreplies.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <QtTest>
 
 namespace {
 const QString kForgedUid = QStringLiteral("0123456789abcdef01234567");
 const QString kSentinelUid = QStringLiteral("00000000000000000000beef");
+const QString kAllModules = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 
-QByteArray withChecksum(const QByteArray &bytes)
-{
-    const int checksum = calcCheckSum(bytes, bytes.size());
-    QByteArray datagram = bytes;
-    datagram.append(static_cast<char>((checksum >> 8) & 0xFF));
-    datagram.append(static_cast<char>(checksum & 0xFF));
-    return datagram;
-}
+using ForgedReplies::withChecksum;
 
 QByteArray reply(const QString &uid, const char *pairsHex)
 {
     return withChecksum(QByteArray::fromHex("595600" + uid.toLatin1() + pairsHex));
 }
 
-// A good reply with a read pair of one value.
+// A good reply with a read pair of one value: the answer to
+// readHoldingReg(0x0515, 1, kSentinelUid).
 QByteArray sentinelReply()
 {
     return reply(kSentinelUid, "06010305150001"
                                "0501030200aa");
 }
+
+// The datagrams and pairs the port's drop reports have counted so far.
+QPair<int, int> droppedSoFar(const TestSupport::MessageCapture &capture)
+{
+    static const QRegularExpression report(QStringLiteral("dropped (\\d+) datagrams and (\\d+) reply pairs"));
+    QPair<int, int> dropped{0, 0};
+    for (const TestSupport::MessageCapture::Message &message : capture.messages()) {
+        const QRegularExpressionMatch match = report.match(message.text);
+        if (match.hasMatch()) {
+            dropped.first += match.captured(1).toInt();
+            dropped.second += match.captured(2).toInt();
+        }
+    }
+    return dropped;
+}
+
+// Sends from the second tool address to the first one's reply port, as a
+// module on the first segment would answer.
+void forge(const QByteArray &datagram)
+{
+    static QUdpSocket forger;
+    if (forger.state() != QAbstractSocket::BoundState) {
+        forger.bind(QHostAddress(QStringLiteral("10.77.2.1")), 0);
+    }
+    forger.writeDatagram(datagram, QHostAddress(QStringLiteral("10.77.1.1")),
+                         ModbusPortForUdpBroadcast::kLocalPort);
+}
+
+// On its first record the receiver asks the second module and runs a nested
+// event loop, as a message box does; the second record arrives inside it, and
+// the receiver closes the port from there.
+class BoxOpeningReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    BoxOpeningReceiver(ModbusPortForUdpBroadcast *port, const QString &secondUid)
+        : port(port), secondUid(secondUid)
+    {
+        connect(port, SIGNAL(mbRwFinish_sig(MB_DATA, QString)), this, SLOT(record(MB_DATA, QString)));
+    }
+
+    QStringList uids;
+    bool nestedLoopEnded = false;
+
+public slots:
+    void record(MB_DATA, QString mcuUid)
+    {
+        uids << mcuUid;
+        if (uids.size() == 1) {
+            port->readHoldingReg(0xA200, 4, secondUid);
+            QEventLoop box;
+            nestedLoop = &box;
+            box.exec();
+            nestedLoop = nullptr;
+            nestedLoopEnded = true;
+        } else if (nestedLoop) {
+            port->closePort();
+            nestedLoop->quit();
+        }
+    }
+
+private:
+    ModbusPortForUdpBroadcast *port;
+    QString secondUid;
+    QEventLoop *nestedLoop = nullptr;
+};
 
 QStringList logTexts(const TestSupport::MessageCapture &capture)
 {
@@ -51,8 +116,13 @@ class TestUdpPort : public QObject
 private slots:
     void initTestCase();
     void bindsOneSocketPerBroadcastAddress();
+    void replyPortHeldByAnotherProgramIsReported_data();
+    void replyPortHeldByAnotherProgramIsReported();
     void forgedRepliesEmitNothing_data();
     void forgedRepliesEmitNothing();
+    void floodOfForgedRepliesIsLoggedInFewLines();
+    void writesToEveryModuleAreRefused();
+    void nestedLoopClosingThePortOnTheSecondCardIsSafe();
     void readAndWriteReachOnlyTheNamedModule();
     void exceptionsArriveAsOneAndTwo_data();
     void exceptionsArriveAsOneAndTwo();
@@ -78,13 +148,52 @@ void TestUdpPort::bindsOneSocketPerBroadcastAddress()
     QVERIFY(capture.contains(QStringLiteral("SearchDev eth bind ok \"10.77.1.1\"")));
     QVERIFY(capture.contains(QStringLiteral("SearchDev eth bind ok \"10.77.2.1\"")));
     capture.clear();
-    port.connectPort();
+    QCOMPARE(port.connectPort(), 0);
+    QVERIFY(!port.replyPortInUse());
     QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("SearchDev eth bind")), 0);
+}
+
+void TestUdpPort::replyPortHeldByAnotherProgramIsReported_data()
+{
+    QTest::addColumn<bool>("holderIsTheTool");
+    QTest::addColumn<int>("holderBindMode");
+    QTest::newRow("a second copy of the tool") << true << 0;
+    QTest::newRow("a program binding every address") << false << int(QAbstractSocket::DefaultForPlatform);
+    QTest::newRow("a program sharing the address")
+        << false << int(QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+}
+
+// Whoever holds the reply port, the port binds nothing, says so, and binds
+// once it is free again.
+void TestUdpPort::replyPortHeldByAnotherProgramIsReported()
+{
+    QFETCH(bool, holderIsTheTool);
+    QFETCH(int, holderBindMode);
+    QScopedPointer<ModbusPortForUdpBroadcast> firstCopy;
+    QScopedPointer<QUdpSocket> program;
+    if (holderIsTheTool) {
+        firstCopy.reset(new ModbusPortForUdpBroadcast(nullptr));
+    } else {
+        program.reset(new QUdpSocket);
+        QVERIFY(program->bind(QHostAddress::AnyIPv4, ModbusPortForUdpBroadcast::kLocalPort,
+                              QAbstractSocket::BindMode(holderBindMode)));
+    }
+    TestSupport::MessageCapture capture;
+    ModbusPortForUdpBroadcast port(nullptr);
+    QCOMPARE(port.connectPort(), -1);
+    QVERIFY(port.replyPortInUse());
+    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("SearchDev eth bind ok")), 0);
+    firstCopy.reset();
+    program.reset();
+    QCOMPARE(port.connectPort(), 0);
+    QVERIFY(!port.replyPortInUse());
+    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("SearchDev eth bind ok")), 3);
 }
 
 void TestUdpPort::forgedRepliesEmitNothing_data()
 {
     QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("droppedPairs");
     const QByteArray good = reply(kForgedUid, "060103a0000002"
                                               "070103041234abcd");
     QByteArray wrongMagic = good;
@@ -92,43 +201,109 @@ void TestUdpPort::forgedRepliesEmitNothing_data()
     wrongMagic[1] = 'T';
     QByteArray wrongChecksum = good;
     wrongChecksum[good.size() - 1] = static_cast<char>(good.at(good.size() - 1) ^ 1);
-    QTest::newRow("wrong magic") << withChecksum(wrongMagic.left(wrongMagic.size() - 2));
-    QTest::newRow("short") << good.left(16);
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("wrong checksum") << wrongChecksum;
+    QTest::newRow("wrong magic") << withChecksum(wrongMagic.left(wrongMagic.size() - 2)) << 0;
+    QTest::newRow("short") << good.left(16) << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("wrong checksum") << wrongChecksum << 0;
     QTest::newRow("request length beyond the end") << reply(kForgedUid, "ff0103a0000002"
-                                                                        "070103041234abcd");
+                                                                        "070103041234abcd")
+                                                   << 0;
     QTest::newRow("response length beyond the end") << reply(kForgedUid, "060103a0000002"
-                                                                         "ff0103041234abcd");
+                                                                         "ff0103041234abcd")
+                                                    << 0;
     QTest::newRow("read byte count beyond the end") << reply(kForgedUid, "060103a0000002"
-                                                                         "07010380123abcd");
+                                                                         "07010380123abcd")
+                                                    << 0;
     QTest::newRow("unknown request function") << reply(kForgedUid, "060104a0000002"
-                                                                   "070104041234abcd");
+                                                                   "070104041234abcd")
+                                              << 0;
+    QTest::newRow("read nobody asked for") << good << 1;
+    QTest::newRow("the awaited read answered by another module") << reply(kForgedUid, "06010305150001"
+                                                                                      "0501030200aa")
+                                                                 << 1;
+    QTest::newRow("the awaited module answering another block") << reply(kSentinelUid, "06010305160001"
+                                                                                       "0501030200aa")
+                                                                << 1;
+    QTest::newRow("restart confirmation nobody asked for")
+        << ForgedReplies::writeReply(kSentinelUid, 0x051F, {0x5AA2}) << 1;
 }
 
-// The forger sends from the second tool address to the first one's port, as
-// a module would answer; the sentinel that follows proves the forged datagram
-// has been handled before the recorder is read.
+// The sentinel that follows answers the one read the port sent: it proves the
+// forged datagram has been handled before the recorder is read.
 void TestUdpPort::forgedRepliesEmitNothing()
 {
     QFETCH(QByteArray, datagram);
+    QFETCH(int, droppedPairs);
     TestSupport::MessageCapture capture;
     ModbusPortForUdpBroadcast port(nullptr);
     FinishRecorder finished(&port);
-    QUdpSocket forger;
-    QVERIFY(forger.bind(QHostAddress(QStringLiteral("10.77.2.1")), 0));
-    const QHostAddress target(QStringLiteral("10.77.1.1"));
-    QCOMPARE(forger.writeDatagram(datagram, target, ModbusPortForUdpBroadcast::kLocalPort),
-             qint64(datagram.size()));
-    const QByteArray sentinel = sentinelReply();
-    QCOMPARE(forger.writeDatagram(sentinel, target, ModbusPortForUdpBroadcast::kLocalPort),
-             qint64(sentinel.size()));
+    QCOMPARE(port.readHoldingReg(0x0515, 1, kSentinelUid), 0);
+    forge(datagram);
+    forge(sentinelReply());
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.uids, QStringList{kSentinelUid});
-    const QString lengthLine = QStringLiteral("readFromudpSocket data： %1").arg(datagram.size());
-    QVERIFY2(logTexts(capture).filter(lengthLine).size() == 1, qPrintable(logTexts(capture).join('\n')));
-    // Contents never reach the log, not even the uid of the reply.
+    QCOMPARE(finished.records.first().readValues, QVector<quint16>{0xaa});
+    QTRY_COMPARE(droppedSoFar(capture), qMakePair(1, droppedPairs));
+    // Only the sentinel's length is logged, and no contents ever, not even
+    // the uid of a reply.
+    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("readFromudpSocket data：")), 1);
     QCOMPARE(logTexts(capture).filter(kForgedUid).size(), 0);
+}
+
+// Replies nobody asked for are counted, not logged one by one.
+void TestUdpPort::floodOfForgedRepliesIsLoggedInFewLines()
+{
+    const int flood = 2000;
+    TestSupport::MessageCapture capture;
+    ModbusPortForUdpBroadcast port(nullptr);
+    FinishRecorder finished(&port);
+    for (int k = 0; k < flood; ++k) {
+        forge(ForgedReplies::deviceInformationReply(kForgedUid, 0xFF));
+    }
+    QTRY_COMPARE(droppedSoFar(capture), qMakePair(flood, flood));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(capture.count(QtWarningMsg, QStringLiteral("reply pairs that answer no request")) <= 5);
+    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("readFromudpSocket")), 0);
+}
+
+// What a module with an erased identity reports is the uid that reaches every
+// module: a write to it would change them all.
+void TestUdpPort::writesToEveryModuleAreRefused()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(2, 16), qPrintable(modules.errorText()));
+    ModbusPortForUdpBroadcast port(nullptr);
+    FinishRecorder finished(&port);
+    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5AA2}, kAllModules), -1);
+    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kAllModules.toLower()), -1);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 7, 250}, kAllModules), -1);
+    // Reading from every module is the search, and it goes out.
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kAllModules), 0);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(describeExchange(modules.journal().first()), QStringLiteral("fc3 starta200 count4 values[]"));
+    QCOMPARE(modules.lines(QStringLiteral("dir"), QStringLiteral("rx")).size(), 2);
+    QCOMPARE(modules.lines(QStringLiteral("event"), QStringLiteral("restart")).size(), 0);
+}
+
+// Two network cards, a module behind each. Before results were handed out
+// from the event loop, the second card's socket delivered inside the first
+// one's handler, and closing the port there freed the first socket under it.
+void TestUdpPort::nestedLoopClosingThePortOnTheSecondCardIsSafe()
+{
+    UdpModules first;
+    QVERIFY2(first.start(1, 31, {}, 1), qPrintable(first.errorText()));
+    UdpModules second;
+    QVERIFY2(second.start(1, 32, {}, 2), qPrintable(second.errorText()));
+    ModbusPortForUdpBroadcast port(nullptr);
+    BoxOpeningReceiver receiver(&port, second.uids().first());
+    QCOMPARE(port.readHoldingReg(0xA200, 4, first.uids().first()), 0);
+    QTRY_VERIFY(receiver.nestedLoopEnded);
+    QCOMPARE(receiver.uids, (QStringList{first.uids().first(), second.uids().first()}));
+    // The port works on after the close.
+    FinishRecorder finished(&port);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, second.uids().first()), 0);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.uids, QStringList{second.uids().first()});
 }
 
 // Two modules on the segment; requests name the second one.
@@ -224,7 +399,7 @@ void TestUdpPort::exceptionsArriveAsOneAndTwo()
 }
 
 // The module spoils the checksum and sends a noise datagram before its
-// reply: both are read (their length is logged) and neither is emitted.
+// reply: both are read (and counted as dropped) and neither is emitted.
 void TestUdpPort::repliesSpoiledByTheModuleEmitNothing()
 {
     UdpModules modules;
@@ -236,7 +411,7 @@ void TestUdpPort::repliesSpoiledByTheModuleEmitNothing()
     ModbusPortForUdpBroadcast port(nullptr);
     FinishRecorder finished(&port);
     QCOMPARE(port.readHoldingReg(0xA200, 4, modules.uids().first()), 0);
-    QTRY_COMPARE(capture.count(QtInfoMsg, QStringLiteral("readFromudpSocket data：")), 2);
+    QTRY_COMPARE(droppedSoFar(capture), qMakePair(2, 0));
     QCOMPARE(finished.count(), 0);
     QCOMPARE(modules.lines(QStringLiteral("dir"), QStringLiteral("tx")).size(), 1);
 }

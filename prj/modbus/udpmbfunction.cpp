@@ -35,11 +35,12 @@ QByteArray UdPMbFunction::buildSearchFrame(QString mcuUid)
         uidBytes, getMbOriCommDataReadHoldingReg(kSearchStart, kSearchCount, kSearchDevId));
 }
 
+// A read like any other, so that the port knows which answers it asked for:
+// to the all-ones uid every module may answer it, each once.
 void UdPMbFunction::searchDevByEth(QString mcuUid)
 {
     LOG_INFO(kLogLabel) << "searchDevByEth";
-    const QByteArray frame = buildSearchFrame(mcuUid);
-    port->sendBroadcast(frame.constData(), frame.size(), ModbusPortForUdpBroadcast::kModulePort);
+    port->readHoldingReg(kSearchDevId, kSearchStart, kSearchCount, mcuUid);
 }
 
 int UdPMbFunction::readDevCommData(QString mcuUid)

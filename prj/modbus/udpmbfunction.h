@@ -8,7 +8,8 @@
 
 // The device functions over the local Ethernet segment. Every request is a
 // broadcast naming its module by uid; the all-ones uid reaches every module,
-// which is what the Ethernet search relies on.
+// which is what the Ethernet search relies on (and why nothing is written to
+// it: the port refuses).
 //
 // No meta-object of its own: it adds no signals or slots, and at run time its
 // class name reads as the base's.
@@ -21,6 +22,7 @@ public:
     // The 24-byte device-information read for the uid; empty for a uid that
     // is not 24 hexadecimal digits.
     static QByteArray buildSearchFrame(QString mcuUid);
+    // Sends that read through the port; nothing for a uid the port refuses.
     void searchDevByEth(QString mcuUid);
 
     // A search for that uid; the request always counts as accepted.

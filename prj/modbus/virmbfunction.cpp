@@ -162,6 +162,7 @@ DEV_COMM_DATA_A000 decodeDevCommData(const QVector<quint16> &regs)
 } // namespace
 
 std::map<QString, std::unique_ptr<MQTT_CONF>> VirMbFunction::curMqttConf;
+std::deque<QString> VirMbFunction::mqttRecordOrder;
 
 VirMbFunction::VirMbFunction(QObject *parent)
     : QObject(parent), regTable{{0x0515, 10},  {0xA100, 27},  {0xA200, 4},  {0xA300, 15}, {0xA400, 120},
@@ -174,6 +175,7 @@ VirMbFunction::~VirMbFunction() = default;
 void VirMbFunction::forgetModules()
 {
     curMqttConf.clear();
+    mqttRecordOrder.clear();
 }
 
 int VirMbFunction::readUartConf(QString)
@@ -457,6 +459,22 @@ void VirMbFunction::dealDevCommDataRead(const MB_DATA &curMbData, const QString 
     emitResult(0, R_DEV_COMM_DATA_A000_V1, &data, uidWordsToString(data.uid0, data.uid1, data.uid2));
 }
 
+MQTT_CONF &VirMbFunction::freshMqttRecord(const QString &mcuUid)
+{
+    std::unique_ptr<MQTT_CONF> &record = curMqttConf[mcuUid];
+    if (record) {
+        *record = MQTT_CONF();
+        return *record;
+    }
+    record = std::make_unique<MQTT_CONF>();
+    mqttRecordOrder.push_back(mcuUid);
+    if (mqttRecordOrder.size() > static_cast<size_t>(kMaxMqttRecords)) {
+        curMqttConf.erase(mqttRecordOrder.front());
+        mqttRecordOrder.pop_front();
+    }
+    return *record;
+}
+
 void VirMbFunction::dealMqttRead(int blockIndex, const MB_DATA &curMbData, const QString &mcuUid)
 {
     const int tag = kMqttBlockTags[blockIndex - REG_MQTT_CONF_1];
@@ -465,13 +483,7 @@ void VirMbFunction::dealMqttRead(int blockIndex, const MB_DATA &curMbData, const
         if (curMbData.err != 0) {
             emitResult(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid, tag);
         } else if (complete && curMbData.readValues.at(0) == 1) {
-            std::unique_ptr<MQTT_CONF> &record = curMqttConf[mcuUid];
-            if (record) {
-                *record = MQTT_CONF();
-            } else {
-                record = std::make_unique<MQTT_CONF>();
-            }
-            decodeMqttPart1(curMbData.readValues, *record);
+            decodeMqttPart1(curMbData.readValues, freshMqttRecord(mcuUid));
         }
         return;
     }

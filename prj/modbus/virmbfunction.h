@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -135,6 +136,9 @@ public:
     };
     Q_ENUM(EFUNC)
 
+    // MQTT records under assembly kept at most; the oldest gives way.
+    static constexpr int kMaxMqttRecords = 4096;
+
     explicit VirMbFunction(QObject *parent = nullptr);
     ~VirMbFunction() override;
 
@@ -178,11 +182,16 @@ private:
     void emitResult(int err, EFUNC func, void *pData, const QString &mcuUid, int mqttBlockTag = 0);
     void dealDevCommDataRead(const MB_DATA &curMbData, const QString &mcuUid);
     void dealMqttRead(int blockIndex, const MB_DATA &curMbData, const QString &mcuUid);
+    static MQTT_CONF &freshMqttRecord(const QString &mcuUid);
 
     // The MQTT records under assembly across blocks 3 to 6, one per module
     // uid and shared by every device-function object. Keyed by uid because
     // the answers of many modules on one segment interleave: a single record
     // would mix one module's texts into another's. A record is reset at each
-    // accepted first block of its module and stays readable until then.
+    // accepted first block of its module and stays readable until then, or
+    // until kMaxMqttRecords younger records have made it give way (a module
+    // reads its four blocks in one go, so only a flood gets that far).
     static std::map<QString, std::unique_ptr<MQTT_CONF>> curMqttConf;
+    // The uids of curMqttConf, oldest record first.
+    static std::deque<QString> mqttRecordOrder;
 };

@@ -71,6 +71,18 @@ private:
     QtMessageHandler previous;
 };
 
+// VmRSS of this process from /proc/self/status, in kilobytes; -1 when unknown.
+qint64 residentKilobytes();
+
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default) before
+// reusing it, so resident memory grows by up to that much without any leak:
+// memory bounds allow for it in the sanitizer build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kQuarantineKilobytes = 256 * 1024;
+#else
+constexpr qint64 kQuarantineKilobytes = 0;
+#endif
+
 // Starts a program on a segment of the private network (scripts/on-segment).
 void startOnSegment(QProcess &process, const QString &program, const QStringList &arguments, int segment = 1);
 

@@ -21,7 +21,6 @@ const int kMinReplySize = kHeaderSize + kChecksumSize;
 // Room for the answers of a thousand modules to a search and their
 // follow-up reads (the system may cap it lower: net.core.rmem_max on Linux).
 const int kReceiveBufferBytes = 8 * 1024 * 1024;
-const int kDatagramsPerPass = 32;
 // A pair is only looked for where its seven header bytes (L1, device,
 // function, start, count) still lie before the checksum.
 const int kPairSearchMargin = 8;
@@ -74,7 +73,11 @@ struct PairBounds
 bool decodeReadPair(const QByteArray &datagram, const PairBounds &pair, MB_DATA *record)
 {
     record->rw = 1;
-    record->dataUnit.setValueCount(wordAt(datagram, pair.i + 5));
+    const int count = wordAt(datagram, pair.i + 5);
+    if (count < 1 || count > ModbusPortForUdpBroadcast::kMaxReadCount) {
+        return false;
+    }
+    record->dataUnit.setValueCount(static_cast<uint>(count));
     const quint8 responseFunction = byteAt(datagram, pair.j + 2);
     if (responseFunction == FcReadHolding) {
         if (pair.j + 4 > pair.end) {
@@ -104,12 +107,17 @@ bool decodeWritePair(const QByteArray &datagram, const PairBounds &pair, MB_DATA
             return false;
         }
         const int count = wordAt(datagram, pair.i + 5);
+        // The echoed request must have room for its values (they end where
+        // the response begins), so a count can never make more values than
+        // the datagram has bytes.
+        if (count < 1 || count > ModbusPortForUdpBroadcast::kMaxWriteCount ||
+            pair.i + 8 + 2 * count > pair.j) {
+            return false;
+        }
         // A byte count that disagrees with the register count leaves the
         // values unknown: they are reported as zeros.
         if (byteAt(datagram, pair.i + 7) != 2 * count) {
             values = QVector<quint16>(count, 0);
-        } else if (pair.i + 8 + 2 * count > pair.end) {
-            return false;
         } else {
             values = wordsAt(datagram, pair.i + 8, count);
         }
@@ -158,6 +166,9 @@ bool isRequestFunction(quint8 function)
 
 ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent) : VirModbusPort(parent)
 {
+    dropReportTimer.setSingleShot(true);
+    dropReportTimer.setInterval(kDropReportIntervalMs);
+    connect(&dropReportTimer, &QTimer::timeout, this, &ModbusPortForUdpBroadcast::reportDropped);
     initUdpSockets();
 }
 
@@ -168,17 +179,20 @@ ModbusPortForUdpBroadcast::~ModbusPortForUdpBroadcast()
 
 int ModbusPortForUdpBroadcast::connectPort()
 {
+    forgetExchanges();
     initUdpSockets();
-    return 0;
+    return udpSockets.isEmpty() ? -1 : 0;
 }
 
 bool ModbusPortForUdpBroadcast::replyPortInUse() const
 {
-    return false;
+    return udpSockets.isEmpty() && bindRefusedInUse;
 }
 
 void ModbusPortForUdpBroadcast::closePort()
 {
+    reportDropped();
+    forgetExchanges();
     interfacesLookedAt = false;
     const QList<QUdpSocket *> sockets = udpSockets;
     udpSockets.clear();
@@ -188,20 +202,26 @@ void ModbusPortForUdpBroadcast::closePort()
     }
 }
 
+void ModbusPortForUdpBroadcast::forgetExchanges()
+{
+    tracker.forget();
+    finished.clear();
+}
+
+// Deleted at once: no handler of a socket calls anything outside this class
+// (results are handed out later, from the event loop), so whoever closes the
+// port cannot be running inside one.
 void ModbusPortForUdpBroadcast::releaseSocket(QUdpSocket *socket)
 {
     disconnect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
     socket->disconnectFromHost();
     socket->abort();
-    // The socket whose readyRead() is being handled is deleted by that handler
-    // once its loop is over (a receiver may close the port from its slot).
-    if (socket != readingSocket) {
-        delete socket;
-    }
+    delete socket;
 }
 
 void ModbusPortForUdpBroadcast::initUdpSockets()
 {
+    bindRefusedInUse = false;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &networkInterface : interfaces) {
         const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
@@ -217,8 +237,12 @@ void ModbusPortForUdpBroadcast::initUdpSockets()
 void ModbusPortForUdpBroadcast::bindEntry(const QNetworkAddressEntry &entry)
 {
     auto *socket = new QUdpSocket;
-    if (!socket->bind(entry.ip(), kLocalPort)) {
+    // Never shared: with SO_REUSEADDR (or Windows' default sharing) a second
+    // copy of the tool would bind as well and the replies would be split
+    // between the two without either noticing.
+    if (!socket->bind(entry.ip(), kLocalPort, QAbstractSocket::DontShareAddress)) {
         LOG_INFO(kLogLabel) << "SearchDev eth bind err" << entry.ip().toString() << socket;
+        bindRefusedInUse = bindRefusedInUse || socket->error() == QAbstractSocket::AddressInUseError;
         delete socket;
         return;
     }
@@ -233,23 +257,6 @@ void ModbusPortForUdpBroadcast::bindEntry(const QNetworkAddressEntry &entry)
     boundEntries.append(entry);
 }
 
-void ModbusPortForUdpBroadcast::sendBroadcast(const char *data, int len, quint16 port)
-{
-    // Asking the system for its interfaces costs more than the sends
-    // themselves, and a module's answer to a search is followed by up to
-    // seven requests at once: the sends of one pass of the event loop share
-    // one look, and the first send of the next pass looks again.
-    if (!interfacesLookedAt) {
-        initUdpSockets();
-        interfacesLookedAt = true;
-        QTimer::singleShot(0, this, [this]() { interfacesLookedAt = false; });
-    }
-    const QHostAddress destination(QString::fromLatin1(kBroadcastAddress));
-    for (QUdpSocket *socket : qAsConst(udpSockets)) {
-        socket->writeDatagram(data, len, destination, port);
-    }
-}
-
 int ModbusPortForUdpBroadcast::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data,
                                                QString mcuUid)
 {
@@ -259,15 +266,9 @@ int ModbusPortForUdpBroadcast::writeHoldingReg(int startAddress, ushort cnt, QVe
 int ModbusPortForUdpBroadcast::writeHoldingReg(uchar devId, int startAddress, ushort cnt,
                                                QVector<quint16> data, QString mcuUid)
 {
-    bool ok = false;
-    const QByteArray uidBytes = mcuUidToBytes(mcuUid, &ok);
-    if (!ok) {
-        return -1;
-    }
-    const QByteArray datagram =
-        buildRequestDatagram(uidBytes, getMbOriCommDataWriteHoldingReg(startAddress, cnt, data, devId));
-    sendBroadcast(datagram.constData(), datagram.size(), kModulePort);
-    return 0;
+    const UdpRequestTracker::Request request{QString(), devId, UdpRequestTracker::Write,
+                                             static_cast<quint16>(startAddress), cnt};
+    return sendRequest(request, mcuUid, getMbOriCommDataWriteHoldingReg(startAddress, cnt, data, devId));
 }
 
 int ModbusPortForUdpBroadcast::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
@@ -277,15 +278,63 @@ int ModbusPortForUdpBroadcast::readHoldingReg(int startAddress, ushort cnt, QStr
 
 int ModbusPortForUdpBroadcast::readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid)
 {
+    const UdpRequestTracker::Request request{QString(), devId, UdpRequestTracker::Read,
+                                             static_cast<quint16>(startAddress), cnt};
+    return sendRequest(request, mcuUid, getMbOriCommDataReadHoldingReg(startAddress, cnt, devId));
+}
+
+int ModbusPortForUdpBroadcast::sendRequest(const UdpRequestTracker::Request &request, const QString &mcuUid,
+                                           const QByteArray &pdu)
+{
     bool ok = false;
     const QByteArray uidBytes = mcuUidToBytes(mcuUid, &ok);
     if (!ok) {
         return -1;
     }
-    const QByteArray datagram =
-        buildRequestDatagram(uidBytes, getMbOriCommDataReadHoldingReg(startAddress, cnt, devId));
-    sendBroadcast(datagram.constData(), datagram.size(), kModulePort);
+    UdpRequestTracker::Request tracked = request;
+    tracked.uid = QString::fromLatin1(uidBytes.toHex());
+    // The all-ones uid is what a module with an erased identity reports as
+    // well; a write to it would change every module on the segment.
+    if (tracked.direction == UdpRequestTracker::Write && UdpRequestTracker::isAllModules(tracked.uid)) {
+        LOG_WARN(kLogLabel) << "write to every module refused";
+        return -1;
+    }
+    if (!tracker.track(tracked)) {
+        LOG_WARN(kLogLabel) << "request refused: too many requests wait for their answers";
+        return -1;
+    }
+    sendDatagram(buildRequestDatagram(uidBytes, pdu), tracked.uid);
     return 0;
+}
+
+void ModbusPortForUdpBroadcast::lookAtInterfacesOncePerPass()
+{
+    // Asking the system for its interfaces costs more than the sends
+    // themselves, and a module's answer to a search is followed by up to
+    // seven requests at once: the sends of one pass of the event loop share
+    // one look, and the first send of the next pass looks again.
+    if (interfacesLookedAt) {
+        return;
+    }
+    initUdpSockets();
+    interfacesLookedAt = true;
+    QTimer::singleShot(0, this, [this]() { interfacesLookedAt = false; });
+}
+
+// A module that has answered is addressed only through the interfaces it
+// answered on: a write carries the MQTT password and the device secret,
+// which have no business on the other networks. A search, and a request to
+// a module never heard from, goes out on every interface.
+void ModbusPortForUdpBroadcast::sendDatagram(const QByteArray &datagram, const QString &uid)
+{
+    lookAtInterfacesOncePerPass();
+    const QList<QHostAddress> answeredThrough = tracker.addressesOf(uid);
+    const QHostAddress destination(QString::fromLatin1(kBroadcastAddress));
+    for (QUdpSocket *socket : qAsConst(udpSockets)) {
+        if (answeredThrough.isEmpty() || answeredThrough.contains(socket->localAddress())) {
+            socket->writeDatagram(datagram, destination, kModulePort);
+        }
+    }
 }
 
 QByteArray ModbusPortForUdpBroadcast::buildRequestDatagram(const QByteArray &uidBytes, const QByteArray &pdu)
@@ -328,7 +377,7 @@ QVector<MB_DATA> ModbusPortForUdpBroadcast::parseRevDatagram(const QByteArray &d
                                longAt(datagram, kUidOffset + 8));
     const int end = datagram.size() - kChecksumSize;
     int i = kHeaderSize;
-    while (i < datagram.size() - kPairSearchMargin) {
+    while (i < datagram.size() - kPairSearchMargin && records.size() < kMaxRecordsPerDatagram) {
         // Unknown bytes are stepped over one at a time until a request
         // function code lines up.
         if (!isRequestFunction(byteAt(datagram, i + 2))) {
@@ -356,31 +405,95 @@ QVector<MB_DATA> ModbusPortForUdpBroadcast::decodeReply(const QByteArray &datagr
 
 void ModbusPortForUdpBroadcast::readFromudpSocket()
 {
-    LOG_INFO(kLogLabel) << "readFromudpSocket rev ";
     auto *socket = qobject_cast<QUdpSocket *>(sender());
-    if (!socket || !udpSockets.contains(socket)) {
-        return;
+    if (socket && udpSockets.contains(socket)) {
+        readPending(socket);
     }
-    QUdpSocket *const outerSocket = readingSocket;
-    readingSocket = socket;
-    // A bounded share per call: while a thousand modules keep answering, the
-    // socket would never run dry and the window's timers would not run. The
-    // socket signals again for what is left, in the next pass of the loop.
-    int handled = 0;
-    while (handled++ < kDatagramsPerPass && udpSockets.contains(socket) && socket->hasPendingDatagrams()) {
-        const QByteArray datagram = socket->receiveDatagram().data();
-        // Only the length: read and write pairs carry MQTT credentials.
-        LOG_INFO(kLogLabel) << "readFromudpSocket data：" << datagram.size();
-        QString replyUid;
-        const QVector<MB_DATA> records = decodeReply(datagram, &replyUid);
-        for (const MB_DATA &record : records) {
-            emit mbRwFinish_sig(record, replyUid);
+}
+
+// Reads the socket until it is empty, keeping the answers to our requests.
+// Nothing here calls a receiver: a receiver may open a nested event loop or
+// close the port, and neither may happen while a socket's handler runs. The
+// socket is read here only: the toolkit stops signalling a socket that once
+// signalled without being read, so a read from elsewhere that empties it
+// first would leave it deaf.
+void ModbusPortForUdpBroadcast::readPending(QUdpSocket *socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        takeDatagram(socket->receiveDatagram().data(), socket->localAddress());
+    }
+    if (!finished.isEmpty()) {
+        scheduleDelivery();
+    }
+}
+
+void ModbusPortForUdpBroadcast::takeDatagram(const QByteArray &datagram, const QHostAddress &localAddress)
+{
+    QString replyUid;
+    const QVector<MB_DATA> records = decodeReply(datagram, &replyUid);
+    int accepted = 0;
+    for (const MB_DATA &record : records) {
+        if (tracker.accept(record, replyUid)) {
+            finished.enqueue({record, replyUid});
+            ++accepted;
         }
     }
-    readingSocket = outerSocket;
-    if (!udpSockets.contains(socket) && socket != readingSocket) {
-        // Released by closePort from a receiver's slot; this handler runs
-        // inside the socket's own signal, so it goes once the handler returns.
-        socket->deleteLater();
+    if (accepted == 0) {
+        countDropped(1, records.size());
+        return;
     }
+    countDropped(0, records.size() - accepted);
+    tracker.noteAnswer(replyUid, localAddress);
+    // Only the length: read and write pairs carry MQTT credentials.
+    LOG_INFO(kLogLabel) << "readFromudpSocket data：" << datagram.size();
+}
+
+void ModbusPortForUdpBroadcast::scheduleDelivery()
+{
+    if (!deliveryScheduled) {
+        deliveryScheduled = true;
+        QMetaObject::invokeMethod(this, &ModbusPortForUdpBroadcast::deliverFinished, Qt::QueuedConnection);
+    }
+}
+
+// At most one share per pass of the event loop. The next call is queued
+// before each receiver runs, so a receiver that opens a nested event loop (a
+// message box) does not hold up the others, and the exchanges still start in
+// the order they arrived. A receiver that closes the port empties the queue,
+// which ends this loop too.
+void ModbusPortForUdpBroadcast::deliverFinished()
+{
+    deliveryScheduled = false;
+    for (int delivered = 0; delivered < kRecordsPerPass && !finished.isEmpty(); ++delivered) {
+        const Finished next = finished.dequeue();
+        if (!finished.isEmpty()) {
+            scheduleDelivery();
+        }
+        emit mbRwFinish_sig(next.record, next.mcuUid);
+    }
+}
+
+// A flood of forged datagrams makes one log line per period, not one each.
+void ModbusPortForUdpBroadcast::countDropped(int datagrams, int pairs)
+{
+    if (datagrams == 0 && pairs == 0) {
+        return;
+    }
+    droppedDatagrams += datagrams;
+    droppedPairs += pairs;
+    if (!dropReportTimer.isActive()) {
+        dropReportTimer.start();
+    }
+}
+
+void ModbusPortForUdpBroadcast::reportDropped()
+{
+    dropReportTimer.stop();
+    if (droppedDatagrams == 0 && droppedPairs == 0) {
+        return;
+    }
+    LOG_WARN(kLogLabel) << "dropped" << droppedDatagrams << "datagrams and" << droppedPairs
+                        << "reply pairs that answer no request";
+    droppedDatagrams = 0;
+    droppedPairs = 0;
 }
