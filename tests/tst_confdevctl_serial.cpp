@@ -68,9 +68,10 @@ void TestConfdevctlSerial::cleanup()
 bool TestConfdevctlSerial::startModule(const QStringList &extra)
 {
     module = std::make_unique<SerialModule>(
-        pty->second(), QStringList{QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
-                                   QStringLiteral("--restart-ms"), QStringLiteral("300")} +
-                           extra);
+        pty->second(),
+        QStringList{QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
+                    QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--strict")} +
+            extra);
     return module->isReady();
 }
 
@@ -107,7 +108,7 @@ void TestConfdevctlSerial::setShouldWriteCommitAndVerifyTheAddress()
     QVERIFY(set.out.contains(QRegularExpression(QStringLiteral("uart +written and verified"))));
     QVERIFY(set.out.contains(QRegularExpression(QStringLiteral("eth +unchanged"))));
     const QList<QJsonObject> requests = module->requests();
-    QCOMPARE(describe(requests).mid(7).join(QLatin1Char(' ')), QStringLiteral("16@515 6@51f=5a51 3@515"));
+    QCOMPARE(describe(requests).mid(7).join(QLatin1Char(' ')), QStringLiteral("16@515 16@51f=5a51 3@515"));
     QCOMPARE(requests.at(7).value(QStringLiteral("values")).toArray().at(2).toInt(), 7);
     QCOMPARE(module->events(QStringLiteral("commit")).size(), 1);
 

@@ -137,7 +137,7 @@ public:
     Q_ENUM(EFUNC)
 
     // MQTT records under assembly kept at most; the oldest gives way.
-    static constexpr int kMaxMqttRecords = 4096;
+    static constexpr int kMaxMqttRecords = 10000;
 
     explicit VirMbFunction(QObject *parent = nullptr);
     ~VirMbFunction() override;

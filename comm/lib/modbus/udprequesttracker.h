@@ -23,11 +23,13 @@ public:
     // milliseconds; the answers of a thousand modules to one search take
     // about a second to arrive.
     static constexpr int kReplyWaitMs = 5000;
-    // A search of a thousand modules is followed by up to eight reads each.
-    static constexpr int kMaxOutstandingRequests = 16384;
+    // An installation may hold ten thousand modules on one segment (the most
+    // the window lists), and each answer to a search is followed by up to
+    // eight reads.
+    static constexpr int kMaxModulesPerSearch = 10000;
+    static constexpr int kMaxKnownModules = 10000;
+    static constexpr int kMaxOutstandingRequests = 9 * kMaxModulesPerSearch;
     static constexpr int kMaxOutstandingSearches = 8;
-    static constexpr int kMaxModulesPerSearch = 4096;
-    static constexpr int kMaxKnownModules = 4096;
 
     enum Direction { Write = 0, Read = 1 }; // the values of MB_DATA::rw
 
