@@ -107,6 +107,20 @@ QByteArray largestOverlappingWrites(const QString &uid)
     return withChecksum(bytes);
 }
 
+QString forgedUid(int index)
+{
+    return QStringLiteral("f0%1").arg(index, 22, 16, QLatin1Char('0'));
+}
+
+QList<QByteArray> burstOfNewModules(int count, quint32 interfaceMask)
+{
+    QList<QByteArray> datagrams;
+    for (int k = 0; k < count; ++k) {
+        datagrams << deviceInformationReply(forgedUid(k), interfaceMask);
+    }
+    return datagrams;
+}
+
 bool sendFromSegment(const QList<QByteArray> &datagrams, const QString &address, int segment)
 {
     QTemporaryFile file;

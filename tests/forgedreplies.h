@@ -25,6 +25,11 @@ QByteArray deviceInformationReply(const QString &uid, quint32 interfaceMask);
 // 0xFFFF that overlap one another, with a checksum that fits.
 QByteArray largestOverlappingWrites(const QString &uid);
 
+// A uid no real module has, one for each index.
+QString forgedUid(int index);
+// Device-information replies of `count` modules nobody has heard of.
+QList<QByteArray> burstOfNewModules(int count, quint32 interfaceMask);
+
 // Sends the datagrams from a segment of the private network to `address`
 // at the tool's reply port; true once every one has left.
 bool sendFromSegment(const QList<QByteArray> &datagrams, const QString &address, int segment);

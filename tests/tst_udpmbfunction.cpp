@@ -183,20 +183,6 @@ int writesNaming(const QList<QJsonObject> &lines, const QString &uid)
     return count;
 }
 
-QString forgedUid(int index)
-{
-    return QStringLiteral("f0%1").arg(index, 22, 16, QLatin1Char('0'));
-}
-
-QList<QByteArray> burstOfNewModules(int count, quint32 interfaceMask)
-{
-    QList<QByteArray> datagrams;
-    for (int k = 0; k < count; ++k) {
-        datagrams << ForgedReplies::deviceInformationReply(forgedUid(k), interfaceMask);
-    }
-    return datagrams;
-}
-
 QSet<QString> uidsOf(const QList<QJsonObject> &lines)
 {
     QSet<QString> uids;

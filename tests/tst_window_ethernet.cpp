@@ -1,9 +1,11 @@
+#include "forgedreplies.h"
 #include "messageboxwatcher.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "comm/lib/modbus/udprequesttracker.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -76,6 +78,37 @@ QString textIn(const QVector<int> &block, int firstRegister)
     return QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
 }
 
+// The modules of the hostile-datagram tests, known before they start.
+const int kHostileSeed = 30;
+const qint64 kFloodMemoryBoundKilobytes = 64 * 1024;
+const char kToolAddress[] = "10.77.1.1";
+
+QString hostileModuleUid()
+{
+    return ModsimRun::listModules({QStringLiteral("--modules"), QStringLiteral("2"), QStringLiteral("--seed"),
+                                   QString::number(kHostileSeed)})
+        .first()
+        .value(QStringLiteral("uid"))
+        .toString();
+}
+
+// Every cell of the list, row by row.
+QStringList listTexts(const WindowDriver &driver)
+{
+    QStringList texts;
+    for (int row = 0; row < driver.rows(); ++row) {
+        for (int column = 0; column < driver.list()->model()->columnCount(); ++column) {
+            texts << driver.cell(row, column);
+        }
+    }
+    return texts;
+}
+
+int requestsReceived(const UdpModules &modules)
+{
+    return modules.lines(QStringLiteral("dir"), QStringLiteral("rx")).size();
+}
+
 QString moduleIp(int index)
 {
     return QStringLiteral("192.168.001.%1").arg(10 + index, 3, 10, QLatin1Char('0'));
@@ -97,6 +130,12 @@ private slots:
     void emptySegmentReportsFailure();
     void lateModuleIsCachedButNotListed();
     void closingDuringTheWaitEmptiesTheList();
+    void hostileDatagramsChangeNothing_data();
+    void hostileDatagramsChangeNothing();
+    void datagramsBeforeConnectingShowNothing();
+    void moduleWithoutIdentityIsNeverListed();
+    void manyFailingModulesShowOneBox();
+    void closingWhileABoxIsOpenIsSafe();
 
 private:
     void openEthernet(WindowDriver &driver);
@@ -352,6 +391,185 @@ void TestWindowEthernet::closingDuringTheWaitEmptiesTheList()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.titles(), QStringList{QStringLiteral("失败")}, kWaitMs);
     QCOMPARE(driver.rows(), 0);
     QVERIFY(driver.button("btnConnDev")->isEnabled());
+}
+
+// Datagrams from somebody on the segment, while the window is connected to
+// two real modules: nothing they say is believed, shown or answered, and a
+// search afterwards finds the real modules as before.
+void TestWindowEthernet::hostileDatagramsChangeNothing_data()
+{
+    using namespace ForgedReplies;
+    QTest::addColumn<QList<QByteArray>>("datagrams");
+    const QString listed = hostileModuleUid();
+    const QString forged = forgedUid(0);
+    QVector<quint16> uart = {1, 1, 99, 1, 0, 96, 0, 1000, 0, 0};
+    QVector<quint16> mqttFirst(15, 0);
+    mqttFirst[0] = 1;
+    QTest::newRow("device information of a new module")
+        << QList<QByteArray>{deviceInformationReply(forged, 0xFF)};
+    QTest::newRow("settings of a listed module") << QList<QByteArray>{
+        readReply(listed, 0x0515, uart), readReply(listed, 0xA200, {1, 1, 7, 1000}),
+        readReply(listed, 0xA300, mqttFirst), readReply(listed, 0xA500, QVector<quint16>(120, 0x4141))};
+    QTest::newRow("write confirmations for a listed module")
+        << QList<QByteArray>{writeReply(listed, 0x0515, uart), writeReply(listed, 0x051F, {COMMIT_CMD})};
+    QTest::newRow("restart confirmation for a listed module")
+        << QList<QByteArray>{writeReply(listed, 0x051F, {RESTART_CMD})};
+    QTest::newRow("restart confirmation for an unknown uid")
+        << QList<QByteArray>{writeReply(forged, 0x051F, {RESTART_CMD})};
+    QList<QByteArray> errors;
+    for (int k = 0; k < 100; ++k) {
+        errors << readExceptionReply(listed, 0x0515, 10);
+    }
+    QTest::newRow("100 error replies in a burst") << errors;
+    QTest::newRow("a burst of new uids") << burstOfNewModules(2000, 0xFF);
+    QTest::newRow("the largest datagram of overlapping writes")
+        << QList<QByteArray>{largestOverlappingWrites(forged)};
+}
+
+void TestWindowEthernet::hostileDatagramsChangeNothing()
+{
+    QFETCH(QList<QByteArray>, datagrams);
+    UdpModules modules;
+    QVERIFY2(modules.start(2, kHostileSeed), qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到2台")), kWaitMs);
+    const int requestsOfASearch = requestsReceived(modules);
+    const QStringList listed = listTexts(driver);
+    // Until then any module may still answer the search (and would be asked
+    // for its settings): past it, nothing the segment says is asked for.
+    QTest::qWait(UdpRequestTracker::kReplyWaitMs);
+    const qint64 residentBefore = TestSupport::residentKilobytes();
+
+    QVERIFY(ForgedReplies::sendFromSegment(datagrams, QLatin1String(kToolAddress), 1));
+    // The window reads them as they come, long before a user clicks again.
+    QTest::qWait(200);
+    driver.button("btnEthSearchDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.button("btnEthSearchDev")->isEnabled(), kWaitMs);
+    const qint64 grownKilobytes = TestSupport::residentKilobytes() - residentBefore;
+
+    QCOMPARE(boxes.titles(), QStringList());
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QCOMPARE(listTexts(driver), listed);
+    QCOMPARE(driver.hints().last(), QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备"));
+    // Only the second search and its follow-up reads went out.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsReceived(modules), 2 * requestsOfASearch, kWaitMs);
+    QVERIFY2(grownKilobytes < kFloodMemoryBoundKilobytes + TestSupport::kQuarantineKilobytes,
+             qPrintable(QString::number(grownKilobytes)));
+}
+
+// Replies arrive before any interface is open (the sockets are bound when
+// the window is built): no box, nothing sent because of them, and the
+// search that follows lists the real module only.
+void TestWindowEthernet::datagramsBeforeConnectingShowNothing()
+{
+    using namespace ForgedReplies;
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 31), qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QList<QByteArray> replies = burstOfNewModules(50, 0xFF);
+    for (int k = 0; k < 500; ++k) {
+        replies << readReply(forgedUid(k), 0x0515, {1, 1, 1, 1, 0, 96, 0, 1000, 0, 0});
+    }
+    QVERIFY(sendFromSegment(replies, QLatin1String(kToolAddress), 1));
+    QTest::qWait(200);
+    QCOMPARE(boxes.titles(), QStringList());
+    QCOMPARE(requestsReceived(modules), 0);
+    openEthernet(driver);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().size(), 2, kWaitMs);
+    QCOMPARE(boxes.titles(), QStringList());
+    QCOMPARE(driver.hints(),
+             (QStringList{QStringLiteral("使用以太网配置"), QStringLiteral("获取到1台设备配置信息")}));
+    QCOMPARE(driver.rows(), 1);
+    QCOMPARE(driver.cell(0, 0), modules.uids().first());
+}
+
+// A module whose identity memory is erased answers the search as the
+// all-ones uid: it is named in the hint box, never listed, never asked for
+// anything, and no write can reach every module through it.
+void TestWindowEthernet::moduleWithoutIdentityIsNeverListed()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(2, 32), qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到2台")), kWaitMs);
+    const int requestsOfASearch = requestsReceived(modules);
+
+    driver.button("btnEthSearchDev")->click();
+    QVERIFY(ForgedReplies::sendFromSegment(
+        {ForgedReplies::deviceInformationReply(QStringLiteral("ffffffffffffffffffffffff"), 0xFF)},
+        QLatin1String(kToolAddress), 1));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.button("btnEthSearchDev")->isEnabled(), kWaitMs);
+    QVERIFY(driver.hints().contains(QStringLiteral(
+        "有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，无法通过网络配置，请通过该设备的串口配置")));
+    QCOMPARE(driver.rows(), 2);
+    QVERIFY(!listTexts(driver).contains(QStringLiteral("ffffffffffffffffffffffff")));
+    QTRY_COMPARE_WITH_TIMEOUT(requestsReceived(modules), 2 * requestsOfASearch, kWaitMs);
+    QCOMPARE(boxes.titles(), QStringList());
+}
+
+// Twenty modules fail the same read at once: one box, the rest in the hint box.
+void TestWindowEthernet::manyFailingModulesShowOneBox()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(20, 33,
+                           {QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
+                            QStringLiteral("--exception-block"), QStringLiteral("uart")}),
+             qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    // Read by a user: the other failures arrive while it is open.
+    boxes.holdBoxesFor(1000);
+    WindowDriver driver;
+    openEthernet(driver);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().count(QStringLiteral("通信失败")) == 20, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到20台")), kWaitMs);
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("错误")});
+    QVERIFY(boxes.boxes().first().text.startsWith(QStringLiteral("网络通信数据错误")));
+    QCOMPARE(driver.hints().filter(QStringLiteral("网络通信数据错误")).size(), 19);
+    QCOMPARE(driver.rows(), 20);
+}
+
+// Two network cards. While a box is open, the confirmation of a restart
+// arrives through the other card and closes the interface, its sockets
+// with it; the box closes afterwards and the window carries on.
+void TestWindowEthernet::closingWhileABoxIsOpenIsSafe()
+{
+    UdpModules near;
+    QVERIFY2(near.start(1, 34), qPrintable(near.errorText()));
+    UdpModules far;
+    QVERIFY2(far.start(1, 35,
+                       {QStringLiteral("--delay-ms"), QStringLiteral("400"), QStringLiteral("--restart-ms"),
+                        QStringLiteral("0")},
+                       2),
+             qPrintable(far.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到2台")), kWaitMs);
+    const QString farUid = far.uids().first();
+    const int farRow = driver.cell(0, 0) == farUid ? 0 : 1;
+    QVERIFY(driver.cell(farRow, 0) == farUid);
+    driver.clickRow(farRow);
+
+    boxes.holdBoxesFor(1500);
+    driver.button("btnResetDev")->click();
+    // A notice of the user's own making: a half-typed address stops a write.
+    driver.edit("ltxIpAddr")->setText(QStringLiteral("192.168.1."));
+    driver.button("btnWEthConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("设备即将重启，请稍后重新连接"), kWaitMs);
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QCOMPARE(writesTo(far, farUid), QStringList{QStringLiteral("51f")});
+    QCOMPARE(writesTo(near, near.uids().first()), QStringList());
+
+    // Open again: both cards are bound anew and both modules answer.
+    boxes.holdBoxesFor(0);
+    driver.button("btnConnDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到2台")), kWaitMs);
 }
 
 QTEST_MAIN(TestWindowEthernet)

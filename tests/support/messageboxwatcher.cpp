@@ -10,6 +10,7 @@ MessageBoxWatcher::MessageBoxWatcher(QObject *parent) : QObject(parent)
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, &MessageBoxWatcher::closeOpenBoxes);
     poll.start();
+    clock.start();
 }
 
 QStringList MessageBoxWatcher::titles() const
@@ -29,8 +30,15 @@ void MessageBoxWatcher::closeOpenBoxes()
         if (!box || !box->isVisible() || box->property("watcherClosing").toBool()) {
             continue;
         }
+        const QVariant seenAt = box->property("watcherSeenAt");
+        if (!seenAt.isValid()) {
+            box->setProperty("watcherSeenAt", clock.elapsed());
+            seen.append({box->windowTitle(), box->text()});
+        }
+        if (clock.elapsed() - box->property("watcherSeenAt").toLongLong() < holdMs) {
+            continue;
+        }
         box->setProperty("watcherClosing", true);
-        seen.append({box->windowTitle(), box->text()});
         QAbstractButton *button = box->defaultButton();
         if (!button && !box->buttons().isEmpty()) {
             button = box->buttons().first();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,10 +25,15 @@ public:
     QList<Box> boxes() const { return seen; }
     QStringList titles() const;
     void clear() { seen.clear(); }
+    // Leaves each box open this long before closing it, as a user who reads
+    // it would; what arrives meanwhile runs inside the box's event loop.
+    void holdBoxesFor(int milliseconds) { holdMs = milliseconds; }
 
 private:
     void closeOpenBoxes();
 
     QTimer poll;
+    QElapsedTimer clock;
     QList<Box> seen;
+    int holdMs = 0;
 };
