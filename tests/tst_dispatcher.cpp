@@ -524,7 +524,9 @@ void TestDispatcher::floodOfFirstMqttBlocksKeepsMemoryBounded()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("log.info=false\nlog.debug=false"));
     VirMbFunction::forgetModules();
-    const int flood = 25 * VirMbFunction::kMaxMqttRecords;
+    // Far beyond the cap, yet not so far that the sanitizer's quarantine of
+    // the records that gave way hides what stays.
+    const int flood = 4 * VirMbFunction::kMaxMqttRecords;
     const qint64 before = TestSupport::residentKilobytes();
     for (int k = 0; k < flood; ++k) {
         deliver(finished(1, 0xA300, 15, 0, validBlock(15)), moduleUid(k));

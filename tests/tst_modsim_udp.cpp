@@ -497,11 +497,17 @@ void TestModsimUdp::noiseLeavesItAnswering()
     }
     tool.receive(1000, 300); // whatever the random PDUs earned
     tool.send(request(kAllOnes, kReadInfo));
-    const QList<QByteArray> replies = tool.receive(1);
-    QCOMPARE(replies.size(), 1);
-    Reply reply;
-    QVERIFY(parseReply(replies.first(), &reply));
-    QCOMPARE(reply.requestPdu, kReadInfo);
+    // On a loaded machine answers to the random PDUs may still follow the
+    // quiet spell above; every reply must parse, and one answers the read.
+    bool readAnswered = false;
+    for (int k = 0; k < 1000 && !readAnswered; ++k) {
+        const QList<QByteArray> replies = tool.receive(1, 10000);
+        QCOMPARE(replies.size(), 1);
+        Reply reply;
+        QVERIFY(parseReply(replies.first(), &reply));
+        readAnswered = reply.requestPdu == kReadInfo;
+    }
+    QVERIFY(readAnswered);
     QVERIFY(modsim.isRunning());
 }
 
