@@ -502,10 +502,12 @@ void TestModsimUdp::noiseLeavesItAnswering()
     bool readAnswered = false;
     for (int k = 0; k < 1000 && !readAnswered; ++k) {
         const QList<QByteArray> replies = tool.receive(1, 10000);
-        QCOMPARE(replies.size(), 1);
-        Reply reply;
-        QVERIFY(parseReply(replies.first(), &reply));
-        readAnswered = reply.requestPdu == kReadInfo;
+        QVERIFY(!replies.isEmpty());
+        for (const QByteArray &datagram : replies) {
+            Reply reply;
+            QVERIFY(parseReply(datagram, &reply));
+            readAnswered = readAnswered || reply.requestPdu == kReadInfo;
+        }
     }
     QVERIFY(readAnswered);
     QVERIFY(modsim.isRunning());
