@@ -268,6 +268,275 @@ Options parseOptions(const QStringList &arguments)
     return options;
 }
 
+// ---- The phases of a run ------------------------------------------------------
+
+QList<QJsonObject> listIdentities(const Options &options)
+{
+    QList<QJsonObject> list;
+    QProcess lister;
+    lister.start(TestSupport::builtProgram(QStringLiteral("modsim")),
+                 QStringList{QStringLiteral("--list"), QStringLiteral("--modules"),
+                             QString::number(options.modules), QStringLiteral("--seed"), QStringLiteral("21"),
+                             QStringLiteral("--interface-mask"), options.mask});
+    lister.waitForFinished(15000);
+    for (const QByteArray &row : lister.readAllStandardOutput().split('\n')) {
+        if (!row.trimmed().isEmpty()) {
+            list << QJsonDocument::fromJson(row).object();
+        }
+    }
+    return list;
+}
+
+bool startModules(UdpModules &modules, const Options &options)
+{
+    QStringList extra{QStringLiteral("--interface-mask"), options.mask};
+    if (options.unpaced) {
+        extra << QStringLiteral("--udp-burst") << QStringLiteral("0");
+    }
+    if (!modules.start(options.modules, 21, extra)) {
+        std::fprintf(stderr, "bench_search: %s\n", qPrintable(modules.errorText()));
+        return false;
+    }
+    return true;
+}
+
+// Shows the window and picks the Ethernet interface; *idleKb is what the
+// window holds before it has searched.
+bool openWindowOnEthernet(ConfDevUI &window, qint64 *idleKb)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_search: the window was never shown\n");
+        return false;
+    }
+    QTest::qWait(200);
+    *idleKb = Bench::residentKb();
+    if (!chooseEthernet(window)) {
+        std::fprintf(stderr, "bench_search: could not choose the Ethernet interface\n");
+        return false;
+    }
+    return true;
+}
+
+// What one search cost, at the end of the window's wait and after the grace.
+struct SearchFigures
+{
+    bool waitOver = false;
+    int listedAtEnd = 0;
+    double stallDuringWait = 0;
+    double stallAtMs = 0;
+    int stallsOver20 = 0;
+    LogCounts atEnd;
+    double cpuBefore = 0;
+    double cpuAtEnd = 0;
+    double waitEndMs = 0;
+    double clickMs = 0;
+    double stallWithRebuild = 0;
+    qint64 searchStartNs = 0;
+    LogCounts atGrace;
+    double cpuAtGrace = 0;
+    qint64 afterSearchKb = 0;
+};
+
+// Clicks connect and waits for the window to report what it found (the end
+// of its wait), then for the answers still on their way.
+SearchFigures runSearch(ConfDevUI &window)
+{
+    SearchFigures figures;
+    QElapsedTimer searchClock;
+    StallMeter meter;
+    QEventLoop waiting;
+    auto *hints = child<QPlainTextEdit>(window, "pTxtDisHint");
+    QObject::connect(hints, &QPlainTextEdit::textChanged, &window, [&]() {
+        const QString last = hints->toPlainText().section(QLatin1Char('\n'), -1);
+        if (!figures.waitOver && last.startsWith(QStringLiteral("获取到"))) {
+            figures.waitOver = true;
+            figures.waitEndMs = searchClock.nsecsElapsed() / 1e6;
+            figures.stallDuringWait = meter.longestGapMs();
+            figures.stallAtMs = meter.longestEndedAtMs();
+            figures.stallsOver20 = meter.gapsOver(20);
+            figures.listedAtEnd = child<QTableView>(window, "tabVDevList")->model()->rowCount();
+            figures.atEnd = snapshot();
+            figures.cpuAtEnd = Bench::cpuSeconds();
+            waiting.quit();
+        }
+    });
+
+    figures.cpuBefore = Bench::cpuSeconds();
+    figures.searchStartNs = sinceStart.nsecsElapsed();
+    searchClock.start();
+    // The click itself binds the sockets and broadcasts the search; it is
+    // timed on its own, and the meter watches the replies that follow.
+    child<QPushButton>(window, "btnConnDev")->click();
+    figures.clickMs = searchClock.nsecsElapsed() / 1e6;
+    meter.start();
+    QTimer::singleShot(kWaitLimitMs, &waiting, &QEventLoop::quit);
+    if (!figures.waitOver) {
+        waiting.exec();
+    }
+    // The list is rebuilt inside the timer's slot, just before the hint: the
+    // next tick of the meter shows how long that took.
+    QTest::qWait(50);
+    figures.stallWithRebuild = meter.longestGapMs();
+    QTest::qWait(kReplyGraceMs);
+    meter.stop();
+    figures.atGrace = snapshot();
+    figures.cpuAtGrace = Bench::cpuSeconds();
+    figures.afterSearchKb = Bench::residentKb();
+    return figures;
+}
+
+// Fully cached: every listed row shows its own module's blocks.
+struct CacheCheck
+{
+    int cached = 0;
+    int listedKnown = 0; // distinct uids listed
+};
+
+CacheCheck checkCache(ConfDevUI &window, const QList<QJsonObject> &identities, const JournalTally &journal,
+                      int listedAtEnd)
+{
+    QHash<QString, QJsonObject> byUid;
+    for (const QJsonObject &identity : identities) {
+        byUid.insert(identity.value(QStringLiteral("uid")).toString(), identity);
+    }
+    QTableView *view = child<QTableView>(window, "tabVDevList");
+    CacheCheck check;
+    QSet<QString> listedUids;
+    for (int row = 0; row < listedAtEnd && row < view->model()->rowCount(); ++row) {
+        const QString uid = view->model()->index(row, 0).data().toString();
+        listedUids.insert(uid);
+        if (byUid.contains(uid) &&
+            rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid))) {
+            ++check.cached;
+        }
+    }
+    check.listedKnown = static_cast<int>(listedUids.size());
+    return check;
+}
+
+int total(const LogCounts &counts)
+{
+    int sum = 0;
+    for (int n : counts.results) {
+        sum += n;
+    }
+    return sum;
+}
+
+// Everything the report shows, gathered from the phases.
+struct Report
+{
+    Options options;
+    SearchFigures search;
+    CacheCheck cache;
+    JournalTally journal;
+    qint64 idleKb = 0;
+    qint64 toolDrops = 0;
+    qint64 segmentDrops = 0;
+    int messageBoxes = 0;
+
+    int resultsAtEnd() const { return total(search.atEnd); }
+    int lastResultMs() const
+    {
+        return static_cast<int>((search.atGrace.lastResultNs - search.searchStartNs) / 1000000);
+    }
+    int lost() const { return journal.replies - search.atGrace.datagramsRead; }
+};
+
+void printTable(const Report &report)
+{
+    const Options &options = report.options;
+    const SearchFigures &search = report.search;
+    const JournalTally &journal = report.journal;
+    const QString label = QStringLiteral("%1 modules, mask %2%3")
+                              .arg(options.modules)
+                              .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString());
+    Bench::printTable(
+        QStringLiteral("Ethernet search through the window: ") + label,
+        {QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("goal")},
+        {{QStringLiteral("listed at the end of the wait"),
+          QStringLiteral("%1 of %2 (distinct %3)")
+              .arg(search.listedAtEnd)
+              .arg(options.modules)
+              .arg(report.cache.listedKnown),
+          QStringLiteral("all")},
+         {QStringLiteral("fully cached (checked through the window)"),
+          QStringLiteral("%1 of %2").arg(report.cache.cached).arg(options.modules), QStringLiteral("all")},
+         {QStringLiteral("results stored by the end of the wait"), QString::number(report.resultsAtEnd()),
+          QString()},
+         {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
+         {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads),
+          QStringLiteral("0")},
+         {QStringLiteral("replies sent by the modules"), QString::number(journal.replies), QString()},
+         {QStringLiteral("replies read by the tool"), QString::number(search.atGrace.datagramsRead),
+          QString()},
+         {QStringLiteral("replies lost"), QString::number(report.lost()), QStringLiteral("0")},
+         {QStringLiteral("rx buffer drops: tool / modules"),
+          QStringLiteral("%1 / %2").arg(report.toolDrops).arg(report.segmentDrops), QStringLiteral("0 / 0")},
+         {QStringLiteral("last result after the start (ms)"), QString::number(report.lastResultMs()),
+          QStringLiteral("< 1400")},
+         {QStringLiteral("wait ended after (ms)"), Bench::fixed(search.waitEndMs), QStringLiteral("1400")},
+         {QStringLiteral("connect click (bind + search broadcast) (ms)"), Bench::fixed(search.clickMs),
+          QString()},
+         {QStringLiteral("longest stall during the wait (ms)"), Bench::fixed(search.stallDuringWait),
+          QStringLiteral("<= 50")},
+         {QStringLiteral("longest stall ended at (ms after the click) / stalls > 20 ms"),
+          QStringLiteral("%1 / %2")
+              .arg(Bench::fixed(search.stallAtMs + search.clickMs))
+              .arg(search.stallsOver20),
+          QString()},
+         {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(search.stallWithRebuild),
+          QString()},
+         {QStringLiteral("CPU during the wait (s)"), Bench::fixed(search.cpuAtEnd - search.cpuBefore, 3),
+          QString()},
+         {QStringLiteral("CPU until 3 s after the wait (s)"),
+          Bench::fixed(search.cpuAtGrace - search.cpuBefore, 3), QString()},
+         {QStringLiteral("VmRSS idle / after the search (MB)"),
+          QStringLiteral("%1 / %2").arg(Bench::fixed(report.idleKb / 1024.0),
+                                        Bench::fixed(search.afterSearchKb / 1024.0)),
+          QStringLiteral("<= 60 / <= 120")},
+         {QStringLiteral("message boxes"), QString::number(report.messageBoxes), QStringLiteral("0")}});
+}
+
+void printBenchLine(const Report &report)
+{
+    const Options &options = report.options;
+    const SearchFigures &search = report.search;
+    const JournalTally &journal = report.journal;
+    QJsonObject results;
+    for (auto it = search.atGrace.results.constBegin(); it != search.atGrace.results.constEnd(); ++it) {
+        results.insert(it.key(), it.value());
+    }
+    Bench::printBenchLine(QStringLiteral("ethernet_search"),
+                          QJsonObject{{QStringLiteral("modules"), options.modules},
+                                      {QStringLiteral("interfaceMask"), options.mask},
+                                      {QStringLiteral("paced"), !options.unpaced},
+                                      {QStringLiteral("listedAtEndOfWait"), search.listedAtEnd},
+                                      {QStringLiteral("fullyCached"), report.cache.cached},
+                                      {QStringLiteral("resultsAtEndOfWait"), report.resultsAtEnd()},
+                                      {QStringLiteral("resultsStored"), results},
+                                      {QStringLiteral("requestsReceived"), journal.requests},
+                                      {QStringLiteral("duplicateReads"), journal.duplicateReads},
+                                      {QStringLiteral("repliesSent"), journal.replies},
+                                      {QStringLiteral("repliesRead"), search.atGrace.datagramsRead},
+                                      {QStringLiteral("repliesLost"), report.lost()},
+                                      {QStringLiteral("toolRcvbufErrors"), report.toolDrops},
+                                      {QStringLiteral("moduleRcvbufErrors"), report.segmentDrops},
+                                      {QStringLiteral("lastResultMs"), report.lastResultMs()},
+                                      {QStringLiteral("waitEndedMs"), search.waitEndMs},
+                                      {QStringLiteral("connectClickMs"), search.clickMs},
+                                      {QStringLiteral("stallDuringWaitMs"), search.stallDuringWait},
+                                      {QStringLiteral("stallWithRebuildMs"), search.stallWithRebuild},
+                                      {QStringLiteral("stallEndedAtMs"), search.stallAtMs + search.clickMs},
+                                      {QStringLiteral("stallsOver20Ms"), search.stallsOver20},
+                                      {QStringLiteral("cpuDuringWaitS"), search.cpuAtEnd - search.cpuBefore},
+                                      {QStringLiteral("cpuWithGraceS"), search.cpuAtGrace - search.cpuBefore},
+                                      {QStringLiteral("rssIdleKb"), report.idleKb},
+                                      {QStringLiteral("rssAfterSearchKb"), search.afterSearchKb},
+                                      {QStringLiteral("messageBoxes"), report.messageBoxes}});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -280,203 +549,34 @@ int main(int argc, char *argv[])
     }
     sinceStart.start();
     QApplication app(argc, argv);
-    const Options options = parseOptions(QCoreApplication::arguments());
+    Report report;
+    report.options = parseOptions(QCoreApplication::arguments());
     forwardTo = qInstallMessageHandler(countingHandler);
     QTemporaryDir settingsDir;
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
 
-    QStringList extra{QStringLiteral("--interface-mask"), options.mask};
-    if (options.unpaced) {
-        extra << QStringLiteral("--udp-burst") << QStringLiteral("0");
-    }
     UdpModules modules;
-    if (!modules.start(options.modules, 21, extra)) {
-        std::fprintf(stderr, "bench_search: %s\n", qPrintable(modules.errorText()));
+    if (!startModules(modules, report.options)) {
         return 1;
     }
-    const QList<QJsonObject> identities = [&]() {
-        QList<QJsonObject> list;
-        QProcess lister;
-        lister.start(TestSupport::builtProgram(QStringLiteral("modsim")),
-                     QStringList{QStringLiteral("--list"), QStringLiteral("--modules"),
-                                 QString::number(options.modules), QStringLiteral("--seed"),
-                                 QStringLiteral("21"), QStringLiteral("--interface-mask"), options.mask});
-        lister.waitForFinished(15000);
-        for (const QByteArray &row : lister.readAllStandardOutput().split('\n')) {
-            if (!row.trimmed().isEmpty()) {
-                list << QJsonDocument::fromJson(row).object();
-            }
-        }
-        return list;
-    }();
-
+    const QList<QJsonObject> identities = listIdentities(report.options);
     MessageBoxWatcher boxes;
     ConfDevUI window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "bench_search: the window was never shown\n");
-        return 1;
-    }
-    QTest::qWait(200);
-    const qint64 idleKb = Bench::residentKb();
-    if (!chooseEthernet(window)) {
-        std::fprintf(stderr, "bench_search: could not choose the Ethernet interface\n");
+    if (!openWindowOnEthernet(window, &report.idleKb)) {
         return 1;
     }
 
     const qint64 toolDropsBefore = udpCounter(toolSnmp(), "RcvbufErrors");
     const qint64 segmentDropsBefore = udpCounter(segmentSnmp(), "RcvbufErrors");
+    report.search = runSearch(window);
+    report.toolDrops = udpCounter(toolSnmp(), "RcvbufErrors") - toolDropsBefore;
+    report.segmentDrops = udpCounter(segmentSnmp(), "RcvbufErrors") - segmentDropsBefore;
+    report.journal = readJournal(modules);
+    report.cache = checkCache(window, identities, report.journal, report.search.listedAtEnd);
+    report.messageBoxes = boxes.boxes().size();
 
-    // The end of the wait is the moment the window reports what it found.
-    bool waitOver = false;
-    int listedAtEnd = 0;
-    double stallDuringWait = 0;
-    double stallAtMs = 0;
-    int stallsOver20 = 0;
-    LogCounts atEnd;
-    double cpuAtEnd = 0;
-    QElapsedTimer searchClock;
-    double waitEndMs = 0;
-    StallMeter meter;
-    QEventLoop waiting;
-    auto *hints = child<QPlainTextEdit>(window, "pTxtDisHint");
-    QObject::connect(hints, &QPlainTextEdit::textChanged, &window, [&]() {
-        const QString last = hints->toPlainText().section(QLatin1Char('\n'), -1);
-        if (!waitOver && last.startsWith(QStringLiteral("获取到"))) {
-            waitOver = true;
-            waitEndMs = searchClock.nsecsElapsed() / 1e6;
-            stallDuringWait = meter.longestGapMs();
-            stallAtMs = meter.longestEndedAtMs();
-            stallsOver20 = meter.gapsOver(20);
-            listedAtEnd = child<QTableView>(window, "tabVDevList")->model()->rowCount();
-            atEnd = snapshot();
-            cpuAtEnd = Bench::cpuSeconds();
-            waiting.quit();
-        }
-    });
-
-    const double cpuBefore = Bench::cpuSeconds();
-    const qint64 searchStartNs = sinceStart.nsecsElapsed();
-    searchClock.start();
-    // The click itself binds the sockets and broadcasts the search; it is
-    // timed on its own, and the meter watches the replies that follow.
-    child<QPushButton>(window, "btnConnDev")->click();
-    const double clickMs = searchClock.nsecsElapsed() / 1e6;
-    meter.start();
-    QTimer::singleShot(kWaitLimitMs, &waiting, &QEventLoop::quit);
-    if (!waitOver) {
-        waiting.exec();
-    }
-    // The list is rebuilt inside the timer's slot, just before the hint: the
-    // next tick of the meter shows how long that took.
-    QTest::qWait(50);
-    const double stallWithRebuild = meter.longestGapMs();
-    QTest::qWait(kReplyGraceMs);
-    meter.stop();
-    const LogCounts atGrace = snapshot();
-    const double cpuAtGrace = Bench::cpuSeconds();
-    const qint64 afterSearchKb = Bench::residentKb();
-
-    const qint64 toolDrops = udpCounter(toolSnmp(), "RcvbufErrors") - toolDropsBefore;
-    const qint64 segmentDrops = udpCounter(segmentSnmp(), "RcvbufErrors") - segmentDropsBefore;
-    const JournalTally journal = readJournal(modules);
-
-    // Fully cached: every listed row shows its own module's blocks.
-    QHash<QString, QJsonObject> byUid;
-    for (const QJsonObject &identity : identities) {
-        byUid.insert(identity.value(QStringLiteral("uid")).toString(), identity);
-    }
-    QTableView *view = child<QTableView>(window, "tabVDevList");
-    int cached = 0;
-    QSet<QString> listedUids;
-    for (int row = 0; row < listedAtEnd && row < view->model()->rowCount(); ++row) {
-        const QString uid = view->model()->index(row, 0).data().toString();
-        listedUids.insert(uid);
-        if (byUid.contains(uid) &&
-            rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid))) {
-            ++cached;
-        }
-    }
-    const int listedKnown = static_cast<int>(listedUids.size());
-    const int resultsAtEnd = [&]() {
-        int total = 0;
-        for (int n : atEnd.results) {
-            total += n;
-        }
-        return total;
-    }();
-    const int lastResultMs = static_cast<int>((atGrace.lastResultNs - searchStartNs) / 1000000);
-    const int lost = journal.replies - atGrace.datagramsRead;
-
-    const QString label = QStringLiteral("%1 modules, mask %2%3")
-                              .arg(options.modules)
-                              .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString());
-    Bench::printTable(
-        QStringLiteral("Ethernet search through the window: ") + label,
-        {QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("goal")},
-        {{QStringLiteral("listed at the end of the wait"),
-          QStringLiteral("%1 of %2 (distinct %3)").arg(listedAtEnd).arg(options.modules).arg(listedKnown),
-          QStringLiteral("all")},
-         {QStringLiteral("fully cached (checked through the window)"),
-          QStringLiteral("%1 of %2").arg(cached).arg(options.modules), QStringLiteral("all")},
-         {QStringLiteral("results stored by the end of the wait"), QString::number(resultsAtEnd), QString()},
-         {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
-         {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads),
-          QStringLiteral("0")},
-         {QStringLiteral("replies sent by the modules"), QString::number(journal.replies), QString()},
-         {QStringLiteral("replies read by the tool"), QString::number(atGrace.datagramsRead), QString()},
-         {QStringLiteral("replies lost"), QString::number(lost), QStringLiteral("0")},
-         {QStringLiteral("rx buffer drops: tool / modules"),
-          QStringLiteral("%1 / %2").arg(toolDrops).arg(segmentDrops), QStringLiteral("0 / 0")},
-         {QStringLiteral("last result after the start (ms)"), QString::number(lastResultMs),
-          QStringLiteral("< 1400")},
-         {QStringLiteral("wait ended after (ms)"), Bench::fixed(waitEndMs), QStringLiteral("1400")},
-         {QStringLiteral("connect click (bind + search broadcast) (ms)"), Bench::fixed(clickMs), QString()},
-         {QStringLiteral("longest stall during the wait (ms)"), Bench::fixed(stallDuringWait),
-          QStringLiteral("<= 50")},
-         {QStringLiteral("longest stall ended at (ms after the click) / stalls > 20 ms"),
-          QStringLiteral("%1 / %2").arg(Bench::fixed(stallAtMs + clickMs)).arg(stallsOver20), QString()},
-         {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(stallWithRebuild),
-          QString()},
-         {QStringLiteral("CPU during the wait (s)"), Bench::fixed(cpuAtEnd - cpuBefore, 3), QString()},
-         {QStringLiteral("CPU until 3 s after the wait (s)"), Bench::fixed(cpuAtGrace - cpuBefore, 3),
-          QString()},
-         {QStringLiteral("VmRSS idle / after the search (MB)"),
-          QStringLiteral("%1 / %2").arg(Bench::fixed(idleKb / 1024.0), Bench::fixed(afterSearchKb / 1024.0)),
-          QStringLiteral("<= 60 / <= 120")},
-         {QStringLiteral("message boxes"), QString::number(boxes.boxes().size()), QStringLiteral("0")}});
-
-    QJsonObject results;
-    for (auto it = atGrace.results.constBegin(); it != atGrace.results.constEnd(); ++it) {
-        results.insert(it.key(), it.value());
-    }
-    Bench::printBenchLine(QStringLiteral("ethernet_search"),
-                          QJsonObject{{QStringLiteral("modules"), options.modules},
-                                      {QStringLiteral("interfaceMask"), options.mask},
-                                      {QStringLiteral("paced"), !options.unpaced},
-                                      {QStringLiteral("listedAtEndOfWait"), listedAtEnd},
-                                      {QStringLiteral("fullyCached"), cached},
-                                      {QStringLiteral("resultsAtEndOfWait"), resultsAtEnd},
-                                      {QStringLiteral("resultsStored"), results},
-                                      {QStringLiteral("requestsReceived"), journal.requests},
-                                      {QStringLiteral("duplicateReads"), journal.duplicateReads},
-                                      {QStringLiteral("repliesSent"), journal.replies},
-                                      {QStringLiteral("repliesRead"), atGrace.datagramsRead},
-                                      {QStringLiteral("repliesLost"), lost},
-                                      {QStringLiteral("toolRcvbufErrors"), toolDrops},
-                                      {QStringLiteral("moduleRcvbufErrors"), segmentDrops},
-                                      {QStringLiteral("lastResultMs"), lastResultMs},
-                                      {QStringLiteral("waitEndedMs"), waitEndMs},
-                                      {QStringLiteral("connectClickMs"), clickMs},
-                                      {QStringLiteral("stallDuringWaitMs"), stallDuringWait},
-                                      {QStringLiteral("stallWithRebuildMs"), stallWithRebuild},
-                                      {QStringLiteral("stallEndedAtMs"), stallAtMs + clickMs},
-                                      {QStringLiteral("stallsOver20Ms"), stallsOver20},
-                                      {QStringLiteral("cpuDuringWaitS"), cpuAtEnd - cpuBefore},
-                                      {QStringLiteral("cpuWithGraceS"), cpuAtGrace - cpuBefore},
-                                      {QStringLiteral("rssIdleKb"), idleKb},
-                                      {QStringLiteral("rssAfterSearchKb"), afterSearchKb},
-                                      {QStringLiteral("messageBoxes"), boxes.boxes().size()}});
+    printTable(report);
+    printBenchLine(report);
     qInstallMessageHandler(forwardTo);
     window.close();
     return 0;

@@ -9,6 +9,7 @@
 
 #include "comm/lib/modbus/uartfun.h"
 #include "prj/modbus/uartmbfunction.h"
+#include "testconstants.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QString kAnyModule = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 const int kResultWaitMs = 20000;
 const int kRounds = 5;
 
@@ -125,7 +125,7 @@ bool connectModule(UartMbFunction &functions, const QString &portName, int baud,
         return false;
     }
     phase->connectMs = clock.nsecsElapsed() / 1e6 - phase->switchMs - phase->waitMs;
-    functions.readDevCommData(kAnyModule);
+    functions.readDevCommData(kAllModules);
     const bool answered = waitForResult(functions, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
     phase->totalMs = clock.nsecsElapsed() / 1e6;
     phase->firstAnswerMs = phase->totalMs - phase->switchMs - phase->waitMs - phase->connectMs;
@@ -138,13 +138,13 @@ double readAllThroughTheSystem(UartMbFunction &functions)
 {
     QElapsedTimer clock;
     clock.start();
-    functions.readDevCommData(kAnyModule);
+    functions.readDevCommData(kAllModules);
     if (!waitForResult(functions, VirMbFunction::R_DEV_COMM_DATA_A000_V1)) {
         return -1;
     }
-    functions.readUartConf(kAnyModule);
-    functions.readEthConf(kAnyModule);
-    functions.readMqttConf(kAnyModule);
+    functions.readUartConf(kAllModules);
+    functions.readEthConf(kAllModules);
+    functions.readMqttConf(kAllModules);
     if (!waitForResult(functions, VirMbFunction::R_MQTT_CONF_V1)) {
         return -1;
     }

@@ -2,7 +2,7 @@
 // a socat pseudo-terminal pair): the mode switch, the reads in the window's
 // order, a verified write of the module's address, the restart.
 #include "ctlrun.h"
-#include "serialmodule.h"
+#include "simulatedserialmodule.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -50,7 +50,7 @@ private:
     QStringList target(const QStringList &extra = {}) const;
 
     std::unique_ptr<TestSupport::PtyPair> pty;
-    std::unique_ptr<SerialModule> module;
+    std::unique_ptr<SimulatedSerialModule> module;
 };
 
 void TestConfdevctlSerial::init()
@@ -67,7 +67,7 @@ void TestConfdevctlSerial::cleanup()
 
 bool TestConfdevctlSerial::startModule(const QStringList &extra)
 {
-    module = std::make_unique<SerialModule>(
+    module = std::make_unique<SimulatedSerialModule>(
         pty->second(),
         QStringList{QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
                     QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--strict")} +

@@ -1,12 +1,11 @@
 #include "prj/modbus/virmbfunction.h"
 #include "resultrecorder.h"
+#include "testconstants.h"
 #include "testsupport.h"
 
 #include <QtTest>
 
 namespace {
-
-const QString kUid = QStringLiteral("0123456789abcdef01234567");
 
 // A port that hands out whatever finished exchange the test chooses.
 class ScriptedPort : public VirModbusPort
@@ -121,7 +120,7 @@ private slots:
     void floodOfFirstMqttBlocksKeepsMemoryBounded();
 
 private:
-    void deliver(const MB_DATA &record, const QString &uid = kUid);
+    void deliver(const MB_DATA &record, const QString &uid = kModuleUid);
 
     PortDrivenFunction *function = nullptr;
     QList<Result> results;
@@ -219,7 +218,7 @@ void TestDispatcher::routesFinishedWrites()
     deliver(finished(0, start, count, err));
     QCOMPARE(describe(results), expected);
     for (const Result &r : results) {
-        QCOMPARE(r.uid, kUid);
+        QCOMPARE(r.uid, kModuleUid);
     }
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("unknow mb addr. %1").arg(start)),
              unknownAddress ? 1 : 0);
@@ -263,7 +262,7 @@ void TestDispatcher::routesFinishedReads()
     deliver(finished(1, start, count, err, values));
     QCOMPARE(describe(results), expected);
     for (const Result &r : results) {
-        QCOMPARE(r.uid, kUid);
+        QCOMPARE(r.uid, kModuleUid);
         QCOMPARE(r.pointer != nullptr, r.err == 0);
     }
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("unknow mb addr. %1").arg(start)),
@@ -374,7 +373,7 @@ void TestDispatcher::devInfoResults()
     QCOMPARE(describe(results), expected);
     for (const Result &r : results) {
         // The failure carries the exchange's uid, the success the module's own.
-        QCOMPARE(r.uid, r.err == 0 ? QStringLiteral("000000010002000300040005") : kUid);
+        QCOMPARE(r.uid, r.err == 0 ? QStringLiteral("000000010002000300040005") : kModuleUid);
     }
 }
 

@@ -1,15 +1,16 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "finishrecorder.h"
+#include "journalvalues.h"
 #include "linepeer.h"
-#include "serialmodule.h"
+#include "simulatedserialmodule.h"
+#include "testconstants.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
 #include <QtTest>
 
 namespace {
-const QString kUid = QStringLiteral("0123456789abcdef01234567");
 
 // Frames as they appear on the line (CRC low byte first).
 const QByteArray kReadUartFrame = QByteArray::fromHex("01030515000ad4c5");
@@ -44,42 +45,33 @@ int run(ModbusPort &port, Operation operation)
 {
     switch (operation) {
     case ReadHoldingShort:
-        return port.readHoldingReg(0x10, 3, kUid);
+        return port.readHoldingReg(0x10, 3, kModuleUid);
     case ReadHoldingLong:
-        return port.readHoldingReg(2, 0x0515, 10, kUid);
+        return port.readHoldingReg(2, 0x0515, 10, kModuleUid);
     case WriteHoldingLong:
-        return port.writeHoldingReg(2, 0xA200, 4, {1, 1}, kUid);
+        return port.writeHoldingReg(2, 0xA200, 4, {1, 1}, kModuleUid);
     case ReadCoilsShort:
-        return port.readCoils(0x10, 3, kUid);
+        return port.readCoils(0x10, 3, kModuleUid);
     case ReadCoilsLong:
-        return port.readCoils(0x10, 2, 3, kUid);
+        return port.readCoils(0x10, 2, 3, kModuleUid);
     case WriteCoilsShort:
-        return port.writeCoils(0x10, 3, {1, 0, 1}, kUid);
+        return port.writeCoils(0x10, 3, {1, 0, 1}, kModuleUid);
     case ReadInputLong:
-        return port.readInputReg(0x10, 2, 3, kUid);
+        return port.readInputReg(0x10, 2, 3, kModuleUid);
     case ReadDiscreteLong:
-        return port.readDiscreteIn(0x10, 2, 3, kUid);
+        return port.readDiscreteIn(0x10, 2, 3, kModuleUid);
     case WriteInputShort:
-        return port.writeInputReg(0x10, 3, {1, 2, 3}, kUid);
+        return port.writeInputReg(0x10, 3, {1, 2, 3}, kModuleUid);
     case WriteDiscreteLong:
-        return port.writeDiscreteIn(2, 0x10, 3, {1, 0, 1}, kUid);
+        return port.writeDiscreteIn(2, 0x10, 3, {1, 0, 1}, kModuleUid);
     case WriteCommit:
-        return port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid);
+        return port.writeHoldingReg(0x051F, 1, {0x5A51}, kModuleUid);
     case ReadCan:
-        return port.readHoldingReg(0xA200, 4, kUid);
+        return port.readHoldingReg(0xA200, 4, kModuleUid);
     case WriteCan:
-        return port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kUid);
+        return port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kModuleUid);
     }
     return -100;
-}
-
-QVector<quint16> jsonValues(const QJsonObject &line)
-{
-    QVector<quint16> values;
-    for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
-        values.append(static_cast<quint16>(value.toInt()));
-    }
-    return values;
 }
 
 // The module's register blocks, in the order the window reads them.
@@ -97,7 +89,7 @@ const int kBlockCount = static_cast<int>(sizeof(kBlocks) / sizeof(kBlocks[0]));
 const int kSlowLineMs = 60000;
 
 // The values the module answered to a read at that start (its first answer).
-QVector<quint16> answeredValues(const SerialModule &module, int start)
+QVector<quint16> answeredValues(const SimulatedSerialModule &module, int start)
 {
     for (const QJsonObject &entry : module.journal()) {
         if (entry.value(QStringLiteral("dir")).toString() == QLatin1String("tx") &&
@@ -140,7 +132,7 @@ struct SwitchedLine
     }
 
     TestSupport::PtyPair pty;
-    SerialModule module;
+    SimulatedSerialModule module;
 };
 
 // A read pending on a silent module, and a second line with a live module
@@ -153,7 +145,7 @@ struct PendingReadWithSpareLine
     bool start()
     {
         if (!other.isReady() || !otherModule.isReady() || !line.open(port, kPendingMs) ||
-            port.readHoldingReg(0x0515, 10, kUid) != 0) {
+            port.readHoldingReg(0x0515, 10, kModuleUid) != 0) {
             return false;
         }
         return line.module.waitFor([this](const QList<QJsonObject> &) {
@@ -165,8 +157,8 @@ struct PendingReadWithSpareLine
     // another module.
     bool queueWriteAndCommit()
     {
-        return port.writeHoldingReg(0xA200, 4, {1, 1, 9, 500}, kUid) == 0 &&
-               port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid) == 0;
+        return port.writeHoldingReg(0xA200, 4, {1, 1, 9, 500}, kModuleUid) == 0 &&
+               port.writeHoldingReg(0x051F, 1, {0x5A51}, kModuleUid) == 0;
     }
 
     // The three requests ended in order, each with err.
@@ -197,7 +189,8 @@ struct PendingReadWithSpareLine
 
     SwitchedLine line;
     TestSupport::PtyPair other;
-    SerialModule otherModule{other.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")}};
+    SimulatedSerialModule otherModule{other.second(),
+                                      {QStringLiteral("--start-in"), QStringLiteral("modbus")}};
     ModbusPort port;
     FinishRecorder recorder;
 };
@@ -334,9 +327,9 @@ void TestModbusPort::lateAnswersNeverPassForAnotherBlock()
     }
     // The module without its delay: the drained line pairs the next read with its own answer.
     line.module.kill();
-    SerialModule prompt(line.pty.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
+    SimulatedSerialModule prompt(line.pty.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
     QVERIFY(prompt.isReady());
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), kBlockCount + 1, kSlowLineMs);
     QCOMPARE(recorder.lastErr(), 0);
     QCOMPARE(recorder.records.last().readValues, answeredValues(prompt, 0xA200));
@@ -348,7 +341,7 @@ void TestModbusPort::writeWithFewerValuesSendsZeros()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port));
-    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 7}, kUid), 0);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 7}, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     const QList<QJsonObject> received = line.module.requests();
     QCOMPARE(received.size(), 1);
@@ -369,8 +362,8 @@ void TestModbusPort::exceptionFinishesAsProtocolError()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port));
-    QCOMPARE(port.readHoldingReg(0x051F, 1, kUid), 0);
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x051F, 1, kModuleUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     QCOMPARE(recorder.records.at(0).err, int(QModbusDevice::ProtocolError));
     QCOMPARE(recorder.records.at(0).readValues, QVector<quint16>());
@@ -388,9 +381,9 @@ void TestModbusPort::exchangeWritesItsLogLines()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
-    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid), 0);
+    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     const QStringList expected = {
         "create modbus port.",
@@ -494,8 +487,8 @@ void TestModbusPort::requestWhileClosedIsRefused()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(bringTo(port, line, condition));
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), -1);
-    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kUid), -1);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), -1);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kModuleUid), -1);
     QTest::qWait(50);
     QCOMPARE(recorder.count(), 0);
 }
@@ -508,10 +501,10 @@ void TestModbusPort::queueIsBounded()
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port, kPendingMs));
     for (int k = 0; k < ModbusPort::kMaxQueuedRequests; ++k) {
-        QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+        QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), 0);
     }
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), -1);
-    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kUid), -1);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), -1);
+    QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, kModuleUid), -1);
     port.closePort();
     QCOMPARE(recorder.count(), ModbusPort::kMaxQueuedRequests);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::ReplyAbortedError));
@@ -524,10 +517,10 @@ void TestModbusPort::silentModuleTimesOutAfterOneRetry()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::TimeoutError));
-    QCOMPARE(recorder.uids.last(), kUid);
+    QCOMPARE(recorder.uids.last(), kModuleUid);
     // The request and its one retry both reached the module.
     const QList<QJsonObject> dropped = line.module.events(QStringLiteral("dropped"));
     QCOMPARE(dropped.size(), 2);
@@ -544,15 +537,16 @@ void TestModbusPort::killedModuleTimesOutAndThePortGoesOn()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), 0);
     QVERIFY(line.module.waitFor(
         [&line](const QList<QJsonObject> &) { return !line.module.requests().isEmpty(); }));
     line.module.kill();
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QCOMPARE(recorder.lastErr(), int(QModbusDevice::TimeoutError));
-    SerialModule replacement(line.pty.second(), {QStringLiteral("--start-in"), QStringLiteral("modbus")});
+    SimulatedSerialModule replacement(line.pty.second(),
+                                      {QStringLiteral("--start-in"), QStringLiteral("modbus")});
     QVERIFY(replacement.isReady());
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     QCOMPARE(recorder.lastErr(), 0);
     QCOMPARE(replacement.requests().size(), 1);
@@ -575,8 +569,8 @@ void TestModbusPort::spoiledRepliesFinishAndThePortGoesOn()
     ModbusPort port;
     FinishRecorder recorder(&port);
     QVERIFY(line.open(port, kSpoiledMs));
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), 0);
-    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), 0);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1, 1, 3, 125}, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, 10000);
     QCOMPARE(recorder.records.at(0).dataUnit.startAddress(), 0x0515);
     QCOMPARE(recorder.records.at(1).dataUnit.startAddress(), 0xA200);
@@ -606,7 +600,7 @@ void TestModbusPort::leavingTheLineAbortsEveryPendingRequest()
     leave(pending, departure);
     QVERIFY(pending.allEndedWith(QModbusDevice::ReplyAbortedError));
     QCOMPARE(pending.port.connectPort(pending.other.first()), 0);
-    QCOMPARE(pending.port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(pending.port.readHoldingReg(0xA200, 4, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(pending.recorder.count(), 4, 10000);
     QCOMPARE(pending.recorder.lastErr(), 0);
     QVERIFY(pending.otherModuleSawOnlyItsRead());
@@ -632,9 +626,9 @@ void TestModbusPort::lostLineEndsEveryRequestThenSignalsOnce()
     QVERIFY(err != 0);
     QCOMPARE(resultsWhenLost, 3);
     QVERIFY(pending.allEndedWith(err));
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), -1);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), -1);
     QCOMPARE(port.connectPort(pending.other.first()), 0);
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(pending.recorder.count(), 4, 10000);
     QCOMPARE(pending.recorder.lastErr(), 0);
     QVERIFY(pending.otherModuleSawOnlyItsRead());
@@ -684,7 +678,7 @@ void TestModbusPort::operationsPutTheirFrameOnTheLine()
     QCOMPARE(port.connectPort(pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 50), 0);
     port.setRepeatTimes(0);
     QCOMPARE(run(port, operation), 0);
-    QCOMPARE(port.readHoldingReg(0x0515, 1, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 1, kModuleUid), 0);
     QVERIFY(peer.waitForBytes(frame.size() + kSentinelFrame.size()));
     QCOMPARE(peer.received(), frame + kSentinelFrame);
     QTRY_COMPARE(recorder.count(), 2);
@@ -705,14 +699,14 @@ void TestModbusPort::directModeSendsAtOnceAndRefusesWhenClosed()
     QCOMPARE(
         port.connectPort(line.pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 500, false),
         0);
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), 0);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QCOMPARE(recorder.lastErr(), 0);
     QCOMPARE(recorder.records.first().readValues, jsonValues(line.module.journal().last()));
     port.closePort();
     TestSupport::MessageCapture capture;
-    QCOMPARE(port.readHoldingReg(0xA200, 4, kUid), -1);
-    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1}, kUid), -1);
+    QCOMPARE(port.readHoldingReg(0xA200, 4, kModuleUid), -1);
+    QCOMPARE(port.writeHoldingReg(0xA200, 4, {1}, kModuleUid), -1);
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("Write response error")), 1);
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("writeData error:")), 1);
 }
@@ -771,7 +765,7 @@ void TestModbusPort::unopenablePortIsRefused()
     ModbusPort port;
     QCOMPARE(port.connectPort(folder.filePath(QStringLiteral("ttyMissing"))), -1);
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("init master Serial error")), 1);
-    QCOMPARE(port.readHoldingReg(0x0515, 10, kUid), -1);
+    QCOMPARE(port.readHoldingReg(0x0515, 10, kModuleUid), -1);
 }
 
 // The port never makes a network client of its own.
@@ -795,7 +789,7 @@ void TestModbusPort::queuedInvocationCarriesRegisteredTypes()
     QVERIFY(QMetaObject::invokeMethod(&port, "writeData", Qt::QueuedConnection, Q_ARG(uchar, 1),
                                       Q_ARG(QModbusDataUnit::RegisterType, QModbusDataUnit::HoldingRegisters),
                                       Q_ARG(int, 0xA200), Q_ARG(ushort, 4), Q_ARG(QVector<quint16>, values),
-                                      Q_ARG(QString, kUid)));
+                                      Q_ARG(QString, kModuleUid)));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 10000);
     QCOMPARE(recorder.lastErr(), 0);
     QCOMPARE(jsonValues(line.module.requests().first()), values);
@@ -810,7 +804,7 @@ void TestModbusPort::destructionDiscardsRequestsSilently()
     FinishRecorder recorder(port.data());
     QVERIFY(line.open(*port, kPendingMs));
     for (int k = 0; k < 3; ++k) {
-        QCOMPARE(port->readHoldingReg(0x0515, 10, kUid), 0);
+        QCOMPARE(port->readHoldingReg(0x0515, 10, kModuleUid), 0);
     }
     QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
         return !line.module.events(QStringLiteral("dropped")).isEmpty();

@@ -1,3 +1,4 @@
+#include "linepeer.h"
 #include "modsimrun.h"
 #include "testsupport.h"
 
@@ -36,26 +37,9 @@ namespace {
 
 const QString kPort = QStringLiteral("9600");
 
-quint16 crc16(const QByteArray &bytes)
-{
-    quint16 crc = 0xFFFF;
-    for (char c : bytes) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : static_cast<quint16>(crc >> 1);
-        }
-    }
-    return crc;
-}
-
 bool crcMatches(const QByteArray &frame)
 {
-    if (frame.size() < 4) {
-        return false;
-    }
-    const quint16 crc = crc16(frame.left(frame.size() - 2));
-    return static_cast<quint8>(frame.at(frame.size() - 2)) == (crc & 0xFF) &&
-           static_cast<quint8>(frame.at(frame.size() - 1)) == (crc >> 8);
+    return frame.size() >= 4 && frame == LinePeer::withCrc(frame.left(frame.size() - 2));
 }
 
 QByteArray switchCommand(char high, char low)

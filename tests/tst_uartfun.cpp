@@ -1,6 +1,6 @@
 #include "comm/lib/modbus/uartfun.h"
 #include "linepeer.h"
-#include "serialmodule.h"
+#include "simulatedserialmodule.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -214,7 +214,7 @@ void TestUartFun::moduleSwitchesOnlyForItsAddress()
     QFETCH(bool, switched);
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
-    SerialModule module(pty.second(), {QStringLiteral("--address"), QString::number(moduleAddress)});
+    SimulatedSerialModule module(pty.second(), {QStringLiteral("--address"), QString::number(moduleAddress)});
     QVERIFY(module.isReady());
     UartFun uart;
     QCOMPARE(uart.switchToModbusRtu(pty.first(), 9600, static_cast<uchar>(address), QSerialPort::NoParity,

@@ -1,14 +1,15 @@
 #include "comm/lib/modbus/uartfun.h"
+#include "journalvalues.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "resultrecorder.h"
-#include "serialmodule.h"
+#include "simulatedserialmodule.h"
+#include "testconstants.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
 #include <QtTest>
 
 namespace {
-const QString kAllModules = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 
 // Replaces the commit, to show every write reaches it through the virtual call.
 class OwnCommit : public UartMbFunction
@@ -21,15 +22,6 @@ public:
     }
     int commits = 0;
 };
-
-QVector<quint16> jsonValues(const QJsonObject &line)
-{
-    QVector<quint16> values;
-    for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
-        values.append(static_cast<quint16>(value.toInt()));
-    }
-    return values;
-}
 
 QString describe(const QList<QJsonObject> &requests)
 {
@@ -44,6 +36,82 @@ QString describe(const QList<QJsonObject> &requests)
 }
 
 enum Write { WriteUart, WriteEth, WriteCan, WriteMqtt };
+
+// Writes the settings below to one block, then asks for the block back; the
+// encoded block(s) the module should receive go to *blocks.
+int writeThenReadBack(UartMbFunction &function, Write write, QVector<QVector<quint16>> *blocks)
+{
+    UART_CONF uart;
+    uart.baud = 19200;
+    uart.devAddr = 1;
+    uart.parity = 2;
+    uart.protocol = 1;
+    ETH_CONF eth;
+    eth.ethProtocol = 6;
+    eth.ipAddr = 0x1E01A8C0;
+    eth.netMask = 0x00FFFFFF;
+    CAN_CONF can;
+    can.devAddr = 9;
+    can.baudKbps = 500;
+    MQTT_CONF mqtt;
+    mqtt.mqttType = 1;
+    mqtt.productKey = QStringLiteral("pk");
+    mqtt.deviceName = QStringLiteral("dn");
+    mqtt.deviceSecret = QStringLiteral("ds");
+    mqtt.serverAddr = QStringLiteral("iot.example");
+    mqtt.pubTopic = QStringLiteral("up");
+    int accepted = -1;
+    switch (write) {
+    case WriteUart:
+        *blocks = {function.uartConfToRegs(uart)};
+        accepted = function.writeUartConf(uart, kAllModules);
+        function.readUartConf(kAllModules);
+        break;
+    case WriteEth:
+        *blocks = {function.ethConfToRegs(eth)};
+        accepted = function.writeEthConf(eth, kAllModules);
+        function.readEthConf(kAllModules);
+        break;
+    case WriteCan:
+        *blocks = {function.canConfToRegs(can)};
+        accepted = function.writeCanConf(can, kAllModules);
+        function.readCanConf(kAllModules);
+        break;
+    case WriteMqtt:
+        *blocks = function.mqttConfToRegs(mqtt);
+        accepted = function.writeMqttConf(mqtt, kAllModules);
+        function.readMqttConf(kAllModules);
+        break;
+    }
+    return accepted;
+}
+
+// The fields of a read-back record the writes above set, as the rows of
+// writeIsFollowedByTheCommit expect them.
+QString writtenFields(const Result &result)
+{
+    switch (result.func) {
+    case VirMbFunction::R_UART_CONF_V1:
+        return QStringLiteral("baud %1 parity %2 protocol %3")
+            .arg(result.uart.baud)
+            .arg(int(result.uart.parity))
+            .arg(int(result.uart.protocol));
+    case VirMbFunction::R_ETH_CONF_V1:
+        return QStringLiteral("ip %1 mask %2 protocol %3")
+            .arg(result.eth.ipAddr, 0, 16)
+            .arg(result.eth.netMask, 0, 16)
+            .arg(int(result.eth.ethProtocol));
+    case VirMbFunction::R_CAN_CONF_V1:
+        return QStringLiteral("address %1 kbps %2").arg(result.can.devAddr).arg(result.can.baudKbps);
+    case VirMbFunction::R_MQTT_CONF_V1:
+        return QStringLiteral("type %1 key %2 device %3 secret %4 server %5 topic %6")
+            .arg(result.mqtt.mqttType)
+            .arg(result.mqtt.productKey, result.mqtt.deviceName, result.mqtt.deviceSecret,
+                 result.mqtt.serverAddr, result.mqtt.pubTopic);
+    default:
+        return QStringLiteral("func %1").arg(int(result.func));
+    }
+}
 
 } // namespace
 
@@ -70,7 +138,7 @@ private:
     bool reopenLine(UartMbFunction &function);
 
     QScopedPointer<TestSupport::PtyPair> pty;
-    QScopedPointer<SerialModule> module;
+    QScopedPointer<SimulatedSerialModule> module;
 };
 
 void TestUartMbFunction::init()
@@ -90,7 +158,7 @@ bool TestUartMbFunction::openLine(UartMbFunction &function, const QStringList &m
     if (!pty->isReady()) {
         return false;
     }
-    module.reset(new SerialModule(pty->second(), moduleOptions));
+    module.reset(new SimulatedSerialModule(pty->second(), moduleOptions));
     return module->isReady() && reopenLine(function);
 }
 
@@ -167,18 +235,23 @@ void TestUartMbFunction::writeIsFollowedByTheCommit_data()
     QTest::addColumn<Write>("write");
     QTest::addColumn<QString>("requests");
     QTest::addColumn<QList<int>>("funcs");
+    QTest::addColumn<QString>("readBack");
     // The commit is one register, written with write multiple registers as
     // well: the module (strict here) takes no other write.
     const QString commit = QStringLiteral(" 16@51fx1");
     QTest::newRow("uart") << WriteUart << QStringLiteral("16@515x10") + commit
-                          << QList<int>{VirMbFunction::W_UART_CONF_V1, VirMbFunction::W_DEV_CMD_V1};
+                          << QList<int>{VirMbFunction::W_UART_CONF_V1, VirMbFunction::W_DEV_CMD_V1}
+                          << QStringLiteral("baud 19200 parity 2 protocol 1");
     QTest::newRow("eth") << WriteEth << QStringLiteral("16@a100x27") + commit
-                         << QList<int>{VirMbFunction::W_ETH_CONF_V1, VirMbFunction::W_DEV_CMD_V1};
+                         << QList<int>{VirMbFunction::W_ETH_CONF_V1, VirMbFunction::W_DEV_CMD_V1}
+                         << QStringLiteral("ip 1e01a8c0 mask ffffff protocol 6");
     QTest::newRow("can") << WriteCan << QStringLiteral("16@a200x4") + commit
-                         << QList<int>{VirMbFunction::W_CAN_CONF_V1, VirMbFunction::W_DEV_CMD_V1};
+                         << QList<int>{VirMbFunction::W_CAN_CONF_V1, VirMbFunction::W_DEV_CMD_V1}
+                         << QStringLiteral("address 9 kbps 500");
     QTest::newRow("mqtt") << WriteMqtt
                           << QStringLiteral("16@a300x15 16@a400x120 16@a500x120 16@a600x120") + commit
-                          << QList<int>{VirMbFunction::W_MQTT_CONF_V1, VirMbFunction::W_DEV_CMD_V1};
+                          << QList<int>{VirMbFunction::W_MQTT_CONF_V1, VirMbFunction::W_DEV_CMD_V1}
+                          << QStringLiteral("type 1 key pk device dn secret ds server iot.example topic up");
 }
 
 // The module receives the encoded block(s), then the commit word; the read
@@ -188,52 +261,12 @@ void TestUartMbFunction::writeIsFollowedByTheCommit()
     QFETCH(Write, write);
     QFETCH(QString, requests);
     QFETCH(QList<int>, funcs);
+    QFETCH(QString, readBack);
     UartMbFunction function;
     ResultRecorder recorder(&function);
     QVERIFY(openLine(function, {QStringLiteral("--strict")}));
-    UART_CONF uart;
-    uart.baud = 19200;
-    uart.devAddr = 1;
-    uart.parity = 2;
-    uart.protocol = 1;
-    ETH_CONF eth;
-    eth.ethProtocol = 6;
-    eth.ipAddr = 0x1E01A8C0;
-    eth.netMask = 0x00FFFFFF;
-    CAN_CONF can;
-    can.devAddr = 9;
-    can.baudKbps = 500;
-    MQTT_CONF mqtt;
-    mqtt.mqttType = 1;
-    mqtt.productKey = QStringLiteral("pk");
-    mqtt.deviceName = QStringLiteral("dn");
-    mqtt.deviceSecret = QStringLiteral("ds");
-    mqtt.serverAddr = QStringLiteral("iot.example");
-    mqtt.pubTopic = QStringLiteral("up");
     QVector<QVector<quint16>> blocks;
-    int accepted = -1;
-    switch (write) {
-    case WriteUart:
-        blocks = {function.uartConfToRegs(uart)};
-        accepted = function.writeUartConf(uart, kAllModules);
-        function.readUartConf(kAllModules);
-        break;
-    case WriteEth:
-        blocks = {function.ethConfToRegs(eth)};
-        accepted = function.writeEthConf(eth, kAllModules);
-        function.readEthConf(kAllModules);
-        break;
-    case WriteCan:
-        blocks = {function.canConfToRegs(can)};
-        accepted = function.writeCanConf(can, kAllModules);
-        function.readCanConf(kAllModules);
-        break;
-    case WriteMqtt:
-        blocks = function.mqttConfToRegs(mqtt);
-        accepted = function.writeMqttConf(mqtt, kAllModules);
-        function.readMqttConf(kAllModules);
-        break;
-    }
+    const int accepted = writeThenReadBack(function, write, &blocks);
     QCOMPARE(accepted, 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), 3, 10000);
     const QList<QJsonObject> received = module->requests();
@@ -248,32 +281,8 @@ void TestUartMbFunction::writeIsFollowedByTheCommit()
     QCOMPARE(recorder.results.at(0).uid, kAllModules);
     QCOMPARE(recorder.results.at(1).err, 0);
     QCOMPARE(recorder.results.at(1).command.dataUnit.values(), QVector<quint16>{COMMIT_CMD});
-    const Result &readBack = recorder.results.at(2);
-    QCOMPARE(readBack.err, 0);
-    switch (write) {
-    case WriteUart:
-        QCOMPARE(readBack.uart.baud, 19200);
-        QCOMPARE(int(readBack.uart.parity), 2);
-        QCOMPARE(int(readBack.uart.protocol), 1);
-        break;
-    case WriteEth:
-        QCOMPARE(readBack.eth.ipAddr, eth.ipAddr);
-        QCOMPARE(readBack.eth.netMask, eth.netMask);
-        QCOMPARE(int(readBack.eth.ethProtocol), 6);
-        break;
-    case WriteCan:
-        QCOMPARE(readBack.can.devAddr, quint16(9));
-        QCOMPARE(readBack.can.baudKbps, quint16(500));
-        break;
-    case WriteMqtt:
-        QCOMPARE(readBack.mqtt.mqttType, 1);
-        QCOMPARE(readBack.mqtt.productKey, QStringLiteral("pk"));
-        QCOMPARE(readBack.mqtt.deviceName, QStringLiteral("dn"));
-        QCOMPARE(readBack.mqtt.deviceSecret, QStringLiteral("ds"));
-        QCOMPARE(readBack.mqtt.serverAddr, QStringLiteral("iot.example"));
-        QCOMPARE(readBack.mqtt.pubTopic, QStringLiteral("up"));
-        break;
-    }
+    QCOMPARE(recorder.results.at(2).err, 0);
+    QCOMPARE(writtenFields(recorder.results.at(2)), readBack);
 }
 
 // A committed write survives the restart; the module comes back in its ASCII

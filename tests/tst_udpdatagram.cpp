@@ -3,6 +3,7 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "forgedreplies.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "testconstants.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -333,7 +334,7 @@ void TestUdpDatagram::replyPairsDecodeIntoRecords()
     QString uid;
     const ExactBuffer buffer(datagram);
     QCOMPARE(describeAll(ModbusPortForUdpBroadcast::decodeReply(buffer.view(), &uid)), records);
-    QCOMPARE(uid, QStringLiteral("0123456789abcdef01234567"));
+    QCOMPARE(uid, kModuleUid);
 }
 
 // Every prefix of a good reply, with a checksum made to fit, is a datagram a
@@ -369,7 +370,7 @@ void TestUdpDatagram::aDatagramYieldsBoundedRecords_data()
     QTest::newRow("seventeen pairs") << reply(commit.repeated(17)) << 16;
     QTest::newRow("largest datagram of commit pairs") << largestDatagramOf(commit) << 16;
     QTest::newRow("largest datagram of overlapping writes of count 0xffff")
-        << ForgedReplies::largestOverlappingWrites(QStringLiteral("0123456789abcdef01234567")) << 0;
+        << ForgedReplies::largestOverlappingWrites(kModuleUid) << 0;
 }
 
 // Whatever a datagram holds, it makes at most kMaxRecordsPerDatagram records

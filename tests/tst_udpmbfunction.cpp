@@ -1,7 +1,10 @@
 // The UDP device functions and the Ethernet search against simulated modules
 // (modsim --udp) on the segments of the private network.
 #include "forgedreplies.h"
+#include "journalvalues.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "resultrecorder.h"
+#include "testconstants.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 
@@ -12,39 +15,9 @@
 #include <QtTest>
 
 namespace {
-const QString kAllModules = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 const QString kUid23 = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFF");
-const QString kNeverHeard = QStringLiteral("00000000000000000000beef");
 const QString kLastOfAll = QStringLiteral("00000000000000000000cafe");
 const int kSearchTimeoutMs = 60000;
-// A flood of forged datagrams may cost this much memory, no more.
-const qint64 kFloodMemoryBoundKilobytes = 64 * 1024;
-
-// Keeps what the device functions report, copied during the delivery.
-class ResultRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ResultRecorder(VirMbFunction *function)
-    {
-        connect(function, SIGNAL(sigMbRwAnalysisFinish(int, VirMbFunction::EFUNC, void *, QString)), this,
-                SLOT(record(int, VirMbFunction::EFUNC, void *, QString)));
-    }
-
-    QStringList results; // "func err uid"
-    QStringList uids;
-    QElapsedTimer clock;
-    qint64 lastResultMs = -1; // since clock.start()
-
-public slots:
-    void record(int err, VirMbFunction::EFUNC func, void *, QString mcuUid)
-    {
-        results << QStringLiteral("%1 %2 %3").arg(int(func)).arg(err).arg(mcuUid);
-        uids << mcuUid;
-        lastResultMs = clock.isValid() ? clock.elapsed() : -1;
-    }
-};
 
 // Asks for the blocks a module announces as soon as it is found, as the main
 // window does: what a forged device-information reply would make it send.
@@ -324,7 +297,7 @@ void TestUdpMbFunction::searchFrameOnTheWire()
     ResultRecorder recorder(&function);
     function.searchDevByEth(kAllModules);
     QTRY_COMPARE(recorder.results.size(), 1);
-    QCOMPARE(recorder.results.first(),
+    QCOMPARE(recorder.summaries().first(),
              result(VirMbFunction::R_DEV_COMM_DATA_A000_V1, 0, modules.uids().first()));
     const QList<QJsonObject> received = modules.lines(QStringLiteral("dir"), QStringLiteral("rx"));
     QCOMPARE(received.size(), 1);
@@ -359,8 +332,8 @@ void TestUdpMbFunction::searchReportsEveryModuleOnce()
     // answer to the search, so a duplicate would show by then.
     QCOMPARE(function.readCanConf(modules.uids().first()), 0);
     QTRY_COMPARE(recorder.results.size(), count + 1);
-    QCOMPARE(recorder.results.last(), result(VirMbFunction::R_CAN_CONF_V1, 0, modules.uids().first()));
-    const QStringList found = recorder.uids.mid(0, count);
+    QCOMPARE(recorder.summaries().last(), result(VirMbFunction::R_CAN_CONF_V1, 0, modules.uids().first()));
+    const QStringList found = recorder.uids().mid(0, count);
     QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), count);
     QStringList sortedFound = found;
     sortedFound.sort();
@@ -368,7 +341,7 @@ void TestUdpMbFunction::searchReportsEveryModuleOnce()
     expected.sort();
     QCOMPARE(sortedFound, expected);
     for (int k = 0; k < count; ++k) {
-        QCOMPARE(recorder.results.at(k), result(VirMbFunction::R_DEV_COMM_DATA_A000_V1, 0, found.at(k)));
+        QCOMPARE(recorder.summaries().at(k), result(VirMbFunction::R_DEV_COMM_DATA_A000_V1, 0, found.at(k)));
         QCOMPARE(found.at(k), found.at(k).toLower());
     }
     qInfo("search answered by %d modules, the last answer after %lld ms", count, elapsedMs);
@@ -439,7 +412,7 @@ void TestUdpMbFunction::deviceFunctionReachesOnlyItsModule()
     for (int func : funcs) {
         expected << result(VirMbFunction::EFUNC(func), 0, target);
     }
-    QCOMPARE(recorder.results, expected);
+    QCOMPARE(recorder.summaries(), expected);
     QTRY_COMPARE(modules.lines(QStringLiteral("dir"), QStringLiteral("tx")).size(), requests.size());
     const QList<QJsonObject> received = modules.lines(QStringLiteral("dir"), QStringLiteral("rx"));
     QCOMPARE(describeAll(received), requests);
@@ -483,7 +456,8 @@ void TestUdpMbFunction::modulesBehindBothInterfacesAreFound()
     ResultRecorder recorder(&function);
     function.searchDevByEth(kAllModules);
     QTRY_COMPARE(recorder.results.size(), 2);
-    QCOMPARE(QSet<QString>(recorder.uids.begin(), recorder.uids.end()),
+    const QStringList found = recorder.uids();
+    QCOMPARE(QSet<QString>(found.begin(), found.end()),
              (QSet<QString>{first.uids().first(), second.uids().first()}));
     QCOMPARE(first.lines(QStringLiteral("dir"), QStringLiteral("rx")).size(), 1);
     QCOMPARE(second.lines(QStringLiteral("dir"), QStringLiteral("rx")).size(), 1);
@@ -491,7 +465,7 @@ void TestUdpMbFunction::modulesBehindBothInterfacesAreFound()
     // module answered through.
     QCOMPARE(function.readCanConf(second.uids().first()), 0);
     QTRY_COMPARE(recorder.results.size(), 3);
-    QCOMPARE(recorder.results.last(), result(VirMbFunction::R_CAN_CONF_V1, 0, second.uids().first()));
+    QCOMPARE(recorder.summaries().last(), result(VirMbFunction::R_CAN_CONF_V1, 0, second.uids().first()));
     QCOMPARE(first.lines(QStringLiteral("dir"), QStringLiteral("rx")).size(), 1);
 }
 
@@ -569,20 +543,20 @@ void TestUdpMbFunction::hostileDatagramsAreDropped()
     if (searchFirst) {
         function.searchDevByEth(kAllModules);
     }
-    QCOMPARE(function.readCanConf(kNeverHeard), 0);
+    QCOMPARE(function.readCanConf(kNeverHeardUid), 0);
     const qint64 residentBefore = TestSupport::residentKilobytes();
     QVERIFY(ForgedReplies::sendFromSegment(
-        datagrams + QList<QByteArray>{ForgedReplies::readReply(kNeverHeard, 0xA200, {1, 1, 7, 250})},
+        datagrams + QList<QByteArray>{ForgedReplies::readReply(kNeverHeardUid, 0xA200, {1, 1, 7, 250})},
         QStringLiteral("10.77.1.1"), 1));
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.uids.contains(kNeverHeard), kSearchTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.uids().contains(kNeverHeardUid), kSearchTimeoutMs);
     const qint64 grownKilobytes = TestSupport::residentKilobytes() - residentBefore;
-    const int forgedResults = recorder.uids.size() - 1;
+    const int forgedResults = recorder.uids().size() - 1;
 
     UdpModules modules;
     QVERIFY2(modules.start(2, 41, {}, 1), qPrintable(modules.errorText()));
     function.searchDevByEth(kAllModules);
     const QStringList real = modules.uids();
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.uids.contains(real.at(0)) && recorder.uids.contains(real.at(1)),
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.uids().contains(real.at(0)) && recorder.uids().contains(real.at(1)),
                              kSearchTimeoutMs);
     // Sent last to a module never heard from, so on every card: once the
     // listener has it, it has everything sent before.
@@ -614,10 +588,10 @@ void TestUdpMbFunction::searchAfterABoxDuringABurstFindsEveryModule()
     QTRY_VERIFY_WITH_TIMEOUT(box.closed, kSearchTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), count, kSearchTimeoutMs);
     recorder.results.clear();
-    recorder.uids.clear();
     function.searchDevByEth(kAllModules);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), count, kSearchTimeoutMs);
-    QCOMPARE(QSet<QString>(recorder.uids.begin(), recorder.uids.end()).size(), count);
+    const QStringList found = recorder.uids();
+    QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), count);
 }
 
 void TestUdpMbFunction::writesToEveryModuleAreRefused_data()
@@ -671,11 +645,11 @@ void TestUdpMbFunction::requestsGoOnlyThroughTheCardTheModuleAnsweredOn()
     ResultRecorder recorder(&function);
     function.searchDevByEth(kAllModules);
     QTRY_COMPARE(recorder.results.size(), 2);
-    const QString target = foundOnTheFirstCard ? first.uids().first() : kNeverHeard;
+    const QString target = foundOnTheFirstCard ? first.uids().first() : kNeverHeardUid;
     QCOMPARE(function.writeCanConf(sampleCan(), target), 0);
     QTRY_COMPARE(writesNaming(first.journal(), target), 2);
     QCOMPARE(function.readCanConf(second.uids().first()), 0);
-    QTRY_COMPARE(recorder.results.last(), result(VirMbFunction::R_CAN_CONF_V1, 0, second.uids().first()));
+    QTRY_COMPARE(recorder.summaries().last(), result(VirMbFunction::R_CAN_CONF_V1, 0, second.uids().first()));
     QCOMPARE(writesNaming(second.journal(), target), onTheSecondSegment);
 }
 

@@ -3,6 +3,8 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "finishrecorder.h"
 #include "forgedreplies.h"
+#include "journalvalues.h"
+#include "testconstants.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 
@@ -13,9 +15,6 @@
 #include <QtTest>
 
 namespace {
-const QString kForgedUid = QStringLiteral("0123456789abcdef01234567");
-const QString kSentinelUid = QStringLiteral("00000000000000000000beef");
-const QString kAllModules = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 
 using ForgedReplies::withChecksum;
 
@@ -25,11 +24,11 @@ QByteArray reply(const QString &uid, const char *pairsHex)
 }
 
 // A good reply with a read pair of one value: the answer to
-// readHoldingReg(0x0515, 1, kSentinelUid).
+// readHoldingReg(0x0515, 1, kNeverHeardUid).
 QByteArray sentinelReply()
 {
-    return reply(kSentinelUid, "06010305150001"
-                               "0501030200aa");
+    return reply(kNeverHeardUid, "06010305150001"
+                                 "0501030200aa");
 }
 
 // The datagrams and pairs the port's drop reports have counted so far.
@@ -194,7 +193,7 @@ void TestUdpPort::forgedRepliesEmitNothing_data()
 {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<int>("droppedPairs");
-    const QByteArray good = reply(kForgedUid, "060103a0000002"
+    const QByteArray good = reply(kModuleUid, "060103a0000002"
                                               "070103041234abcd");
     QByteArray wrongMagic = good;
     wrongMagic[0] = 'Z';
@@ -205,27 +204,27 @@ void TestUdpPort::forgedRepliesEmitNothing_data()
     QTest::newRow("short") << good.left(16) << 0;
     QTest::newRow("empty") << QByteArray() << 0;
     QTest::newRow("wrong checksum") << wrongChecksum << 0;
-    QTest::newRow("request length beyond the end") << reply(kForgedUid, "ff0103a0000002"
+    QTest::newRow("request length beyond the end") << reply(kModuleUid, "ff0103a0000002"
                                                                         "070103041234abcd")
                                                    << 0;
-    QTest::newRow("response length beyond the end") << reply(kForgedUid, "060103a0000002"
+    QTest::newRow("response length beyond the end") << reply(kModuleUid, "060103a0000002"
                                                                          "ff0103041234abcd")
                                                     << 0;
-    QTest::newRow("read byte count beyond the end") << reply(kForgedUid, "060103a0000002"
+    QTest::newRow("read byte count beyond the end") << reply(kModuleUid, "060103a0000002"
                                                                          "07010380123abcd")
                                                     << 0;
-    QTest::newRow("unknown request function") << reply(kForgedUid, "060104a0000002"
+    QTest::newRow("unknown request function") << reply(kModuleUid, "060104a0000002"
                                                                    "070104041234abcd")
                                               << 0;
     QTest::newRow("read nobody asked for") << good << 1;
-    QTest::newRow("the awaited read answered by another module") << reply(kForgedUid, "06010305150001"
+    QTest::newRow("the awaited read answered by another module") << reply(kModuleUid, "06010305150001"
                                                                                       "0501030200aa")
                                                                  << 1;
-    QTest::newRow("the awaited module answering another block") << reply(kSentinelUid, "06010305160001"
-                                                                                       "0501030200aa")
+    QTest::newRow("the awaited module answering another block") << reply(kNeverHeardUid, "06010305160001"
+                                                                                         "0501030200aa")
                                                                 << 1;
     QTest::newRow("restart confirmation nobody asked for")
-        << ForgedReplies::writeReply(kSentinelUid, 0x051F, {0x5AA2}) << 1;
+        << ForgedReplies::writeReply(kNeverHeardUid, 0x051F, {0x5AA2}) << 1;
 }
 
 // The sentinel that follows answers the one read the port sent: it proves the
@@ -237,17 +236,17 @@ void TestUdpPort::forgedRepliesEmitNothing()
     TestSupport::MessageCapture capture;
     ModbusPortForUdpBroadcast port(nullptr);
     FinishRecorder finished(&port);
-    QCOMPARE(port.readHoldingReg(0x0515, 1, kSentinelUid), 0);
+    QCOMPARE(port.readHoldingReg(0x0515, 1, kNeverHeardUid), 0);
     forge(datagram);
     forge(sentinelReply());
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(finished.uids, QStringList{kSentinelUid});
+    QCOMPARE(finished.uids, QStringList{kNeverHeardUid});
     QCOMPARE(finished.records.first().readValues, QVector<quint16>{0xaa});
     QTRY_COMPARE(droppedSoFar(capture), qMakePair(1, droppedPairs));
     // Only the sentinel's length is logged, and no contents ever, not even
     // the uid of a reply.
     QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("readFromudpSocket data：")), 1);
-    QCOMPARE(logTexts(capture).filter(kForgedUid).size(), 0);
+    QCOMPARE(logTexts(capture).filter(kModuleUid).size(), 0);
 }
 
 // Replies nobody asked for are counted, not logged one by one.
@@ -258,7 +257,7 @@ void TestUdpPort::floodOfForgedRepliesIsLoggedInFewLines()
     ModbusPortForUdpBroadcast port(nullptr);
     FinishRecorder finished(&port);
     for (int k = 0; k < flood; ++k) {
-        forge(ForgedReplies::deviceInformationReply(kForgedUid, 0xFF));
+        forge(ForgedReplies::deviceInformationReply(kModuleUid, 0xFF));
     }
     QTRY_COMPARE(droppedSoFar(capture), qMakePair(flood, flood));
     QCOMPARE(finished.count(), 0);

@@ -1,19 +1,23 @@
 // Which reply pairs the UDP port believes: only answers to requests of its
 // own that still wait, each at most once, and everything it remembers capped.
 #include "comm/lib/modbus/udprequesttracker.h"
+#include "testconstants.h"
 
 #include <QtTest>
 
 namespace {
-const QString kFirst = QStringLiteral("0123456789abcdef01234567");
-const QString kSecond = QStringLiteral("00000000000000000000beef");
-const QString kAllModules = QStringLiteral("ffffffffffffffffffffffff");
+
+// The tracker compares uids whatever their case; the tests write this one in
+// lower case so that it has to.
+const QString kAllModulesLowerCase = kAllModules.toLower();
 
 // "first r a200 4": module (first, second or all), r(ead) or w(rite),
 // start in hexadecimal, count, and optionally the device address.
 QString uidNamed(const QString &name)
 {
-    return name == QLatin1String("first") ? kFirst : name == QLatin1String("second") ? kSecond : kAllModules;
+    return name == QLatin1String("first")    ? kModuleUid
+           : name == QLatin1String("second") ? kNeverHeardUid
+                                             : kAllModulesLowerCase;
 }
 
 UdpRequestTracker::Request requestOf(const QString &text)
@@ -125,8 +129,8 @@ void TestUdpRequestTracker::answersAfterTheWaitAreDropped()
     UdpRequestTracker tracker(0);
     QVERIFY(tracker.track(requestOf(QStringLiteral("first r a200 4"))));
     QVERIFY(tracker.track(search()));
-    QVERIFY(!tracker.accept(readPair(0xA200, 4), kFirst));
-    QVERIFY(!tracker.accept(readPair(0xA000, 35), kFirst));
+    QVERIFY(!tracker.accept(readPair(0xA200, 4), kModuleUid));
+    QVERIFY(!tracker.accept(readPair(0xA000, 35), kModuleUid));
 }
 
 void TestUdpRequestTracker::waitingRequestsAreCapped_data()
@@ -170,7 +174,7 @@ void TestUdpRequestTracker::theOldestSearchGivesWay()
     }
     int believed = 0;
     for (int k = 0; k < UdpRequestTracker::kMaxOutstandingSearches + 3; ++k) {
-        believed += tracker.accept(readPair(0xA000, 35), kFirst) ? 1 : 0;
+        believed += tracker.accept(readPair(0xA000, 35), kModuleUid) ? 1 : 0;
     }
     QCOMPARE(believed, UdpRequestTracker::kMaxOutstandingSearches);
 }
@@ -180,17 +184,17 @@ void TestUdpRequestTracker::modulesAreKnownByTheAddressesTheyAnsweredThrough()
     UdpRequestTracker tracker;
     const QHostAddress firstCard(QStringLiteral("10.77.1.1"));
     const QHostAddress secondCard(QStringLiteral("10.77.2.1"));
-    tracker.noteAnswer(kFirst, firstCard);
-    tracker.noteAnswer(kFirst, firstCard);
-    QCOMPARE(tracker.addressesOf(kFirst), QList<QHostAddress>{firstCard});
-    QCOMPARE(tracker.addressesOf(kFirst.toUpper()), QList<QHostAddress>{firstCard});
-    tracker.noteAnswer(kFirst, secondCard);
-    QCOMPARE(tracker.addressesOf(kFirst), (QList<QHostAddress>{firstCard, secondCard}));
-    QCOMPARE(tracker.addressesOf(kSecond), QList<QHostAddress>());
+    tracker.noteAnswer(kModuleUid, firstCard);
+    tracker.noteAnswer(kModuleUid, firstCard);
+    QCOMPARE(tracker.addressesOf(kModuleUid), QList<QHostAddress>{firstCard});
+    QCOMPARE(tracker.addressesOf(kModuleUid.toUpper()), QList<QHostAddress>{firstCard});
+    tracker.noteAnswer(kModuleUid, secondCard);
+    QCOMPARE(tracker.addressesOf(kModuleUid), (QList<QHostAddress>{firstCard, secondCard}));
+    QCOMPARE(tracker.addressesOf(kNeverHeardUid), QList<QHostAddress>());
     // Whoever answers as every module, every module is still reached through
     // every interface.
-    tracker.noteAnswer(kAllModules, firstCard);
-    QCOMPARE(tracker.addressesOf(kAllModules), QList<QHostAddress>());
+    tracker.noteAnswer(kAllModulesLowerCase, firstCard);
+    QCOMPARE(tracker.addressesOf(kAllModulesLowerCase), QList<QHostAddress>());
 }
 
 // A flood of answers to a search must not leave the real modules that
@@ -203,8 +207,8 @@ void TestUdpRequestTracker::theModuleHeardFromFirstGivesWay()
         tracker.noteAnswer(moduleUid(k), card);
     }
     tracker.noteAnswer(moduleUid(0), card);
-    tracker.noteAnswer(kFirst, card);
-    QCOMPARE(tracker.addressesOf(kFirst), QList<QHostAddress>{card});
+    tracker.noteAnswer(kModuleUid, card);
+    QCOMPARE(tracker.addressesOf(kModuleUid), QList<QHostAddress>{card});
     QCOMPARE(tracker.addressesOf(moduleUid(0)), QList<QHostAddress>());
     QCOMPARE(tracker.addressesOf(moduleUid(1)), QList<QHostAddress>{card});
 }
@@ -214,11 +218,11 @@ void TestUdpRequestTracker::forgetDropsEverything()
     UdpRequestTracker tracker;
     QVERIFY(tracker.track(requestOf(QStringLiteral("first r a200 4"))));
     QVERIFY(tracker.track(search()));
-    tracker.noteAnswer(kFirst, QHostAddress(QStringLiteral("10.77.1.1")));
+    tracker.noteAnswer(kModuleUid, QHostAddress(QStringLiteral("10.77.1.1")));
     tracker.forget();
-    QVERIFY(!tracker.accept(readPair(0xA200, 4), kFirst));
-    QVERIFY(!tracker.accept(readPair(0xA000, 35), kSecond));
-    QCOMPARE(tracker.addressesOf(kFirst), QList<QHostAddress>());
+    QVERIFY(!tracker.accept(readPair(0xA200, 4), kModuleUid));
+    QVERIFY(!tracker.accept(readPair(0xA000, 35), kNeverHeardUid));
+    QCOMPARE(tracker.addressesOf(kModuleUid), QList<QHostAddress>());
 }
 
 QTEST_GUILESS_MAIN(TestUdpRequestTracker)

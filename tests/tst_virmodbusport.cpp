@@ -1,4 +1,5 @@
 #include "comm/lib/modbus/virmodbusport.h"
+#include "testconstants.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -141,7 +142,7 @@ void TestVirModbusPort::baseClassRefusesEveryRequest()
     VirModbusPort port;
     int emissions = 0;
     connect(&port, &VirModbusPort::mbRwFinish_sig, this, [&emissions] { ++emissions; });
-    const QString uid = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
+    const QString uid = kAllModules;
     QCOMPARE(port.readHoldingReg(0xA000, 35, uid), -1);
     QCOMPARE(port.readHoldingReg(1, 0xA000, 35, uid), -1);
     QCOMPARE(port.writeHoldingReg(0x051F, 1, {0x5A51}, uid), -1);

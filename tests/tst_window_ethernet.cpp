@@ -6,6 +6,7 @@
 
 #include "appsettings.h"
 #include "comm/lib/modbus/udprequesttracker.h"
+#include "testconstants.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -80,7 +81,6 @@ QString textIn(const QVector<int> &block, int firstRegister)
 
 // The modules of the hostile-datagram tests, known before they start.
 const int kHostileSeed = 30;
-const qint64 kFloodMemoryBoundKilobytes = 64 * 1024;
 const char kToolAddress[] = "10.77.1.1";
 
 QString hostileModuleUid()

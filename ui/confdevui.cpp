@@ -54,32 +54,67 @@ bool isAllModulesUid(const QString &mcuUid)
     return mcuUid.compare(QLatin1String(kAllModules), Qt::CaseInsensitive) == 0;
 }
 
-// Bit rates of the CAN box, by the text it shows.
-const struct
+// A code of a configuration block and the text its box shows for it: one
+// table per box, read in both directions.
+struct CodeText
 {
-    quint16 kbps;
+    quint32 code;
     const char *text;
-} kCanBauds[] = {{1000, "1M"},  {800, "800K"}, {500, "500K"}, {250, "250K"}, {125, "125K"},
-                 {100, "100K"}, {50, "50K"},   {20, "20K"},   {10, "10K"}};
+};
 
-QString canBaudText(quint16 kbps)
+// How a table's texts become what the box shows.
+using ShownText = QString (*)(const char *text);
+
+QString asWritten(const char *text)
 {
-    for (const auto &baud : kCanBauds) {
-        if (baud.kbps == kbps) {
-            return QLatin1String(baud.text);
+    return QString::fromLatin1(text);
+}
+
+QString translated(const char *text)
+{
+    return ConfDevUI::tr(text);
+}
+
+// Bit rates of the CAN box, in kbit/s.
+const CodeText kCanBauds[] = {{1000, "1M"},  {800, "800K"}, {500, "500K"}, {250, "250K"}, {125, "125K"},
+                              {100, "100K"}, {50, "50K"},   {20, "20K"},   {10, "10K"}};
+
+// Serial protocols: their names are the same in every language.
+const CodeText kUartProtocols[] = {{0, "ZT-ASCII"}, {kModbusRtuProtocol, "MODBUS-RTU"}};
+
+const CodeText kUartParities[] = {
+    {0, ConfDevUiText::kParityNone}, {1, ConfDevUiText::kParityOdd}, {2, ConfDevUiText::kParityEven}};
+
+// Whether the ASCII protocol sends on its own.
+const CodeText kAsciiAutoSendModes[] = {{0, ConfDevUiText::kNoAutoSend}, {1, ConfDevUiText::kAutoSend}};
+
+// The text for code, empty when the table has none.
+template<std::size_t Size> QString textForCode(const CodeText (&table)[Size], quint32 code, ShownText shown)
+{
+    for (const CodeText &row : table) {
+        if (row.code == code) {
+            return shown(row.text);
         }
     }
     return QString();
 }
 
-quint16 canBaudKbps(const QString &text)
+// The code of the row showing text, otherwise the table's fallback.
+template<std::size_t Size>
+quint32 codeForText(const CodeText (&table)[Size], const QString &text, ShownText shown, quint32 fallback)
 {
-    for (const auto &baud : kCanBauds) {
-        if (text == QLatin1String(baud.text)) {
-            return baud.kbps;
+    for (const CodeText &row : table) {
+        if (text == shown(row.text)) {
+            return row.code;
         }
     }
-    return 0;
+    return fallback;
+}
+
+// A code the window has no text for shows as this; no box has such an item.
+QString textOrUnknown(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("UNKNOW") : text;
 }
 
 // The languages the toggle switches to, by the text of its button, with the
@@ -356,13 +391,13 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000 &info)
     if (!acceptsModule(uid)) {
         return;
     }
-    if (info.interfaceMask & 0x0F) {
+    if (info.interfaceMask & DEV_COMM_DATA_A000::kSerialInterfaceBits) {
         mbFunc->readUartConf(uid);
     }
-    if (info.interfaceMask & 0x70) {
+    if (info.interfaceMask & DEV_COMM_DATA_A000::kCanInterfaceBits) {
         mbFunc->readCanConf(uid);
     }
-    if (info.interfaceMask & 0x80) {
+    if (info.interfaceMask & DEV_COMM_DATA_A000::kEthernetInterfaceBit) {
         mbFunc->readEthConf(uid);
         mbFunc->readMqttConf(uid);
     }
@@ -471,21 +506,14 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 
 void ConfDevUI::showUartConf(UART_CONF conf)
 {
-    const QString unknown = QStringLiteral("UNKNOW");
-    choices->show(ui->cbxUartProtocol, conf.protocol == 0   ? QStringLiteral("ZT-ASCII")
-                                       : conf.protocol == 1 ? QStringLiteral("MODBUS-RTU")
-                                                            : unknown);
+    choices->show(ui->cbxUartProtocol, textOrUnknown(textForCode(kUartProtocols, conf.protocol, asWritten)));
     choices->show(ui->cbxUartBaud, QString::number(conf.baud));
     choices->show(ui->cbxUartStopBits, QString::number(conf.stopBits));
-    choices->show(ui->cbxUartParity, conf.parity == 1   ? tr(ConfDevUiText::kParityOdd)
-                                     : conf.parity == 0 ? tr(ConfDevUiText::kParityNone)
-                                     : conf.parity == 2 ? tr(ConfDevUiText::kParityEven)
-                                                        : unknown);
+    choices->show(ui->cbxUartParity, textOrUnknown(textForCode(kUartParities, conf.parity, translated)));
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
-    choices->show(ui->cbxUartAsciiAutoSendSw, conf.asciiAutoSend == 0   ? tr(ConfDevUiText::kNoAutoSend)
-                                              : conf.asciiAutoSend == 1 ? tr(ConfDevUiText::kAutoSend)
-                                                                        : unknown);
+    choices->show(ui->cbxUartAsciiAutoSendSw,
+                  textOrUnknown(textForCode(kAsciiAutoSendModes, conf.asciiAutoSend, translated)));
 }
 
 void ConfDevUI::showEthConf(ETH_CONF conf)
@@ -528,7 +556,7 @@ void ConfDevUI::showMqttConf(const MQTT_CONF &conf)
 void ConfDevUI::showCanConf(CAN_CONF conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
-    choices->show(ui->cbxCanBaud, canBaudText(conf.baudKbps));
+    choices->show(ui->cbxCanBaud, textForCode(kCanBauds, conf.baudKbps, asWritten));
 }
 
 // ---- Device list -------------------------------------------------------------
@@ -850,16 +878,16 @@ void ConfDevUI::on_btnWUartConf_clicked()
         return;
     }
     UART_CONF conf;
-    conf.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    // A box showing no known text writes the ASCII protocol, no parity and
+    // automatic sending.
+    conf.protocol = codeForText(kUartProtocols, ui->cbxUartProtocol->currentText(), asWritten, 0);
     conf.baud = static_cast<qint32>(ui->cbxUartBaud->currentText().toUInt());
     // The encoder takes the stop bits as a switch: 0 for one, 1 for two.
     conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 0 : 1;
-    const QString parity = ui->cbxUartParity->currentText();
-    conf.parity = parity == tr(ConfDevUiText::kParityOdd)    ? 1
-                  : parity == tr(ConfDevUiText::kParityEven) ? 2
-                                                             : 0;
+    conf.parity = codeForText(kUartParities, ui->cbxUartParity->currentText(), translated, 0);
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
-    conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr(ConfDevUiText::kNoAutoSend) ? 0 : 1;
+    conf.asciiAutoSend =
+        codeForText(kAsciiAutoSendModes, ui->cbxUartAsciiAutoSendSw->currentText(), translated, 1);
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
     if (devConfMap.contains(curMcuUid)) {
@@ -983,7 +1011,7 @@ void ConfDevUI::on_btnWCanConf_clicked()
     }
     CAN_CONF conf;
     conf.devAddr = static_cast<quint16>(ui->sbxCanSetDevAddr->value() & 0xFFFF);
-    conf.baudKbps = canBaudKbps(ui->cbxCanBaud->currentText());
+    conf.baudKbps = static_cast<quint16>(codeForText(kCanBauds, ui->cbxCanBaud->currentText(), asWritten, 0));
     if (conf.baudKbps == 0) {
         LOG_WARN(kLogLabel) << "un checked can baud.";
     }

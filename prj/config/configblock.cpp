@@ -1,10 +1,8 @@
 #include "configblock.h"
 
-namespace {
+#include "prj/modbus/virmbfunction.h"
 
-const quint32 kSerialBits = 0x0F;
-const quint32 kCanBits = 0x70;
-const quint32 kEthernetBit = 0x80;
+namespace {
 
 const struct
 {
@@ -50,13 +48,13 @@ QVector<ConfigBlock> allConfigBlocks()
 QVector<ConfigBlock> announcedConfigBlocks(quint32 interfaceMask)
 {
     QVector<ConfigBlock> blocks;
-    if (interfaceMask & kSerialBits) {
+    if (interfaceMask & DEV_COMM_DATA_A000::kSerialInterfaceBits) {
         blocks.append(ConfigBlock::Uart);
     }
-    if (interfaceMask & kCanBits) {
+    if (interfaceMask & DEV_COMM_DATA_A000::kCanInterfaceBits) {
         blocks.append(ConfigBlock::Can);
     }
-    if (interfaceMask & kEthernetBit) {
+    if (interfaceMask & DEV_COMM_DATA_A000::kEthernetInterfaceBit) {
         blocks.append(ConfigBlock::Ethernet);
         blocks.append(ConfigBlock::Mqtt);
     }
@@ -66,13 +64,13 @@ QVector<ConfigBlock> announcedConfigBlocks(quint32 interfaceMask)
 QStringList interfaceNames(quint32 interfaceMask)
 {
     QStringList names;
-    if (interfaceMask & kSerialBits) {
+    if (interfaceMask & DEV_COMM_DATA_A000::kSerialInterfaceBits) {
         names << QStringLiteral("serial");
     }
-    if (interfaceMask & kCanBits) {
+    if (interfaceMask & DEV_COMM_DATA_A000::kCanInterfaceBits) {
         names << QStringLiteral("can");
     }
-    if (interfaceMask & kEthernetBit) {
+    if (interfaceMask & DEV_COMM_DATA_A000::kEthernetInterfaceBit) {
         names << QStringLiteral("ethernet");
     }
     return names;

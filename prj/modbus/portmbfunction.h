@@ -7,7 +7,9 @@
 // block followed by the commit. The serial and the UDP device functions only
 // differ in their port (and the UDP search).
 //
-// No meta-object of its own: the subclasses' class names read as before.
+// No meta-object of its own: it adds no signals or slots, so a subclass
+// without one (the UDP device functions) names itself VirMbFunction at run
+// time.
 class PortMbFunction : public VirMbFunction
 {
 public:

@@ -5,8 +5,7 @@
 namespace {
 const char kLogLabel[] = "UdPMbFunction";
 // The search is a read of the whole device-information block at device 1.
-const int kSearchStart = 0xA000;
-const ushort kSearchCount = 35;
+constexpr REG_BLOCK kSearchBlock = VirMbFunction::regTable[REG_DEV_COMM_DATA_A000];
 const uchar kSearchDevId = 1;
 } // namespace
 
@@ -32,7 +31,8 @@ QByteArray UdPMbFunction::buildSearchFrame(QString mcuUid)
         return QByteArray();
     }
     return ModbusPortForUdpBroadcast::buildRequestDatagram(
-        uidBytes, getMbOriCommDataReadHoldingReg(kSearchStart, kSearchCount, kSearchDevId));
+        uidBytes,
+        getMbOriCommDataReadHoldingReg(kSearchBlock.startAddress, kSearchBlock.regCount, kSearchDevId));
 }
 
 // A read like any other, so that the port knows which answers it asked for:
@@ -40,7 +40,7 @@ QByteArray UdPMbFunction::buildSearchFrame(QString mcuUid)
 void UdPMbFunction::searchDevByEth(QString mcuUid)
 {
     LOG_INFO(kLogLabel) << "searchDevByEth";
-    port->readHoldingReg(kSearchDevId, kSearchStart, kSearchCount, mcuUid);
+    port->readHoldingReg(kSearchDevId, kSearchBlock.startAddress, kSearchBlock.regCount, mcuUid);
 }
 
 int UdPMbFunction::readDevCommData(QString mcuUid)

@@ -164,11 +164,7 @@ DEV_COMM_DATA_A000 decodeDevCommData(const QVector<quint16> &regs)
 std::map<QString, std::unique_ptr<MQTT_CONF>> VirMbFunction::curMqttConf;
 std::deque<QString> VirMbFunction::mqttRecordOrder;
 
-VirMbFunction::VirMbFunction(QObject *parent)
-    : QObject(parent), regTable{{0x0515, 10},  {0xA100, 27},  {0xA200, 4},  {0xA300, 15}, {0xA400, 120},
-                                {0xA500, 120}, {0xA600, 120}, {0xA000, 35}, {0x051F, 1}}
-{
-}
+VirMbFunction::VirMbFunction(QObject *parent) : QObject(parent) {}
 
 VirMbFunction::~VirMbFunction() = default;
 

@@ -101,7 +101,10 @@ struct DEV_COMM_DATA_A000
     quint32 info11 = 0;
     quint16 info13 = 0;
     quint32 info14 = 0;
-    quint32 interfaceMask = 0; // bits 0-3 serial, 4-6 CAN, 7 Ethernet
+    quint32 interfaceMask = 0; // which interfaces the module has, in these bits:
+    static constexpr quint32 kSerialInterfaceBits = 0x0F;
+    static constexpr quint32 kCanInterfaceBits = 0x70;
+    static constexpr quint32 kEthernetInterfaceBit = 0x80;
     quint32 info18 = 0;
     quint16 info20 = 0;
     quint16 info21 = 0;
@@ -148,7 +151,10 @@ public:
     QVector<QVector<quint16>> mqttConfToRegs(MQTT_CONF conf);
 
     UART_CONF decodedUartConf;
-    REG_BLOCK regTable[REG_BLOCK_COUNT];
+    // Where each block lives, by REG_BLOCK_INDEX; the same for every module.
+    static constexpr REG_BLOCK regTable[REG_BLOCK_COUNT] = {{0x0515, 10},  {0xA100, 27},  {0xA200, 4},
+                                                            {0xA300, 15},  {0xA400, 120}, {0xA500, 120},
+                                                            {0xA600, 120}, {0xA000, 35},  {0x051F, 1}};
 
 public slots:
     virtual int readUartConf(QString mcuUid);

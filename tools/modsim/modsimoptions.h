@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "faultsettings.h"
-#include "serialmodule.h"
+#include "serialsettings.h"
 #include "simmodule.h"
 
 // The command line of modsim, checked as a whole before anything opens.
@@ -19,7 +19,7 @@ public:
     bool parse(const QStringList &arguments, QString *error);
 
     Link link = Link::Serial;
-    SerialModule::Settings serial;
+    SerialSettings serial;
     int modules = 1;
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
     quint64 seed = 1;

@@ -1,5 +1,7 @@
 #include "rtuframe.h"
 
+#include "modbusfunction.h"
+
 namespace RtuFrame {
 
 quint16 crc(const QByteArray &bytes)
@@ -33,10 +35,10 @@ int expectedRequestSize(const QByteArray &buffer)
         return 0;
     }
     switch (static_cast<quint8>(buffer.at(1))) {
-    case 0x03:
-    case 0x06:
+    case ModbusFunction::ReadHoldingRegisters:
+    case ModbusFunction::WriteSingleRegister:
         return 8; // address, function, 4 bytes, CRC
-    case 0x10:
+    case ModbusFunction::WriteMultipleRegisters:
         if (buffer.size() < 7) {
             return 0;
         }

@@ -17,7 +17,7 @@ constexpr int kMaxLineSize = 512;
 constexpr int kLineWatchMs = 250;
 } // namespace
 
-SerialModule::SerialModule(SimModule *module, Journal *journal, const Settings &settings,
+SerialModule::SerialModule(SimModule *module, Journal *journal, const SerialSettings &settings,
                            const FaultSettings &faults, quint64 seed, QObject *parent)
     : QObject(parent), module(module), journal(journal), settings(settings), dropper(faults, seed),
       slave(std::make_unique<ToolkitRtuSlave>(module, journal, &dropper)),

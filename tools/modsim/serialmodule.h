@@ -8,6 +8,7 @@
 
 #include "dropdecider.h"
 #include "faultsettings.h"
+#include "serialsettings.h"
 
 class Journal;
 class RawRtuEngine;
@@ -22,19 +23,8 @@ class SerialModule : public QObject
     Q_OBJECT
 
 public:
-    struct Settings
-    {
-        QString portName;
-        int baud = 9600;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-        int address = 1;
-        bool startInModbus = false;
-        bool rawEngine = false;
-    };
-
-    SerialModule(SimModule *module, Journal *journal, const Settings &settings, const FaultSettings &faults,
-                 quint64 seed, QObject *parent = nullptr);
+    SerialModule(SimModule *module, Journal *journal, const SerialSettings &settings,
+                 const FaultSettings &faults, quint64 seed, QObject *parent = nullptr);
     ~SerialModule() override;
 
     bool start(QString *error);
@@ -50,7 +40,7 @@ private:
 
     SimModule *module;
     Journal *journal;
-    Settings settings;
+    SerialSettings settings;
     DropDecider dropper;
     Mode mode = Mode::Ascii;
     QSerialPort port;

@@ -1,5 +1,7 @@
 #include "simmodule.h"
 
+#include "modbusfunction.h"
+
 namespace {
 
 constexpr quint16 kCommitWord = 0x5A51;
@@ -22,7 +24,7 @@ void appendWord(QByteArray &bytes, quint16 value)
 
 SimModule::Answer exceptionAnswer(SimModule::Answer answer, int code)
 {
-    answer.reply.function = answer.request.function | 0x80;
+    answer.reply.function = answer.request.function | ModbusFunction::ExceptionFlag;
     answer.reply.start = answer.request.start;
     answer.reply.count = answer.request.count;
     answer.reply.exception = code;
@@ -46,11 +48,11 @@ SimModule::Answer SimModule::execute(const QByteArray &pdu)
     Answer answer;
     answer.request.function = pdu.isEmpty() ? 0 : static_cast<quint8>(pdu.at(0));
     switch (answer.request.function) {
-    case 0x03:
+    case ModbusFunction::ReadHoldingRegisters:
         return executeRead(pdu);
-    case 0x06:
+    case ModbusFunction::WriteSingleRegister:
         return executeWriteSingle(pdu);
-    case 0x10:
+    case ModbusFunction::WriteMultipleRegisters:
         return executeWrite(pdu);
     default:
         return exceptionAnswer(answer, kIllegalFunction);
@@ -60,7 +62,7 @@ SimModule::Answer SimModule::execute(const QByteArray &pdu)
 SimModule::Answer SimModule::executeRead(const QByteArray &pdu)
 {
     Answer answer;
-    answer.request.function = 0x03;
+    answer.request.function = ModbusFunction::ReadHoldingRegisters;
     if (pdu.size() != 5) {
         return exceptionAnswer(answer, kIllegalDataValue);
     }
@@ -75,7 +77,7 @@ SimModule::Answer SimModule::executeRead(const QByteArray &pdu)
     const QVector<quint16> values = store.read(answer.request.start, answer.request.count);
     answer.reply = answer.request;
     answer.reply.values = values;
-    answer.response.append(static_cast<char>(0x03));
+    answer.response.append(static_cast<char>(ModbusFunction::ReadHoldingRegisters));
     answer.response.append(static_cast<char>(2 * values.size()));
     for (quint16 value : values) {
         appendWord(answer.response, value);
@@ -86,7 +88,7 @@ SimModule::Answer SimModule::executeRead(const QByteArray &pdu)
 SimModule::Answer SimModule::executeWrite(const QByteArray &pdu)
 {
     Answer answer;
-    answer.request.function = 0x10;
+    answer.request.function = ModbusFunction::WriteMultipleRegisters;
     if (pdu.size() < 6) {
         return exceptionAnswer(answer, kIllegalDataValue);
     }
@@ -106,10 +108,10 @@ SimModule::Answer SimModule::executeWrite(const QByteArray &pdu)
     if (const int code = applyWrite(answer.request.start, answer.request.values, &answer.events)) {
         return exceptionAnswer(answer, code);
     }
-    answer.reply.function = 0x10;
+    answer.reply.function = ModbusFunction::WriteMultipleRegisters;
     answer.reply.start = answer.request.start;
     answer.reply.count = count;
-    answer.response.append(static_cast<char>(0x10));
+    answer.response.append(static_cast<char>(ModbusFunction::WriteMultipleRegisters));
     appendWord(answer.response, static_cast<quint16>(answer.request.start));
     appendWord(answer.response, static_cast<quint16>(count));
     return answer;
@@ -118,7 +120,7 @@ SimModule::Answer SimModule::executeWrite(const QByteArray &pdu)
 SimModule::Answer SimModule::executeWriteSingle(const QByteArray &pdu)
 {
     Answer answer;
-    answer.request.function = 0x06;
+    answer.request.function = ModbusFunction::WriteSingleRegister;
     if (pdu.size() != 5) {
         return exceptionAnswer(answer, kIllegalDataValue);
     }
@@ -135,7 +137,7 @@ SimModule::Answer SimModule::executeWriteSingle(const QByteArray &pdu)
     if (const int code = applyWrite(answer.request.start, answer.request.values, &answer.events)) {
         return exceptionAnswer(answer, code);
     }
-    answer.reply.function = 0x06;
+    answer.reply.function = ModbusFunction::WriteSingleRegister;
     answer.reply.start = answer.request.start;
     answer.reply.count = 1;
     answer.response = pdu; // the echo is the answer

@@ -25,15 +25,6 @@ const int kReceiveBufferBytes = 8 * 1024 * 1024;
 // function, start, count) still lie before the checksum.
 const int kPairSearchMargin = 8;
 
-enum FunctionCode : quint8 {
-    FcReadHolding = 0x03,
-    FcWriteSingle = 0x06,
-    FcWriteMultiple = 0x10,
-    FcReadException = 0x83,
-    FcWriteSingleException = 0x86,
-    FcWriteMultipleException = 0x90,
-};
-
 quint8 byteAt(const QByteArray &bytes, int index)
 {
     return static_cast<quint8>(bytes.at(index));
@@ -89,7 +80,7 @@ bool decodeReadPair(const QByteArray &datagram, const PairBounds &pair, MB_DATA 
         }
         record->readValues = wordsAt(datagram, pair.j + 4, valueCount);
     } else if (responseFunction == FcReadException) {
-        record->err = 1;
+        record->err = ModbusPortForUdpBroadcast::kReadExceptionErr;
     } else {
         record->err = ModbusPortForUdpBroadcast::kUnknownResponseErr;
     }
@@ -127,7 +118,7 @@ bool decodeWritePair(const QByteArray &datagram, const PairBounds &pair, MB_DATA
     if (responseFunction == FcWriteMultiple || responseFunction == FcWriteSingle) {
         record->err = 0;
     } else if (responseFunction == FcWriteMultipleException || responseFunction == FcWriteSingleException) {
-        record->err = 2;
+        record->err = ModbusPortForUdpBroadcast::kWriteExceptionErr;
     } else {
         record->err = ModbusPortForUdpBroadcast::kUnknownResponseErr;
     }

@@ -28,6 +28,10 @@ public:
     static constexpr quint16 kLocalPort = 52445;  // 0xCCDD, bound on every local address
     static constexpr quint16 kModulePort = 52685; // 0xCDCD, where the modules listen
     static constexpr uchar kDefaultDevId = 1;
+    // err of a pair answered with an exception, to a read and to a write: the
+    // numbers the Modbus client uses for ReadError and WriteError.
+    static constexpr int kReadExceptionErr = 1;
+    static constexpr int kWriteExceptionErr = 2;
     // err of a pair whose response function code is neither the normal nor
     // the exception answer: the number the Modbus client uses for UnknownError.
     static constexpr int kUnknownResponseErr = 8;

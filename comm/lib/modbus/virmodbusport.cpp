@@ -92,7 +92,7 @@ QByteArray getMbOriCommDataReadHoldingReg(int startAddress, ushort cnt, uchar de
     QByteArray pdu;
     pdu.reserve(6);
     pdu.append(static_cast<char>(devId));
-    pdu.append(static_cast<char>(0x03));
+    pdu.append(static_cast<char>(FcReadHolding));
     appendBigEndian16(pdu, static_cast<quint16>(startAddress));
     appendBigEndian16(pdu, cnt);
     return pdu;
@@ -103,7 +103,7 @@ QByteArray getMbOriCommDataWriteHoldingReg(int startAddress, ushort cnt, QVector
     QByteArray pdu;
     pdu.reserve(7 + 2 * cnt);
     pdu.append(static_cast<char>(devId));
-    pdu.append(static_cast<char>(0x10));
+    pdu.append(static_cast<char>(FcWriteMultiple));
     appendBigEndian16(pdu, static_cast<quint16>(startAddress));
     appendBigEndian16(pdu, cnt);
     pdu.append(static_cast<char>((2 * cnt) & 0xFF));

@@ -6,6 +6,17 @@
 #include <QString>
 #include <QVector>
 
+// The Modbus function codes the module speaks, and the exception answers to
+// them (the request's code with the high bit set).
+enum FunctionCode : quint8 {
+    FcReadHolding = 0x03,
+    FcWriteSingle = 0x06,
+    FcWriteMultiple = 0x10,
+    FcReadException = 0x83,
+    FcWriteSingleException = 0x86,
+    FcWriteMultipleException = 0x90,
+};
+
 // One Modbus exchange as a port reports it when it has finished.
 struct MB_DATA
 {

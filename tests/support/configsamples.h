@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prj/config/moduleconfig.h"
+#include "testconstants.h"
 
 // A module with every interface and a value in every field, none of them a
 // module's default, for the configuration tests.
@@ -8,7 +9,7 @@ inline ModuleConfig sampleConfig()
 {
     ModuleConfig config;
     config.device.model = QStringLiteral("ZT-GW485-ETH");
-    config.device.uid = QStringLiteral("0123456789abcdef01234567");
+    config.device.uid = kModuleUid;
     config.device.mac = Q_UINT64_C(0x12a00c2eef9e);
     config.device.interfaceMask = 0xFF;
     config.device.currentIp = 0x1E01A8C0; // 192.168.1.30

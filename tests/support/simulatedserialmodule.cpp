@@ -1,24 +1,25 @@
-#include "serialmodule.h"
+#include "simulatedserialmodule.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
 
-SerialModule::SerialModule(const QString &portName, const QStringList &extra)
+SimulatedSerialModule::SimulatedSerialModule(const QString &portName, const QStringList &extra)
 {
     ready = run.start(QStringList{QStringLiteral("--serial"), portName} + extra);
 }
 
-QList<QJsonObject> SerialModule::requests() const
+QList<QJsonObject> SimulatedSerialModule::requests() const
 {
     return run.journalWhere(QStringLiteral("dir"), QStringLiteral("rx"));
 }
 
-QList<QJsonObject> SerialModule::events(const QString &name) const
+QList<QJsonObject> SimulatedSerialModule::events(const QString &name) const
 {
     return run.journalWhere(QStringLiteral("event"), name);
 }
 
-bool SerialModule::waitFor(const std::function<bool(const QList<QJsonObject> &)> &done, int timeoutMs) const
+bool SimulatedSerialModule::waitFor(const std::function<bool(const QList<QJsonObject> &)> &done,
+                                    int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done(journal())) {

@@ -11,11 +11,11 @@
 
 // One simulated module (modsim --serial) on a pseudo-terminal, with its
 // journal: what the module received and did is what the tests assert on.
-class SerialModule
+class SimulatedSerialModule
 {
 public:
     // Starts modsim on portName in its ASCII protocol unless extra says otherwise.
-    explicit SerialModule(const QString &portName, const QStringList &extra = {});
+    explicit SimulatedSerialModule(const QString &portName, const QStringList &extra = {});
 
     bool isReady() const { return ready; }
     // Every journal line so far, in order.

@@ -33,6 +33,3 @@ private:
     QStringList listed;
     QString problem;
 };
-
-// "fc16 starta100 count27 values[1,3,...]" for a journal request or reply.
-QString describeExchange(const QJsonObject &line);
