@@ -25,7 +25,8 @@ const char kInsert[] = "INSERT INTO changes (time, program, user, host, transpor
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const char kSelect[] = "SELECT time, program, user, host, transport, uid, model, block, value_before, "
                        "value_after, commit_result, read_back_result FROM changes "
-                       "WHERE (? = '' OR uid = ?) AND time >= ? ORDER BY time, id";
+                       "WHERE (COALESCE(?, '') = '' OR uid = ?) AND time >= COALESCE(?, '') "
+                       "ORDER BY time, id";
 
 // ISO text with milliseconds sorts as the times do.
 QString timeText(const QDateTime &time)
