@@ -6,8 +6,13 @@ namespace {
 
 QString userName()
 {
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+    for (const char *variable : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString user = qEnvironmentVariable(variable);
+        if (!user.isEmpty()) {
+            return user;
+        }
+    }
+    return QString();
 }
 
 } // namespace
