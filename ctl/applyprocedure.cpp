@@ -1,8 +1,10 @@
 #include "applyprocedure.h"
 
+#include "changehistory.h"
 #include "exitcode.h"
 #include "modulesession.h"
 #include "prj/config/restoreplan.h"
+#include "prj/history/historyrecorder.h"
 #include "reportprinter.h"
 
 ApplyProcedure::ApplyProcedure(const QString &command)
@@ -41,6 +43,8 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
         return ExitInvalidInput;
     }
     const ApplyReport report = session.apply(plan, restart);
+    ChangeHistory::record(
+        HistoryRecorder::fromApply(ChangeHistory::stamp(target), current, plan.wanted, report));
     ReportPrinter::applyReport(report, reportFormat);
     return ReportPrinter::exitCodeOf(report);
 }

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "diffcommand.h"
 #include "exitcode.h"
+#include "historycommand.h"
 #include "readcommand.h"
 #include "restartcommand.h"
 #include "restorecommand.h"
@@ -37,6 +38,7 @@ CommandSet::CommandSet()
     commands.push_back(std::make_unique<DiffCommand>());
     commands.push_back(std::make_unique<SetCommand>());
     commands.push_back(std::make_unique<RestartCommand>());
+    commands.push_back(std::make_unique<HistoryCommand>());
 }
 
 int CommandSet::run(const QStringList &arguments)

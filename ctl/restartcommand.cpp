@@ -1,8 +1,10 @@
 #include "restartcommand.h"
 
+#include "changehistory.h"
 #include "console.h"
 #include "exitcode.h"
 #include "modulesession.h"
+#include "prj/history/historyrecorder.h"
 #include "targetcommandline.h"
 #include "targetoptions.h"
 
@@ -20,6 +22,14 @@ QString description()
                           "  confdevctl restart --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl restart --serial /dev/ttyUSB0 --address 7 --no-switch\n\n") +
            QLatin1String(kExitCodesHelp);
+}
+
+void recordRestart(const LinkTarget &target, int result)
+{
+    ModuleConfig::Device device;
+    device.uid = target.uid;
+    const QString outcome = result == ExitDone ? QStringLiteral("done") : QStringLiteral("not confirmed");
+    ChangeHistory::record({HistoryRecorder::fromRestart(ChangeHistory::stamp(target), device, outcome)});
 }
 
 } // namespace
@@ -40,6 +50,7 @@ int RestartCommand::run(const QStringList &arguments)
     result = session.open();
     if (result == ExitDone) {
         result = session.restart();
+        recordRestart(line.target(), result);
     }
     if (result == ExitDone) {
         Console::out() << "restart confirmed by the module\n";

@@ -5,9 +5,11 @@
 #include "simulatedserialmodule.h"
 #include "testsupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +44,8 @@ private slots:
     void cleanup();
     void readShouldSwitchAModuleStillInAsciiAndReadIt();
     void setShouldWriteCommitAndVerifyTheAddress();
+    void setShouldRecordItsWritesInTheHistory_data();
+    void setShouldRecordItsWritesInTheHistory();
     void aSilentModuleShouldEndWithFour();
     void aPortThatCannotBeOpenedShouldEndWithFive();
 
@@ -140,6 +144,75 @@ void TestConfdevctlSerial::setShouldWriteCommitAndVerifyTheAddress()
              7);
     // Once by the set, once after the restart.
     QCOMPARE(module->events(QStringLiteral("mode-switch")).size(), 2);
+}
+
+void TestConfdevctlSerial::setShouldRecordItsWritesInTheHistory_data()
+{
+    QTest::addColumn<QByteArray>("historyBefore"); // empty: no file yet
+    QTest::addColumn<QString>("expectedWarning");  // empty: none
+    QTest::addColumn<int>("expectedRows");
+    QTest::newRow("created on first use") << QByteArray() << QString() << 2;
+    QTest::newRow("file that is no database")
+        << QByteArray(4096, 'x') << QStringLiteral("warning: the change was not recorded") << 0;
+}
+
+// The module is written whatever the history file is like; the password
+// reaches the module but never the history.
+void TestConfdevctlSerial::setShouldRecordItsWritesInTheHistory()
+{
+    QFETCH(QByteArray, historyBefore);
+    QFETCH(QString, expectedWarning);
+    QFETCH(int, expectedRows);
+    QVERIFY(startModule());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!historyBefore.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("history.sqlite")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(historyBefore);
+    }
+    const CtlRun set = CtlRun::run(QStringList{QStringLiteral("set")} + target() +
+                                       QStringList{QStringLiteral("uart.address=7"),
+                                                   QStringLiteral("mqtt.serverType=generic"),
+                                                   QStringLiteral("mqtt.password=Top-Secret-9")},
+                                   folder.path());
+    QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
+    QCOMPARE(module->events(QStringLiteral("commit")).size(), 2);
+    QCOMPARE(set.err.contains(QLatin1String("warning: the change was not recorded")),
+             !expectedWarning.isEmpty());
+
+    const CtlRun history = CtlRun::run(
+        {QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")}, folder.path());
+    if (expectedRows == 0) {
+        QCOMPARE(history.exitCode, 5);
+        return;
+    }
+    QVERIFY2(history.exitCode == 0, qPrintable(history.summary()));
+    QVERIFY(!history.out.contains(QLatin1String("Top-Secret-9")));
+    const QJsonArray rows = QJsonDocument::fromJson(history.out.toUtf8()).array();
+    QCOMPARE(rows.size(), expectedRows);
+    const QJsonObject uart = rows.at(0).toObject();
+    QCOMPARE(uart.value("block").toString(), QStringLiteral("uart"));
+    QCOMPARE(uart.value("program").toString(), QStringLiteral("command line"));
+    QCOMPARE(uart.value("transport").toString(), QStringLiteral("serial %1 address 1").arg(pty->first()));
+    QCOMPARE(
+        QJsonDocument::fromJson(uart.value("before").toString().toUtf8()).object().value("address").toInt(),
+        1);
+    QCOMPARE(
+        QJsonDocument::fromJson(uart.value("after").toString().toUtf8()).object().value("address").toInt(),
+        7);
+    QCOMPARE(uart.value("commit").toString(), QStringLiteral("committed"));
+    QCOMPARE(uart.value("readBack").toString(), QStringLiteral("verified"));
+    const QJsonObject mqtt = rows.at(1).toObject();
+    QCOMPARE(mqtt.value("block").toString(), QStringLiteral("mqtt"));
+    QCOMPARE(QJsonDocument::fromJson(mqtt.value("after").toString().toUtf8())
+                 .object()
+                 .value("password")
+                 .toString(),
+             QStringLiteral("changed"));
+    QFile file(folder.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("Top-Secret-9"));
 }
 
 void TestConfdevctlSerial::aSilentModuleShouldEndWithFour()

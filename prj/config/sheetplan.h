@@ -1,0 +1,50 @@
+#pragma once
+
+#include "prj/config/configproblem.h"
+#include "prj/config/csvsheet.h"
+#include "prj/config/moduleconfig.h"
+
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+// A commissioning sheet checked before anything is written: one assignment
+// document per row (an empty cell keeps the module's value), and every
+// problem found, named by the sheet's row and column: values as `set`
+// checks them, uids the search did not find or that come twice, and
+// conflicts among the modules as they would be afterwards (the sheet's
+// rows over the current values of every module found).
+class SheetPlan
+{
+public:
+    struct Problem
+    {
+        ConfigProblem::Severity severity = ConfigProblem::Severity::Error;
+        int row = 0; // as the spreadsheet numbers it; 1 the header
+        QString column;
+        QString message;
+    };
+    struct Module
+    {
+        int row = 0;
+        QString uid;
+        ModuleConfig document; // the fields the row sets
+    };
+
+    // found: the current configuration of every module the search found, by uid.
+    static SheetPlan make(const CsvSheet &sheet, const QMap<QString, ModuleConfig> &found);
+
+    bool hasErrors() const;
+
+    QVector<Module> modules;
+    QVector<Problem> problems;
+
+private:
+    void readHeader(const CsvSheet &sheet);
+    void readRow(const CsvSheet &sheet, const CsvSheet::Row &row, const QMap<QString, ModuleConfig> &found);
+    void checkConflicts(const QMap<QString, ModuleConfig> &found);
+    void checkGateways(const QMap<QString, ModuleConfig> &found);
+    void addError(int row, const QString &column, const QString &message);
+
+    int uidColumn = -1;
+};

@@ -1,0 +1,150 @@
+// A commissioning sheet checked against six modules the search found:
+// each kind of problem told with its row and column, warnings that do not
+// stop it, and the documents a good sheet makes.
+#include "prj/config/configfield.h"
+#include "prj/config/csvsheet.h"
+#include "prj/config/sheetplan.h"
+
+#include <QtTest>
+
+namespace {
+
+QString uidOf(int index)
+{
+    return QStringLiteral("a41ca55897ee36281c054e%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+// Module N: 10.0.0.(10+N)/24 behind 10.0.0.1, client id mN, CAN address N at 250 kbit/s.
+ModuleConfig moduleNumber(int index)
+{
+    ModuleConfig config;
+    config.device.uid = uidOf(index);
+    config.device.model = QStringLiteral("ZT-X");
+    for (ConfigBlock block : {ConfigBlock::Can, ConfigBlock::Ethernet, ConfigBlock::Mqtt}) {
+        config.addBlock(block);
+    }
+    const QVector<QPair<QString, QJsonValue>> values{
+        {QStringLiteral("can.address"), index},
+        {QStringLiteral("can.rateKbps"), 250},
+        {QStringLiteral("eth.dhcp"), false},
+        {QStringLiteral("eth.ip"), QStringLiteral("10.0.0.%1").arg(10 + index)},
+        {QStringLiteral("eth.mask"), QStringLiteral("255.255.255.0")},
+        {QStringLiteral("eth.gateway"), QStringLiteral("10.0.0.1")},
+        {QStringLiteral("mqtt.serverType"), QStringLiteral("generic")},
+        {QStringLiteral("mqtt.clientId"), QStringLiteral("m%1").arg(index)}};
+    for (const auto &value : values) {
+        ConfigField::find(value.first)->setValue(config, value.second);
+    }
+    return config;
+}
+
+QMap<QString, ModuleConfig> sixModules()
+{
+    QMap<QString, ModuleConfig> found;
+    for (int index = 1; index <= 6; ++index) {
+        found.insert(uidOf(index), moduleNumber(index));
+    }
+    return found;
+}
+
+// Rows 2-6 for modules 1-5; "%1" in a cell stands for the uid of module N.
+QByteArray sheetOf(const QStringList &rows)
+{
+    return (QStringLiteral("uid,eth.ip,mqtt.clientId,can.address\n") + rows.join(QLatin1Char('\n')) +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
+QStringList goodRows()
+{
+    return {uidOf(1) + ",10.0.0.111,line-1,", uidOf(2) + ",10.0.0.112,,", uidOf(3) + ",,line-3,",
+            uidOf(4) + ",10.0.0.114,,", uidOf(5) + ",,,"};
+}
+
+QStringList withRow(int index, const QString &row)
+{
+    QStringList rows = goodRows();
+    rows[index] = row;
+    return rows;
+}
+
+} // namespace
+
+class TestSheetPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shouldTellEveryProblemWithItsRowAndColumn_data();
+    void shouldTellEveryProblemWithItsRowAndColumn();
+    void aGoodSheetShouldGiveOneDocumentPerRow();
+};
+
+void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    // "error 3 eth.ip" / "warning 4 can.address"
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("good sheet") << sheetOf(goodRows()) << QStringList();
+    QTest::newRow("duplicate IP inside the sheet")
+        << sheetOf(withRow(1, uidOf(2) + ",10.0.0.111,,")) << QStringList{"error 3 eth.ip"};
+    QTest::newRow("IP of the module not in the sheet")
+        << sheetOf(withRow(0, uidOf(1) + ",10.0.0.16,,")) << QStringList{"error 2 eth.ip"};
+    QTest::newRow("IP another module keeps")
+        << sheetOf(withRow(3, uidOf(4) + ",10.0.0.15,,")) << QStringList{"error 6 eth.ip"};
+    QTest::newRow("unknown uid") << sheetOf(withRow(2, "ffffffffffffffffffffffff,,,"))
+                                 << QStringList{"error 4 uid"};
+    QTest::newRow("bad value") << sheetOf(withRow(3, uidOf(4) + ",10.0.0.300,,"))
+                               << QStringList{"error 5 eth.ip"};
+    QTest::newRow("duplicate uid") << sheetOf(withRow(4, uidOf(1) + ",,,")) << QStringList{"error 6 uid"};
+    QTest::newRow("same MQTT client id")
+        << sheetOf(withRow(1, uidOf(2) + ",10.0.0.112,m6,")) << QStringList{"error 3 mqtt.clientId"};
+    QTest::newRow("same CAN address at the same rate")
+        << sheetOf(withRow(4, uidOf(5) + ",,,6")) << QStringList{"warning 6 can.address"};
+    QTest::newRow("gateway outside the subnet")
+        << QByteArray("uid;eth.ip;eth.gateway\n") + (uidOf(1) + ";10.0.0.111;10.0.2.1\n").toUtf8()
+        << QStringList{"warning 2 eth.gateway"};
+    QTest::newRow("unknown column") << QByteArray("uid,eth.colour\n") + (uidOf(1) + ",red\n").toUtf8()
+                                    << QStringList{"error 1 eth.colour"};
+}
+
+void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QStringList, expected);
+    CsvSheet table;
+    QString error;
+    QVERIFY2(CsvSheet::parse(sheet, &table, &error), qPrintable(error));
+    const SheetPlan plan = SheetPlan::make(table, sixModules());
+    QStringList found;
+    for (const SheetPlan::Problem &problem : plan.problems) {
+        found << QStringLiteral("%1 %2 %3")
+                     .arg(problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
+                                                                             : QStringLiteral("warning"))
+                     .arg(problem.row)
+                     .arg(problem.column);
+        QVERIFY(!problem.message.isEmpty());
+    }
+    QCOMPARE(found, expected);
+    QCOMPARE(plan.hasErrors(), expected.join(QLatin1Char(' ')).contains(QLatin1String("error")));
+}
+
+void TestSheetPlan::aGoodSheetShouldGiveOneDocumentPerRow()
+{
+    CsvSheet table;
+    QString error;
+    QVERIFY(CsvSheet::parse(sheetOf(goodRows()), &table, &error));
+    const SheetPlan plan = SheetPlan::make(table, sixModules());
+    QCOMPARE(plan.modules.size(), 5);
+    const SheetPlan::Module &first = plan.modules.at(0);
+    QCOMPARE(first.row, 2);
+    QCOMPARE(first.uid, uidOf(1));
+    QCOMPARE(first.document.blocks(), (QVector<ConfigBlock>{ConfigBlock::Ethernet, ConfigBlock::Mqtt}));
+    QCOMPARE(ConfigField::find("eth.ip")->value(first.document).toString(), QStringLiteral("10.0.0.111"));
+    QVERIFY(!first.document.hasField(ConfigBlock::Ethernet, QStringLiteral("eth.mask")));
+    // An empty row sets nothing.
+    QVERIFY(plan.modules.at(4).document.blocks().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSheetPlan)
+#include "tst_sheetplan.moc"
