@@ -8,7 +8,8 @@ QStringList catalogueFolders()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
     return {QDir::currentPath(), programFolder,
-            QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(CONFDEV_INSTALLED_DATA_FROM_PROGRAM))};
+            QDir::cleanPath(programFolder + QLatin1Char('/') +
+                            QStringLiteral(CONFDEV_INSTALLED_DATA_FROM_PROGRAM))};
 }
 
 QString findCatalogueFolder(const QString &fileName)

@@ -16,16 +16,17 @@ QTranslator appTranslator;
 // as written in the code (Chinese).
 void installCatalogue(const QString &language)
 {
-    const QString catalogue = language == QLatin1String("EN") ? QStringLiteral("ioSetupWizard7_en_GB.qm")
-                                                               : QStringLiteral("ioSetupWizard7_zh_CN.qm");
+    const bool english = language == QLatin1String("EN");
+    const QString catalogue =
+        english ? QStringLiteral("ioSetupWizard7_en_GB.qm") : QStringLiteral("ioSetupWizard7_zh_CN.qm");
     const QString folder = findCatalogueFolder(catalogue);
-    if (folder.isEmpty()) {
-        LOG_WARN(kLogLabel) << "catalogue" << catalogue << "not found in" << catalogueFolders();
-    } else if (appTranslator.load(catalogue, folder)) {
+    const bool loaded = !folder.isEmpty() && appTranslator.load(catalogue, folder);
+    qDebug() << (english ? "language is en." : "language is zh.") << loaded;
+    if (loaded) {
         QApplication::installTranslator(&appTranslator);
         LOG_INFO(kLogLabel) << "catalogue" << catalogue << "loaded from" << folder;
     } else {
-        LOG_WARN(kLogLabel) << "catalogue" << catalogue << "in" << folder << "could not be loaded";
+        LOG_WARN(kLogLabel) << "catalogue" << catalogue << "not loaded; looked in" << catalogueFolders();
     }
 }
 } // namespace
