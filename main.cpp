@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "cataloguefolders.h"
 #include "llog.h"
 #include "ui/confdevui.h"
 
@@ -10,6 +11,24 @@
 namespace {
 const char kLogLabel[] = "main";
 QTranslator appTranslator;
+
+// The catalogue of the language chosen in App.ini; without one the texts stay
+// as written in the code (Chinese).
+void installCatalogue(const QString &language)
+{
+    const bool english = language == QLatin1String("EN");
+    const QString catalogue =
+        english ? QStringLiteral("ioSetupWizard7_en_GB.qm") : QStringLiteral("ioSetupWizard7_zh_CN.qm");
+    const QString folder = findCatalogueFolder(catalogue);
+    const bool loaded = !folder.isEmpty() && appTranslator.load(catalogue, folder);
+    qDebug() << (english ? "language is en." : "language is zh.") << loaded;
+    if (loaded) {
+        QApplication::installTranslator(&appTranslator);
+        LOG_INFO(kLogLabel) << "catalogue" << catalogue << "loaded from" << folder;
+    } else {
+        LOG_WARN(kLogLabel) << "catalogue" << catalogue << "not loaded; looked in" << catalogueFolders();
+    }
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -26,17 +45,7 @@ int main(int argc, char *argv[])
     const QString language = appSettings->value(QStringLiteral("Language")).toString();
     qDebug() << "language:" << language;
 
-    bool loaded = false;
-    if (language == QLatin1String("EN")) {
-        loaded = appTranslator.load(QStringLiteral("ioSetupWizard7_en_GB.qm"));
-        qDebug() << "language is en." << loaded;
-    } else {
-        loaded = appTranslator.load(QStringLiteral("ioSetupWizard7_zh_CN.qm"));
-        qDebug() << "language is zh." << loaded;
-    }
-    if (loaded) {
-        QApplication::installTranslator(&appTranslator);
-    }
+    installCatalogue(language);
 
     ConfDevUI window;
     window.show();

@@ -68,8 +68,8 @@ QStringList TestStartup::logFiles(const QString &dir) const
 
 void TestStartup::fileLogRecordsLanguageChoice_data()
 {
-    QTest::addColumn<QString>("stored"); // "<none>" leaves App.ini out
-    QTest::addColumn<bool>("catalogues");
+    QTest::addColumn<QString>("stored");  // "<none>" leaves App.ini out
+    QTest::addColumn<bool>("catalogues"); // copied into the working directory, else only beside the program
     QTest::addColumn<QString>("quoted");
     QTest::addColumn<QString>("choice");
     QTest::newRow("no App.ini") << "<none>" << true << "\"\""
@@ -82,8 +82,10 @@ void TestStartup::fileLogRecordsLanguageChoice_data()
                         << "language is zh. true";
     QTest::newRow("XX") << "XX" << true << "\"XX\""
                         << "language is zh. true";
-    QTest::newRow("EN without catalogue") << "EN" << false << "\"EN\""
-                                          << "language is en. false";
+    // The working directory comes first, but a tree without catalogues there
+    // (a menu start, an unrelated folder) still finds the program's own.
+    QTest::newRow("EN, catalogues only beside the program") << "EN" << false << "\"EN\""
+                                                            << "language is en. true";
 }
 
 void TestStartup::fileLogRecordsLanguageChoice()
@@ -110,7 +112,7 @@ void TestStartup::fileLogRecordsLanguageChoice()
         }
     }
 
-    const Run run = runConfdev(dir.path(), QStringLiteral("language is"));
+    const Run run = runConfdev(dir.path(), QStringLiteral("loaded from"));
     const QStringList files = logFiles(dir.path());
     QCOMPARE(files.size(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^dbg\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-log\\.csv$"))
@@ -143,6 +145,16 @@ void TestStartup::fileLogRecordsLanguageChoice()
     const int choiceLine = lineIndex(",\tDebug:,\t" + choice.toLatin1() + "\r");
     QVERIFY2(languageLine > 1, content.constData());
     QVERIFY2(choiceLine > languageLine, content.constData());
+
+    const QString expectedFolder =
+        catalogues ? QFileInfo(dir.path()).canonicalFilePath()
+                   : QFileInfo(TestSupport::builtProgram(QStringLiteral("confdev"))).canonicalPath();
+    const QString catalogue = stored == QLatin1String("EN") ? QStringLiteral("ioSetupWizard7_en_GB.qm")
+                                                            : QStringLiteral("ioSetupWizard7_zh_CN.qm");
+    const QByteArray loadedFrom = QStringLiteral(" , catalogue \"%1\" loaded from \"%2\"\r")
+                                      .arg(catalogue, expectedFolder)
+                                      .toLocal8Bit();
+    QVERIFY2(lineIndex(loadedFrom) > languageLine, content.constData());
 
     // Every message is echoed to standard output as well, without date and level.
     QVERIFY(run.stdoutText.contains(QStringLiteral("language: ") + quoted));

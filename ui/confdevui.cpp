@@ -23,7 +23,8 @@ namespace {
 
 const char kLogLabel[] = "ui_confDev";
 
-const char kVersion[] = "V3.51";
+// "V" and the project version, e.g. "V3.51", given by the build.
+const char kVersion[] = CONFDEV_VERSION_TEXT;
 const char kWebAddress[] = "https://confdev.example.com";
 
 // A dotted IPv4 address, each part 0 to 255.
