@@ -50,16 +50,6 @@ Run runCtl(const QStringList &arguments)
     return run;
 }
 
-double median(QVector<double> values)
-{
-    if (values.isEmpty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const int middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
-
 // ---- Ethernet backup ----------------------------------------------------------
 
 struct BackupFigures
@@ -178,9 +168,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double waitsMs = UartFun::switchSleepMs(kSerialBaud) + kSwitchSettleMs;
-    const double serialMs = median(serial.totalMs);
-    const double wireMs = median(serial.wireMs);
-    const double startMs = median(serial.startMs);
+    const double serialMs = Bench::median(serial.totalMs);
+    const double wireMs = Bench::median(serial.wireMs);
+    const double startMs = Bench::median(serial.startMs);
     const int worstMissing = *std::max_element(backup.missing.cbegin(), backup.missing.cend());
     QStringList exitCodes;
     for (int code : backup.exitCodes) {
@@ -193,7 +183,7 @@ int main(int argc, char *argv[])
             .arg(kSerialBaud),
         {QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("goal")},
         {{QStringLiteral("backup, search wait 1400 ms included (s, median of %1)").arg(kRounds),
-          Bench::fixed(median(backup.seconds), 2), QString()},
+          Bench::fixed(Bench::median(backup.seconds), 2), QString()},
          {QStringLiteral("backup rounds (s)"),
           QStringLiteral("%1 / %2 / %3")
               .arg(Bench::fixed(backup.seconds.value(0), 2), Bench::fixed(backup.seconds.value(1), 2),
@@ -216,7 +206,7 @@ int main(int argc, char *argv[])
           QString()}});
     Bench::printBenchLine(QStringLiteral("confdevctl"),
                           QJsonObject{{QStringLiteral("modules"), moduleCount},
-                                      {QStringLiteral("backupSeconds"), median(backup.seconds)},
+                                      {QStringLiteral("backupSeconds"), Bench::median(backup.seconds)},
                                       {QStringLiteral("backupMissingWorst"), worstMissing},
                                       {QStringLiteral("backupRequests"), backup.requests},
                                       {QStringLiteral("serialBaud"), kSerialBaud},

@@ -42,16 +42,6 @@ const struct
 } kBlocks[] = {{0xA000, 35},  {0x0515, 10},  {0xA100, 27}, {0xA300, 15},
                {0xA400, 120}, {0xA500, 120}, {0xA600, 120}};
 
-double median(QVector<double> values)
-{
-    if (values.isEmpty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const int middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
-
 // Bytes of the last `exchanges` requests and replies in the journal: the
 // frames as they were on the line.
 int frameBytes(const ModsimRun &module, int exchanges)
@@ -290,9 +280,9 @@ BaudFigures measure(int baud)
 QJsonObject report(const BaudFigures &figures)
 {
     const double wire = wireMs(figures.bytes, figures.baud);
-    const double system = median(figures.system);
-    const double peer = median(figures.peer);
-    const double toolkit = median(figures.toolkit);
+    const double system = Bench::median(figures.system);
+    const double peer = Bench::median(figures.peer);
+    const double toolkit = Bench::median(figures.toolkit);
     QVector<double> switches, waits, connects, firsts, totals;
     for (const ConnectPhase &phase : figures.connects) {
         switches << phase.switchMs;
@@ -322,17 +312,19 @@ QJsonObject report(const BaudFigures &figures)
           QStringLiteral("<= 1.00")},
          {QStringLiteral("toolkit RTU master alone, next request on completion"), Bench::fixed(toolkit),
           Bench::fixed(toolkit / wire, 3), QString()},
-         {QStringLiteral("connect: mode switch (must wait 308000/baud+20)"), Bench::fixed(median(switches)),
-          Bench::fixed(median(switches) / requiredSwitch, 3), QString()},
-         {QStringLiteral("connect: 300 ms wait"), Bench::fixed(median(waits)),
-          Bench::fixed(median(waits) / 300, 3), QString()},
-         {QStringLiteral("connect: connectPort"), Bench::fixed(median(connects), 2), QString(), QString()},
+         {QStringLiteral("connect: mode switch (must wait 308000/baud+20)"),
+          Bench::fixed(Bench::median(switches)), Bench::fixed(Bench::median(switches) / requiredSwitch, 3),
+          QString()},
+         {QStringLiteral("connect: 300 ms wait"), Bench::fixed(Bench::median(waits)),
+          Bench::fixed(Bench::median(waits) / 300, 3), QString()},
+         {QStringLiteral("connect: connectPort"), Bench::fixed(Bench::median(connects), 2), QString(),
+          QString()},
          {QStringLiteral("connect: first answer (wire %1 ms)").arg(Bench::fixed(firstWire)),
-          Bench::fixed(median(firsts)), Bench::fixed(median(firsts) / firstWire, 3), QString()},
+          Bench::fixed(Bench::median(firsts)), Bench::fixed(Bench::median(firsts) / firstWire, 3), QString()},
          {QStringLiteral("connect phase in all (must wait %1 ms)").arg(required),
-          Bench::fixed(median(totals)), Bench::fixed(median(totals) / required, 3), QString()},
+          Bench::fixed(Bench::median(totals)), Bench::fixed(Bench::median(totals) / required, 3), QString()},
          {QStringLiteral("  ... against waits + first wire time"), QString(),
-          Bench::fixed(median(totals) / (required + firstWire), 3), QString()}});
+          Bench::fixed(Bench::median(totals) / (required + firstWire), 3), QString()}});
     return QJsonObject{{QStringLiteral("baud"), figures.baud},
                        {QStringLiteral("rounds"), kRounds},
                        {QStringLiteral("failures"), figures.failures},
@@ -345,12 +337,12 @@ QJsonObject report(const BaudFigures &figures)
                        {QStringLiteral("uartMbFunctionToWire"), system / wire},
                        {QStringLiteral("libmodbusToWire"), peer / wire},
                        {QStringLiteral("uartMbFunctionToLibmodbus"), system / peer},
-                       {QStringLiteral("connectSwitchMs"), median(switches)},
-                       {QStringLiteral("connectWaitMs"), median(waits)},
-                       {QStringLiteral("connectPortMs"), median(connects)},
-                       {QStringLiteral("connectFirstAnswerMs"), median(firsts)},
+                       {QStringLiteral("connectSwitchMs"), Bench::median(switches)},
+                       {QStringLiteral("connectWaitMs"), Bench::median(waits)},
+                       {QStringLiteral("connectPortMs"), Bench::median(connects)},
+                       {QStringLiteral("connectFirstAnswerMs"), Bench::median(firsts)},
                        {QStringLiteral("connectFirstAnswerWireMs"), firstWire},
-                       {QStringLiteral("connectTotalMs"), median(totals)},
+                       {QStringLiteral("connectTotalMs"), Bench::median(totals)},
                        {QStringLiteral("connectRequiredWaitsMs"), required}};
 }
 

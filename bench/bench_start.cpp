@@ -65,20 +65,6 @@ double median(QVector<double> values)
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
-qint64 residentKbOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
 // Notes the first expose of any window and reports it once.
 class ExposeWatcher : public QObject
 {
@@ -191,7 +177,7 @@ Round runConfdev()
         confdev.waitForReadyRead(50);
         confdev.readAll();
     }
-    round.residentKb = residentKbOf(confdev.processId());
+    round.residentKb = TestSupport::residentKilobytesOf(confdev.processId());
     confdev.terminate();
     if (!confdev.waitForFinished(3000)) {
         confdev.kill();

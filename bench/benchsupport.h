@@ -31,6 +31,8 @@ double cpuSeconds();
 qint64 residentKb();
 
 QString fixed(double value, int decimals = 1);
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(QVector<double> values);
 
 } // namespace Bench
 

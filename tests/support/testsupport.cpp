@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +120,12 @@ void PtyPair::close()
 
 qint64 residentKilobytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    return residentKilobytesOf(QCoreApplication::applicationPid());
+}
+
+qint64 residentKilobytesOf(qint64 processId)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }

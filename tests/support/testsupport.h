@@ -71,8 +71,10 @@ private:
     QtMessageHandler previous;
 };
 
-// VmRSS of this process from /proc/self/status, in kilobytes; -1 when unknown.
+// VmRSS of this process, or of another by its id, from /proc, in kilobytes;
+// -1 when unknown.
 qint64 residentKilobytes();
+qint64 residentKilobytesOf(qint64 processId);
 
 // AddressSanitizer keeps freed memory in quarantine (256 MB by default) before
 // reusing it, so resident memory grows by up to that much without any leak:
