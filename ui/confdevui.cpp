@@ -48,13 +48,6 @@ const quint32 kModbusRtuProtocol = 1;
 const int kMaxModules = 10000;
 const int kMaxHintLines = 2000;
 
-// A module whose identity memory is erased reports the all-ones uid, which
-// on the network addresses every module at once.
-bool isAllModulesUid(const QString &mcuUid)
-{
-    return mcuUid.compare(QLatin1String(kAllModules), Qt::CaseInsensitive) == 0;
-}
-
 // A code of a configuration block and the text its box shows for it: one
 // table per box, read in both directions.
 struct CodeText
@@ -428,7 +421,7 @@ void ConfDevUI::dealDevCommand(const MB_DATA *record)
 // a ceiling, whatever answers.
 bool ConfDevUI::acceptsModule(const QString &mcuUid)
 {
-    if (mbFunc == udpMbFunc && isAllModulesUid(mcuUid)) {
+    if (mbFunc == udpMbFunc && UdpRequestTracker::isAllModules(mcuUid)) {
         appendHint(tr(ConfDevUiText::kModuleWithoutIdentity));
         return false;
     }
@@ -865,7 +858,7 @@ bool ConfDevUI::hasCurrentModule()
         showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
         return false;
     }
-    if (curMcuUid.isEmpty() || (mbFunc == udpMbFunc && isAllModulesUid(curMcuUid))) {
+    if (curMcuUid.isEmpty() || (mbFunc == udpMbFunc && UdpRequestTracker::isAllModules(curMcuUid))) {
         showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kNoCurrentDevice));
         return false;
     }
