@@ -5,6 +5,7 @@
 #include "choicetracker.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
+#include "devicelistmenu.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -159,6 +160,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     devListModel = new QStandardItemModel();
     ui->tabVDevList->setModel(devListModel);
     initDevListView();
+    createDeviceListMenu();
 
     dlgConnPort.setModal(true);
     connectDeviceFunctions();
@@ -244,6 +246,18 @@ void ConfDevUI::initDevListView()
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->setColumnHidden(0, true);
     view->setColumnHidden(1, true);
+}
+
+void ConfDevUI::createDeviceListMenu()
+{
+    deviceListMenu = new DeviceListMenu(this);
+    ui->tabVDevList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tabVDevList, &QWidget::customContextMenuRequested, this, &ConfDevUI::showDeviceListMenu);
+    connect(deviceListMenu->exportListAction(), &QAction::triggered, this, &ConfDevUI::exportDeviceList);
+    connect(deviceListMenu->backupModuleAction(), &QAction::triggered, this, &ConfDevUI::backupCurrentModule);
+    connect(deviceListMenu->backupAllAction(), &QAction::triggered, this, &ConfDevUI::backupAllModules);
+    connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
+    connect(deviceListMenu->historyAction(), &QAction::triggered, this, &ConfDevUI::showModuleHistory);
 }
 
 QString ConfDevUI::ipToString(quint32 ip)
@@ -635,6 +649,32 @@ void ConfDevUI::updateDevListCell(const QString &mcuUid, int column, const QStri
     item->setTextAlignment(Qt::AlignCenter);
     devListModel->setItem(row, column, item);
 }
+
+// ---- The device list's menu ---------------------------------------------------
+
+// A right click on a row makes that module the current one first, as a
+// left click does, so the menu's module actions are about the row clicked.
+void ConfDevUI::showDeviceListMenu(const QPoint &position)
+{
+    const QModelIndex index = ui->tabVDevList->indexAt(position);
+    if (index.isValid()) {
+        ui->tabVDevList->selectRow(index.row());
+        on_tabVDevList_clicked(index);
+    }
+    const bool moduleChosen = mbFunc && !curMcuUid.isEmpty() && devConfMap.contains(curMcuUid);
+    deviceListMenu->enableFor(mbFunc ? devConfMap.size() : 0, moduleChosen);
+    deviceListMenu->popup(ui->tabVDevList->viewport()->mapToGlobal(position));
+}
+
+void ConfDevUI::exportDeviceList() {}
+
+void ConfDevUI::backupCurrentModule() {}
+
+void ConfDevUI::backupAllModules() {}
+
+void ConfDevUI::restoreFromFile() {}
+
+void ConfDevUI::showModuleHistory() {}
 
 // ---- Opening and closing -----------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 class ChoiceTracker;
+class DeviceListMenu;
 class QComboBox;
 class QPushButton;
 class QStandardItem;
@@ -59,6 +60,14 @@ private slots:
 
     void commPortInfHasChanged();
     void slotSearchEthDev();
+
+    // The device list's context menu and its fleet tools.
+    void showDeviceListMenu(const QPoint &position);
+    void exportDeviceList();
+    void backupCurrentModule();
+    void backupAllModules();
+    void restoreFromFile();
+    void showModuleHistory();
     void slotSerialLineLost(int err);
 
 public:
@@ -74,6 +83,7 @@ private:
     void hideUnusedWidgets();
     void setAddressValidators();
     void initDevListView();
+    void createDeviceListMenu();
     void refreshDevList();
     void closeConnection();
     void openEthernet();
@@ -138,6 +148,7 @@ private:
     QHash<QString, DEV_CONF_DATA> devConfMap;
     QStandardItemModel *devListModel = nullptr;
     ChoiceTracker *choices = nullptr;
+    DeviceListMenu *deviceListMenu = nullptr;
     QTimer *searchTimer = nullptr;
     int searchWaitMs = 1400;
     bool boxOpen = false;
