@@ -712,6 +712,8 @@ void ConfDevUI::writeDeviceList(const QString &path)
 {
     if (appSettings) {
         appSettings->setValue(QLatin1String(kExportFolderKey), QFileInfo(path).absolutePath());
+        // At once, as the language: the tool may be ended any way.
+        appSettings->sync();
     }
     QVector<ModuleConfig> modules;
     for (int row = 0; row < devListModel->rowCount(); ++row) {
