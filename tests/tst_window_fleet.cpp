@@ -120,6 +120,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void writesAndRestartAreRecorded();
+    void refusedWriteIsRecordedAsFailed();
     void unusableHistoryNeverStopsAWrite_data();
     void unusableHistoryNeverStopsAWrite();
     void serialWriteIsRecordedWithItsLine();
@@ -134,7 +135,8 @@ private:
     void openEthernet(WindowDriver &driver, int modules);
     // Opens the list's menu on the row as a right click does and triggers the action.
     void triggerMenuAction(WindowDriver &driver, int row, const char *actionName);
-    void waitForHistoryRows(const QString &uid, int rows);
+    // Whether the module's history reaches that many rows in time.
+    static bool historyReaches(const QString &uid, int rows);
 
     QTemporaryDir *settingsDir = nullptr;
 };
@@ -186,9 +188,10 @@ void TestWindowFleet::triggerMenuAction(WindowDriver &driver, int row, const cha
     action->trigger();
 }
 
-void TestWindowFleet::waitForHistoryRows(const QString &uid, int rows)
+bool TestWindowFleet::historyReaches(const QString &uid, int rows)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(historyOf(uid).size(), rows, kWaitMs);
+    return QTest::qWaitFor([&uid, rows] { return historyOf(uid).size() >= rows; }, kWaitMs) &&
+           historyOf(uid).size() == rows;
 }
 
 void TestWindowFleet::writesAndRestartAreRecorded()
@@ -226,7 +229,7 @@ void TestWindowFleet::writesAndRestartAreRecorded()
          QStringLiteral("\"password\":\"changed\""), "committed", "not read back"},
         {"restart", QString(), QString(), "done", ""},
     };
-    waitForHistoryRows(chosen, 3);
+    QVERIFY(historyReaches(chosen, 3));
     const QVector<HistoryEntry> entries = historyOf(chosen);
     for (int index = 0; index < 3; ++index) {
         const HistoryEntry &entry = entries.at(index);
@@ -249,6 +252,29 @@ void TestWindowFleet::writesAndRestartAreRecorded()
     QVERIFY(!bytes.isEmpty());
     QVERIFY(!bytes.contains("s3cret-pw"));
     QVERIFY(!bytes.contains("zt-pass"));
+}
+
+void TestWindowFleet::refusedWriteIsRecordedAsFailed()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 58,
+                           kWithEveryInterface +
+                               QStringList{QStringLiteral("--exception-block"), QStringLiteral("can")}),
+             qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    const QString uid = driver.cell(0, 0);
+    // The block's read was refused too, so the box holds no choice until one is made.
+    driver.pickText("cbxCanBaud", QStringLiteral("125K"));
+    driver.button("btnWCanConf")->click();
+
+    QVERIFY2(historyReaches(uid, 1), qPrintable(driver.hints().join(QLatin1Char('\n'))));
+    const HistoryEntry entry = historyOf(uid).first();
+    QCOMPARE(entry.block, QStringLiteral("can"));
+    QVERIFY2(entry.commitResult.startsWith(QStringLiteral("failed: error")), qPrintable(entry.commitResult));
+    QVERIFY2(entry.after.contains(QStringLiteral("\"rateKbps\":125")), qPrintable(entry.after));
+    QVERIFY(!driver.hints().contains(QString::fromUtf8(kCanWritten)));
 }
 
 void TestWindowFleet::unusableHistoryNeverStopsAWrite_data()
@@ -317,7 +343,7 @@ void TestWindowFleet::serialWriteIsRecordedWithItsLine()
     driver.button("btnWUartConf")->click();
     QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kUartWritten)), kWaitMs);
 
-    waitForHistoryRows(uid, 1);
+    QVERIFY(historyReaches(uid, 1));
     const HistoryEntry entry = historyOf(uid).first();
     QCOMPARE(entry.transport, QStringLiteral("serial %1 address 1").arg(toolEnd));
     QCOMPARE(entry.block, QStringLiteral("uart"));
@@ -341,7 +367,7 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
     driver.button("btnWCanConf")->click();
     QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kCanWritten)), kWaitMs);
     driver.button("btnWUartConf")->click();
-    waitForHistoryRows(uid, 2);
+    QVERIFY(historyReaches(uid, 2));
 
     triggerMenuAction(driver, 0, "actionModuleHistory");
     auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
