@@ -1,5 +1,7 @@
 #include "texttable.h"
 
+#include "prj/config/csvsheet.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,17 +9,6 @@
 namespace {
 
 const int kColumnGap = 2;
-
-QString csvCell(const QString &cell)
-{
-    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
-        !cell.contains(QLatin1Char('\n'))) {
-        return cell;
-    }
-    QString quoted = cell;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -94,13 +85,13 @@ void TextTable::printCsv(QTextStream &stream) const
 {
     QStringList keys;
     for (const Column &column : columns) {
-        keys << csvCell(column.key);
+        keys << CsvSheet::quotedCell(column.key);
     }
     stream << keys.join(QLatin1Char(',')) << '\n';
     for (const QStringList &row : rows) {
         QStringList cells;
         for (const QString &cell : row) {
-            cells << csvCell(cell);
+            cells << CsvSheet::quotedCell(cell);
         }
         stream << cells.join(QLatin1Char(',')) << '\n';
     }

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+154"/>
+        <location filename="../ui/confdevui.cpp" line="+198"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -733,6 +733,202 @@
         <source>语言设置未能保存到%1，请确认该文件可以写入</source>
         <translation>The language setting could not be stored in %1; please make sure the file can be written</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>写入已发送到设备，但修改记录未能保存：%1</source>
+        <translation>The write was sent to the device, but the history could not record it: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>警告：IP地址%1被多台设备同时使用：%2</source>
+        <translation>Warning: IP address %1 is used by several devices: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>该IP地址与其他设备重复</source>
+        <translation>This IP address is also used by another device:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出设备列表</source>
+        <translation>Export the device list</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备列表已导出到%1</source>
+        <translation>The device list was exported to %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备列表未能导出到%1：%2</source>
+        <translation>The device list could not be exported to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListExport</name>
+    <message>
+        <location filename="../ui/devicelistexport.cpp" line="+24"/>
+        <source>串口协议</source>
+        <translation>Serial protocol</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>串口波特率</source>
+        <translation>Serial baud rate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ASCII自动发送</source>
+        <translation>ASCII auto-send</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>自动发送间隔（ms）</source>
+        <translation>Auto-send interval (ms)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAN地址</source>
+        <translation>CAN address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAN波特率（kbit/s）</source>
+        <translation>CAN bit rate (kbit/s)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网关</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DNS1</source>
+        <translation>DNS1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DNS2</source>
+        <translation>DNS2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT启用</source>
+        <translation>MQTT enabled</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT发送方式</source>
+        <translation>MQTT publish mode</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT发送间隔（s）</source>
+        <translation>MQTT publish interval (s)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT服务器类型</source>
+        <translation>MQTT server type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT服务器地址</source>
+        <translation>MQTT server address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT服务器端口</source>
+        <translation>MQTT server port</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT用户名</source>
+        <translation>MQTT user name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT客户端ID</source>
+        <translation>MQTT client ID</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>阿里云ProductKey</source>
+        <translation>Aliyun ProductKey</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>阿里云DeviceName</source>
+        <translation>Aliyun DeviceName</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT发布主题</source>
+        <translation>MQTT publish topic</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT订阅主题</source>
+        <translation>MQTT subscribe topic</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListMenu</name>
+    <message>
+        <location filename="../ui/devicelistmenu.cpp" line="+7"/>
+        <source>导出设备列表...</source>
+        <translation>Export the list...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>备份此设备配置...</source>
+        <translation>Back up this module...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>备份全部设备配置...</source>
+        <translation>Back up all...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>从文件恢复配置...</source>
+        <translation>Restore from a file...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>修改历史...</source>
+        <translation>History...</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>
@@ -855,6 +1051,74 @@
         <location line="+14"/>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryDialog</name>
+    <message>
+        <location filename="../ui/historydialog.cpp" line="+26"/>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>程序</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>主机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配置块</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>修改前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修改后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>提交结果</source>
+        <translation>Commit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>回读结果</source>
+        <translation>Read-back</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>修改历史</source>
+        <translation>History of changes</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>还没有修改记录：%1 不存在</source>
+        <translation>No history yet: %1 does not exist</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>无法打开修改记录 %1：%2</source>
+        <translation>The history %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>无法读取修改记录 %1：%2</source>
+        <translation>The history %1 cannot be read: %2</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+154"/>
+        <location filename="../ui/confdevui.cpp" line="+198"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -733,6 +733,202 @@
         <source>语言设置未能保存到%1，请确认该文件可以写入</source>
         <translation>语言设置未能保存到%1，请确认该文件可以写入</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>写入已发送到设备，但修改记录未能保存：%1</source>
+        <translation>写入已发送到设备，但修改记录未能保存：%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>警告：IP地址%1被多台设备同时使用：%2</source>
+        <translation>警告：IP地址%1被多台设备同时使用：%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>该IP地址与其他设备重复</source>
+        <translation>该IP地址与其他设备重复</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出设备列表</source>
+        <translation>导出设备列表</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV文件 (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备列表已导出到%1</source>
+        <translation>设备列表已导出到%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备列表未能导出到%1：%2</source>
+        <translation>设备列表未能导出到%1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListExport</name>
+    <message>
+        <location filename="../ui/devicelistexport.cpp" line="+24"/>
+        <source>串口协议</source>
+        <translation>串口协议</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>串口波特率</source>
+        <translation>串口波特率</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>校验位</source>
+        <translation>校验位</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>停止位</source>
+        <translation>停止位</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ASCII自动发送</source>
+        <translation>ASCII自动发送</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>自动发送间隔（ms）</source>
+        <translation>自动发送间隔（ms）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAN地址</source>
+        <translation>CAN地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAN波特率（kbit/s）</source>
+        <translation>CAN波特率（kbit/s）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>IP地址</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>子网掩码</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网关</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DNS1</source>
+        <translation>DNS1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>DNS2</source>
+        <translation>DNS2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT启用</source>
+        <translation>MQTT启用</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT发送方式</source>
+        <translation>MQTT发送方式</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT发送间隔（s）</source>
+        <translation>MQTT发送间隔（s）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT服务器类型</source>
+        <translation>MQTT服务器类型</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT服务器地址</source>
+        <translation>MQTT服务器地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT服务器端口</source>
+        <translation>MQTT服务器端口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT用户名</source>
+        <translation>MQTT用户名</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT客户端ID</source>
+        <translation>MQTT客户端ID</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>阿里云ProductKey</source>
+        <translation>阿里云ProductKey</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>阿里云DeviceName</source>
+        <translation>阿里云DeviceName</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT发布主题</source>
+        <translation>MQTT发布主题</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT订阅主题</source>
+        <translation>MQTT订阅主题</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListMenu</name>
+    <message>
+        <location filename="../ui/devicelistmenu.cpp" line="+7"/>
+        <source>导出设备列表...</source>
+        <translation>导出设备列表...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>备份此设备配置...</source>
+        <translation>备份此设备配置...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>备份全部设备配置...</source>
+        <translation>备份全部设备配置...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>从文件恢复配置...</source>
+        <translation>从文件恢复配置...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>修改历史...</source>
+        <translation>修改历史...</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>
@@ -855,6 +1051,74 @@
         <location line="+14"/>
         <source>确定</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryDialog</name>
+    <message>
+        <location filename="../ui/historydialog.cpp" line="+26"/>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>程序</source>
+        <translation>程序</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>用户</source>
+        <translation>用户</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>主机</source>
+        <translation>主机</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配置块</source>
+        <translation>配置块</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>修改前</source>
+        <translation>修改前</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修改后</source>
+        <translation>修改后</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>提交结果</source>
+        <translation>提交结果</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>回读结果</source>
+        <translation>回读结果</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>修改历史</source>
+        <translation>修改历史</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>还没有修改记录：%1 不存在</source>
+        <translation>还没有修改记录：%1 不存在</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>无法打开修改记录 %1：%2</source>
+        <translation>无法打开修改记录 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>无法读取修改记录 %1：%2</source>
+        <translation>无法读取修改记录 %1：%2</translation>
     </message>
 </context>
 </TS>

@@ -2,16 +2,24 @@
 #include "ui_confdevui.h"
 
 #include "appsettings.h"
+#include "cachedconfig.h"
 #include "choicetracker.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
+#include "devicelistexport.h"
 #include "devicelistmenu.h"
+#include "historydialog.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "sharedips.h"
+#include "windowhistory.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -48,6 +56,11 @@ const quint32 kModbusRtuProtocol = 1;
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
 const int kMaxHintLines = 2000;
+
+// App.ini's key for the folder the list was last exported to.
+const char kExportFolderKey[] = "ExportFolder";
+const char kExportFileName[] = "modules.csv";
+const QColor kSharedIpBackground(255, 220, 160);
 
 // A code of a configuration block and the text its box shows for it: one
 // table per box, read in both directions.
@@ -308,6 +321,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         LOG_INFO(kLogLabel) << "result of a closed interface dropped" << static_cast<int>(func) << err;
         return;
     }
+    reportHistoryProblem(changeLog.takeResult(err, func, pData, mcuUid));
     // A module without MQTT fails those reads: it stays silent on screen.
     if (err != 0 && func == VirMbFunction::R_MQTT_CONF_V1) {
         return;
@@ -585,7 +599,17 @@ QList<QStandardItem *> ConfDevUI::devListRow(int row, const DEV_CONF_DATA &entry
         item->setTextAlignment(Qt::AlignCenter);
         items << item;
     }
+    markSharedIp(items.last(), entry);
     return items;
+}
+
+void ConfDevUI::markSharedIp(QStandardItem *ipItem, const DEV_CONF_DATA &entry) const
+{
+    if (!sharedIps.contains(entry.eth.curIpAddr)) {
+        return;
+    }
+    ipItem->setBackground(kSharedIpBackground);
+    ipItem->setToolTip(tr(ConfDevUiText::kSharedIpTip) + QLatin1Char(' ') + ipToString(entry.eth.curIpAddr));
 }
 
 // Rebuilds the list from the cache, keeping the selected module selected even
@@ -666,7 +690,44 @@ void ConfDevUI::showDeviceListMenu(const QPoint &position)
     deviceListMenu->popup(ui->tabVDevList->viewport()->mapToGlobal(position));
 }
 
-void ConfDevUI::exportDeviceList() {}
+// The file dialog is the toolkit's own (not the platform's), opened
+// without blocking, so the choice arrives as a signal like any other.
+void ConfDevUI::exportDeviceList()
+{
+    const QString folder =
+        appSettings ? appSettings->value(QLatin1String(kExportFolderKey)).toString() : QString();
+    auto *dialog =
+        new QFileDialog(this, tr(ConfDevUiText::kExportListTitle),
+                        QDir(folder).filePath(QLatin1String(kExportFileName)), tr(ConfDevUiText::kCsvFiles));
+    dialog->setObjectName(QStringLiteral("exportListDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &ConfDevUI::writeDeviceList);
+    dialog->open();
+}
+
+void ConfDevUI::writeDeviceList(const QString &path)
+{
+    if (appSettings) {
+        appSettings->setValue(QLatin1String(kExportFolderKey), QFileInfo(path).absolutePath());
+        // At once, as the language: the tool may be ended any way.
+        appSettings->sync();
+    }
+    QVector<ModuleConfig> modules;
+    for (int row = 0; row < devListModel->rowCount(); ++row) {
+        modules << cachedConfig(entryFor(devListModel->index(row, 0).data().toString()));
+    }
+    QString error;
+    if (!DeviceListExport::write(path, modules, &error)) {
+        LOG_WARN(kLogLabel) << "device list not exported:" << error;
+        showWarning(tr(ConfDevUiText::kError),
+                    tr(ConfDevUiText::kListNotExported).arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    appendHint(tr(ConfDevUiText::kListExported).arg(QDir::toNativeSeparators(path)));
+}
 
 void ConfDevUI::backupCurrentModule() {}
 
@@ -674,7 +735,15 @@ void ConfDevUI::backupAllModules() {}
 
 void ConfDevUI::restoreFromFile() {}
 
-void ConfDevUI::showModuleHistory() {}
+void ConfDevUI::showModuleHistory()
+{
+    if (curMcuUid.isEmpty()) {
+        return;
+    }
+    auto *dialog = new HistoryDialog(WindowHistory::path(), curMcuUid, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
 
 // ---- Opening and closing -----------------------------------------------------
 
@@ -827,6 +896,7 @@ void ConfDevUI::closeConnection()
 {
     // No interface first: what the ports finish while closing is not news.
     mbFunc = nullptr;
+    reportHistoryProblem(changeLog.abandonPending());
     if (modeSwitch) {
         endSerialOpening();
     }
@@ -878,6 +948,7 @@ void ConfDevUI::slotSearchEthDev()
         ui->btnEthSearchDev->setEnabled(true);
         ui->btnConnDev->setEnabled(true);
     }
+    sharedIps = sharedCurrentIps(devConfMap);
     refreshDevList();
     const int found = devConfMap.size();
     if (found > 1) {
@@ -887,6 +958,17 @@ void ConfDevUI::slotSearchEthDev()
         appendHint(tr(ConfDevUiText::kOneDeviceFound));
     } else {
         showWarning(tr(ConfDevUiText::kFailure), tr(ConfDevUiText::kNoDeviceFound));
+    }
+    warnAboutSharedIps();
+}
+
+// Two modules on one address answer for each other on the network: the
+// search names every such address, and their rows stand out.
+void ConfDevUI::warnAboutSharedIps()
+{
+    for (auto it = sharedIps.cbegin(); it != sharedIps.cend(); ++it) {
+        appendHint(
+            tr(ConfDevUiText::kSharedIp).arg(ipToString(it.key()), it.value().join(QStringLiteral(", "))));
     }
 }
 
@@ -924,8 +1006,14 @@ void ConfDevUI::on_btnWUartConf_clicked()
         codeForText(kAsciiAutoSendModes, ui->cbxUartAsciiAutoSendSw->currentText(), translated, 1);
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
+    // The cache, like a read, holds the stop bits as a count.
+    UART_CONF written = conf;
+    written.stopBits = conf.stopBits == 0 ? 1 : 2;
+    ModuleConfig document;
+    document.uart = written;
+    logWrite(ConfigBlock::Uart, document);
     if (devConfMap.contains(curMcuUid)) {
-        devConfMap[curMcuUid].uart = conf;
+        devConfMap[curMcuUid].uart = written;
     }
     mbFunc->writeUartConf(conf, curMcuUid);
 }
@@ -1002,6 +1090,9 @@ void ConfDevUI::on_btnWEthConf_clicked()
             return;
         }
     }
+    ModuleConfig document;
+    document.eth = conf;
+    logWrite(ConfigBlock::Ethernet, document);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].eth = conf;
     }
@@ -1035,6 +1126,9 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
         conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
         conf.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
     }
+    ModuleConfig document;
+    document.mqtt = conf;
+    logWrite(ConfigBlock::Mqtt, document);
     mbFunc->writeMqttConf(conf, curMcuUid);
 }
 
@@ -1049,6 +1143,9 @@ void ConfDevUI::on_btnWCanConf_clicked()
     if (conf.baudKbps == 0) {
         LOG_WARN(kLogLabel) << "un checked can baud.";
     }
+    ModuleConfig document;
+    document.can = conf;
+    logWrite(ConfigBlock::Can, document);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].can = conf;
     }
@@ -1076,6 +1173,7 @@ void ConfDevUI::on_btnResetDev_clicked()
     if (!hasCurrentModule()) {
         return;
     }
+    changeLog.expectRestart(linkTarget(), cachedConfig(entryFor(curMcuUid)).device);
     mbFunc->restartDev(curMcuUid);
 }
 
@@ -1227,9 +1325,45 @@ void ConfDevUI::showWarningLater(const QString &title, const QString &text)
 void ConfDevUI::forgetModules()
 {
     devConfMap.clear();
+    sharedIps.clear();
     curMcuUid.clear();
     moduleCeilingReported = false;
     VirMbFunction::forgetModules();
+}
+
+// The module to write to and how it is reached; uid names it as the device
+// functions do, for both transports.
+LinkTarget ConfDevUI::linkTarget() const
+{
+    LinkTarget target;
+    target.uid = curMcuUid;
+    if (mbFunc == uartMbFunc) {
+        target.transport = Transport::Serial;
+        target.portName = openingLine.portName;
+        target.address = openingLine.address;
+    }
+    return target;
+}
+
+// Called before the cache takes the written values: the row's before side
+// is the module as last read.
+void ConfDevUI::logWrite(ConfigBlock block, const ModuleConfig &written)
+{
+    const ModuleConfig before = cachedConfig(entryFor(curMcuUid));
+    ModuleConfig document = written;
+    document.device = before.device;
+    changeLog.expectWrite(linkTarget(), before, document, block);
+}
+
+// A history that cannot be written never stops a write; the user reads why
+// in the hint box, one line for each change that was not recorded.
+void ConfDevUI::reportHistoryProblem(const QString &problem)
+{
+    if (problem.isEmpty()) {
+        return;
+    }
+    LOG_WARN(kLogLabel) << "history:" << problem;
+    appendHint(tr(ConfDevUiText::kHistoryNotRecorded).arg(problem));
 }
 
 void ConfDevUI::appendHint(const QString &text)

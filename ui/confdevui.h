@@ -3,9 +3,11 @@
 #include "devconfdata.h"
 #include "dialogchoseconnport.h"
 #include "prj/modbus/virmbfunction.h"
+#include "windowchangelog.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMap>
 #include <QModelIndex>
 #include <QString>
 
@@ -100,6 +102,14 @@ private:
     void dealDevCommand(const MB_DATA *record);
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
     QList<QStandardItem *> devListRow(int row, const DEV_CONF_DATA &entry) const;
+    void markSharedIp(QStandardItem *ipItem, const DEV_CONF_DATA &entry) const;
+    void warnAboutSharedIps();
+    void writeDeviceList(const QString &path);
+
+    // The history of the window's writes.
+    LinkTarget linkTarget() const;
+    void logWrite(ConfigBlock block, const ModuleConfig &written);
+    void reportHistoryProblem(const QString &problem);
 
     bool acceptsModule(const QString &mcuUid);
     void forgetModules();
@@ -150,6 +160,9 @@ private:
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
     QTimer *searchTimer = nullptr;
+    WindowChangeLog changeLog;
+    // The current IPs that several listed modules use, found when a search ends.
+    QMap<quint32, QStringList> sharedIps;
     int searchWaitMs = 1400;
     bool boxOpen = false;
     bool boxPending = false;

@@ -46,6 +46,19 @@ bool CsvSheet::parse(const QByteArray &bytes, CsvSheet *sheet, QString *error)
 }
 
 // The header's own separator: the one of the two it holds more of outside quotes.
+QString CsvSheet::quotedCell(const QString &cell)
+{
+    const bool plain = !cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char(';')) &&
+                       !cell.contains(QLatin1Char('"')) && !cell.contains(QLatin1Char('\n')) &&
+                       !cell.contains(QLatin1Char('\r'));
+    if (plain) {
+        return cell;
+    }
+    QString quoted = cell;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QChar CsvSheet::separatorOf(const QString &text)
 {
     int commas = 0;

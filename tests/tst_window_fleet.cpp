@@ -1,0 +1,568 @@
+#include "journalvalues.h"
+#include "messageboxwatcher.h"
+#include "testsupport.h"
+#include "udpmodules.h"
+#include "windowdriver.h"
+
+#include "appsettings.h"
+#include "prj/config/csvsheet.h"
+#include "prj/history/historystore.h"
+#include "ui/devicelistmenu.h"
+#include "ui/historydialog.h"
+#include "ui/scombobox.h"
+#include "ui/windowhistory.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QtTest>
+
+namespace {
+
+const int kWaitMs = 6000; // the 1400 ms search wait, with room for a loaded machine
+const char kHistoryProblem[] = "写入已发送到设备，但修改记录未能保存：";
+const char kCanWritten[] = "写入CAN口配置成功,重启设备后新配置生效";
+const char kUartWritten[] = "写入串口配置成功,重启设备后新配置生效";
+const char kMqttWritten[] = "写入MQTT配置成功,重启设备后新配置生效";
+const char kRestarting[] = "设备即将重启，请稍后重新连接";
+const QStringList kWithEveryInterface = {QStringLiteral("--interface-mask"), QStringLiteral("0xff")};
+
+// The list's IP column.
+const int kIpColumn = 5;
+
+// 192.168.1.77 as the Ethernet block holds it: two words, the second octet
+// pair in the high half of each.
+const int kSharedIpHigh = 0x4D01;
+const int kSharedIpLow = 0xA8C0;
+
+QVector<HistoryEntry> historyOf(const QString &uid)
+{
+    QVector<HistoryEntry> entries;
+    HistoryStore store(WindowHistory::path());
+    HistoryFilter filter;
+    filter.uid = uid;
+    store.read(filter, &entries);
+    return entries;
+}
+
+// The history file and its write-ahead log, as bytes on the disk.
+QByteArray historyBytes()
+{
+    QByteArray bytes;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile file(WindowHistory::path() + suffix);
+        if (file.open(QIODevice::ReadOnly)) {
+            bytes += file.readAll();
+        }
+    }
+    return bytes;
+}
+
+// The values a module answered a read of the block with (its journal).
+QVector<quint16> answeredRead(const UdpModules &modules, const QString &uid, int start)
+{
+    for (const QJsonObject &line : modules.lines(QStringLiteral("dir"), QStringLiteral("tx"))) {
+        if (line.value(QStringLiteral("uid")).toString() == uid &&
+            line.value(QStringLiteral("function")).toInt() == 3 &&
+            line.value(QStringLiteral("start")).toInt() == start) {
+            return jsonValues(line);
+        }
+    }
+    return {};
+}
+
+QVector<quint16> lastWrite(const QList<QJsonObject> &received, int start)
+{
+    QVector<quint16> values;
+    for (const QJsonObject &line : received) {
+        if (line.value(QStringLiteral("function")).toInt() == 16 &&
+            line.value(QStringLiteral("start")).toInt() == start) {
+            values = jsonValues(line);
+        }
+    }
+    return values;
+}
+
+// Writes the file and returns its path, empty when it could not be written.
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        return QString();
+    }
+    return path;
+}
+
+template<typename Widget> Widget *openChild(const ConfDevUI &window, const char *name)
+{
+    for (Widget *widget : window.findChildren<Widget *>(QLatin1String(name))) {
+        if (widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWindowFleet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void writesAndRestartAreRecorded();
+    void refusedWriteIsRecordedAsFailed();
+    void unusableHistoryNeverStopsAWrite_data();
+    void unusableHistoryNeverStopsAWrite();
+    void serialWriteIsRecordedWithItsLine();
+    void historyDialogShowsNewestFirst();
+    void historyDialogExplainsAMissingOrBrokenFile_data();
+    void historyDialogExplainsAMissingOrBrokenFile();
+    void exportHoldsEveryModulesValues();
+    void failedExportSaysWhy();
+    void sharedIpIsNamedAndMarkedAfterEverySearch();
+
+private:
+    void openEthernet(WindowDriver &driver, int modules);
+    // Opens the list's menu on the row as a right click does and triggers the action.
+    void triggerMenuAction(WindowDriver &driver, int row, const char *actionName);
+    // Whether the module's history reaches that many rows in time.
+    static bool historyReaches(const QString &uid, int rows);
+
+    QTemporaryDir *settingsDir = nullptr;
+};
+
+void TestWindowFleet::initTestCase()
+{
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
+}
+
+// Each test has its own settings folder, so its own history file.
+void TestWindowFleet::init()
+{
+    settingsDir = new QTemporaryDir;
+    appSettings = new QSettings(settingsDir->filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+}
+
+void TestWindowFleet::cleanup()
+{
+    delete appSettings;
+    appSettings = nullptr;
+    delete settingsDir;
+    settingsDir = nullptr;
+}
+
+void TestWindowFleet::cleanupTestCase()
+{
+    SComboBox::setPortNameProvider({});
+}
+
+void TestWindowFleet::openEthernet(WindowDriver &driver, int modules)
+{
+    driver.chooseEthernet();
+    driver.button("btnConnDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.rows(), modules, kWaitMs);
+    // The search's own line, with the warnings that may follow it.
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.hints().filter(QStringLiteral("获取到")).isEmpty(), kWaitMs);
+}
+
+void TestWindowFleet::triggerMenuAction(WindowDriver &driver, int row, const char *actionName)
+{
+    QTableView *view = driver.list();
+    const QPoint position = view->visualRect(view->model()->index(row, 2)).center();
+    emit view->customContextMenuRequested(position);
+    auto *menu = driver.window.findChild<DeviceListMenu *>();
+    QVERIFY(menu && menu->isVisible());
+    QAction *action = menu->findChild<QAction *>(QLatin1String(actionName));
+    QVERIFY(action && action->isEnabled());
+    menu->close();
+    action->trigger();
+}
+
+bool TestWindowFleet::historyReaches(const QString &uid, int rows)
+{
+    return QTest::qWaitFor([&uid, rows] { return historyOf(uid).size() >= rows; }, kWaitMs) &&
+           historyOf(uid).size() == rows;
+}
+
+void TestWindowFleet::writesAndRestartAreRecorded()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(2, 51, kWithEveryInterface), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 2);
+    driver.clickRow(1);
+    const QString chosen = driver.cell(1, 0);
+    const QString oldIp = QStringLiteral("192.168.1.%1").arg(10 + modules.uids().indexOf(chosen));
+
+    driver.edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.020"));
+    driver.button("btnWEthConf")->click();
+    driver.selectText("cbxMqttType", QStringLiteral("通用"));
+    driver.edit("ltxMqttPassword")->setText(QStringLiteral("s3cret-pw"));
+    driver.edit("ltxMqttClient")->setText(QStringLiteral("cid-7"));
+    driver.button("btnWEthMqtt")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kMqttWritten)), kWaitMs);
+    driver.button("btnResetDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QString::fromUtf8(kRestarting), kWaitMs);
+
+    // One row a change, in the order written, each with what the module answered.
+    const struct
+    {
+        const char *block;
+        QString beforeHolds;
+        QString afterHolds;
+        const char *commit;
+        const char *readBack;
+    } expected[] = {
+        {"eth", QStringLiteral("\"ip\":\"%1\"").arg(oldIp), QStringLiteral("\"ip\":\"10.0.0.20\""),
+         "committed", "not read back"},
+        {"mqtt", QStringLiteral("\"clientId\":\"zt-%1\"").arg(chosen),
+         QStringLiteral("\"password\":\"changed\""), "committed", "not read back"},
+        {"restart", QString(), QString(), "done", ""},
+    };
+    QVERIFY(historyReaches(chosen, 3));
+    const QVector<HistoryEntry> entries = historyOf(chosen);
+    for (int index = 0; index < 3; ++index) {
+        const HistoryEntry &entry = entries.at(index);
+        QCOMPARE(entry.block, QLatin1String(expected[index].block));
+        QCOMPARE(entry.program, QStringLiteral("window"));
+        QCOMPARE(entry.transport, QStringLiteral("ethernet uid ") + chosen);
+        QCOMPARE(entry.uid, chosen);
+        QVERIFY(!entry.model.isEmpty());
+        QVERIFY2(entry.before.contains(expected[index].beforeHolds), qPrintable(entry.before));
+        QVERIFY2(entry.after.contains(expected[index].afterHolds), qPrintable(entry.after));
+        QCOMPARE(entry.commitResult, QLatin1String(expected[index].commit));
+        QCOMPARE(entry.readBackResult, QLatin1String(expected[index].readBack));
+    }
+    QVERIFY(entries.at(1).after.contains(QStringLiteral("\"clientId\":\"cid-7\"")));
+    for (const QString &uid : modules.uids()) {
+        QCOMPARE(historyOf(uid).size(), uid == chosen ? 3 : 0);
+    }
+    // Secrets, old and new, never reach the file.
+    const QByteArray bytes = historyBytes();
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains("s3cret-pw"));
+    QVERIFY(!bytes.contains("zt-pass"));
+}
+
+void TestWindowFleet::refusedWriteIsRecordedAsFailed()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 58,
+                           kWithEveryInterface +
+                               QStringList{QStringLiteral("--exception-block"), QStringLiteral("can")}),
+             qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    const QString uid = driver.cell(0, 0);
+    // The block's read was refused too, so the box holds no choice until one is made.
+    driver.pickText("cbxCanBaud", QStringLiteral("125K"));
+    driver.button("btnWCanConf")->click();
+
+    QVERIFY2(historyReaches(uid, 1), qPrintable(driver.hints().join(QLatin1Char('\n'))));
+    const HistoryEntry entry = historyOf(uid).first();
+    QCOMPARE(entry.block, QStringLiteral("can"));
+    QVERIFY2(entry.commitResult.startsWith(QStringLiteral("failed: error")), qPrintable(entry.commitResult));
+    QVERIFY2(entry.after.contains(QStringLiteral("\"rateKbps\":125")), qPrintable(entry.after));
+    QVERIFY(!driver.hints().contains(QString::fromUtf8(kCanWritten)));
+}
+
+void TestWindowFleet::unusableHistoryNeverStopsAWrite_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("no database") << QByteArray(8192, 'x');
+    QTest::newRow("damaged header") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x7f');
+}
+
+void TestWindowFleet::unusableHistoryNeverStopsAWrite()
+{
+    QFETCH(QByteArray, content);
+    const QString path = writeFile(WindowHistory::path(), content);
+    QVERIFY(!path.isEmpty());
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 52, kWithEveryInterface), qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    const QString uid = driver.cell(0, 0);
+
+    driver.find<QSpinBox>("sbxCanSetDevAddr")->setValue(9);
+    driver.selectText("cbxCanBaud", QStringLiteral("125K"));
+    driver.button("btnWCanConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QString::fromUtf8(kHistoryProblem)), kWaitMs);
+
+    QList<QJsonObject> received;
+    for (const QJsonObject &line : modules.lines(QStringLiteral("dir"), QStringLiteral("rx"))) {
+        if (line.value(QStringLiteral("uid")).toString() == uid) {
+            received << line;
+        }
+    }
+    QCOMPARE(lastWrite(received, 0xA200), (QVector<quint16>{1, 1, 9, 125}));
+    QCOMPARE(lastWrite(received, 0x051F), (QVector<quint16>{0x5A51}));
+    QVERIFY(driver.hints().contains(QString::fromUtf8(kCanWritten)));
+    const QStringList problems = driver.hints().filter(QString::fromUtf8(kHistoryProblem));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().contains(path), qPrintable(problems.first()));
+    QVERIFY(boxes.boxes().isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
+
+void TestWindowFleet::serialWriteIsRecordedWithItsLine()
+{
+    TestSupport::PtyPair line;
+    QVERIFY(line.isReady());
+    const QString toolEnd = line.first();
+    SComboBox::setPortNameProvider([toolEnd] { return QStringList{toolEnd}; });
+    ModsimRun module;
+    QVERIFY2(module.start({QStringLiteral("--serial"), line.second(), QStringLiteral("--interface-mask"),
+                           QStringLiteral("0x81")}),
+             qPrintable(module.output()));
+    const QString uid = ModsimRun::listModules({QStringLiteral("--interface-mask"), QStringLiteral("0x81")})
+                            .first()
+                            .value(QStringLiteral("uid"))
+                            .toString();
+    WindowDriver driver;
+    driver.chooseSerial(toolEnd, 1);
+    driver.button("btnConnDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息")), kWaitMs);
+
+    driver.selectText("cbxUartBaud", QStringLiteral("19200"));
+    driver.selectText("cbxUartStopBits", QStringLiteral("2"));
+    driver.button("btnWUartConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kUartWritten)), kWaitMs);
+
+    QVERIFY(historyReaches(uid, 1));
+    const HistoryEntry entry = historyOf(uid).first();
+    QCOMPARE(entry.transport, QStringLiteral("serial %1 address 1").arg(toolEnd));
+    QCOMPARE(entry.block, QStringLiteral("uart"));
+    QVERIFY2(entry.before.contains(QStringLiteral("\"baud\":9600")), qPrintable(entry.before));
+    QVERIFY2(entry.before.contains(QStringLiteral("\"stopBits\":\"one\"")), qPrintable(entry.before));
+    QVERIFY2(entry.after.contains(QStringLiteral("\"baud\":19200")), qPrintable(entry.after));
+    QVERIFY2(entry.after.contains(QStringLiteral("\"stopBits\":\"two\"")), qPrintable(entry.after));
+    QCOMPARE(entry.commitResult, QStringLiteral("committed"));
+    // What the row says was sent is what the module received.
+    QCOMPARE(lastWrite(module.journalWhere(QStringLiteral("dir"), QStringLiteral("rx")), 0x0515).mid(3, 1),
+             QVector<quint16>{2});
+}
+
+void TestWindowFleet::historyDialogShowsNewestFirst()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 53, kWithEveryInterface), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    const QString uid = driver.cell(0, 0);
+    driver.button("btnWCanConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kCanWritten)), kWaitMs);
+    driver.button("btnWUartConf")->click();
+    QVERIFY(historyReaches(uid, 2));
+
+    triggerMenuAction(driver, 0, "actionModuleHistory");
+    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->problem(), QString());
+    const QAbstractItemModel *rows = dialog->table()->model();
+    QVERIFY(rows);
+    QCOMPARE(rows->rowCount(), 2);
+    const QStringList headers = {
+        QStringLiteral("时间"),   QStringLiteral("程序"),     QStringLiteral("用户"),
+        QStringLiteral("主机"),   QStringLiteral("配置块"),   QStringLiteral("修改前"),
+        QStringLiteral("修改后"), QStringLiteral("提交结果"), QStringLiteral("回读结果")};
+    for (int column = 0; column < headers.size(); ++column) {
+        QCOMPARE(rows->headerData(column, Qt::Horizontal).toString(), headers.at(column));
+    }
+    const QVector<HistoryEntry> entries = historyOf(uid);
+    for (int row = 0; row < 2; ++row) {
+        const HistoryEntry &entry = entries.at(1 - row);
+        const QString shownTime = rows->index(row, 0).data().toString();
+        QCOMPARE(shownTime, entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QCOMPARE(rows->index(row, 1).data().toString(), QStringLiteral("window"));
+        QCOMPARE(rows->index(row, 4).data().toString(), entry.block);
+        QCOMPARE(rows->index(row, 6).data().toString(), entry.after);
+        QCOMPARE(rows->index(row, 7).data().toString(), QStringLiteral("committed"));
+    }
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("uart"));
+    QCOMPARE(rows->index(1, 4).data().toString(), QStringLiteral("can"));
+
+    // Closing the dialog lets go of the file.
+    dialog->close();
+    QTRY_VERIFY(!driver.window.findChild<HistoryDialog *>());
+    QVERIFY(QSqlDatabase::connectionNames().filter(QStringLiteral("dialog")).isEmpty());
+}
+
+void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("problemStart");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("还没有修改记录");
+    QTest::newRow("no database") << QByteArray(8192, 'x') << QStringLiteral("无法读取修改记录");
+}
+
+void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problemStart);
+    if (!content.isEmpty()) {
+        QVERIFY(!writeFile(WindowHistory::path(), content).isEmpty());
+    }
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 54), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    triggerMenuAction(driver, 0, "actionModuleHistory");
+    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    QVERIFY(dialog);
+    QVERIFY2(dialog->problem().startsWith(problemStart), qPrintable(dialog->problem()));
+    QVERIFY(dialog->problem().contains(WindowHistory::path()));
+    QVERIFY(!dialog->table()->model());
+    QCOMPARE(QFile::exists(WindowHistory::path()), !content.isEmpty());
+    dialog->close();
+}
+
+void TestWindowFleet::exportHoldsEveryModulesValues()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(3, 55, kWithEveryInterface), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 3);
+    QVERIFY(driver.hints().filter(QStringLiteral("警告")).isEmpty());
+
+    QTemporaryDir exportDir;
+    const QString path = exportDir.filePath(QStringLiteral("fleet.csv"));
+    triggerMenuAction(driver, 0, "actionExportList");
+    auto *dialog = openChild<QFileDialog>(driver.window, "exportListDialog");
+    QVERIFY(dialog);
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kWaitMs);
+    QCOMPARE(appSettings->value(QStringLiteral("ExportFolder")).toString(), exportDir.path());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains("\r\n"));
+    QVERIFY(!bytes.contains("zt-pass"));
+    CsvSheet sheet;
+    QString error;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.header().mid(0, 5),
+             (QStringList{QStringLiteral("uid"), QStringLiteral("设备型号"), QStringLiteral("串口地址"),
+                          QStringLiteral("MAC"), QStringLiteral("网口当前地址")}));
+    const auto column = [&sheet](const char *title) {
+        return sheet.header().indexOf(QString::fromUtf8(title));
+    };
+    QCOMPARE(sheet.rows().size(), 3);
+
+    const QList<QJsonObject> listed = ModsimRun::listModules(
+        {QStringLiteral("--modules"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("55"),
+         QStringLiteral("--interface-mask"), QStringLiteral("0xff")});
+    for (const CsvSheet::Row &row : sheet.rows()) {
+        const QString uid = row.cells.at(0);
+        const int index = modules.uids().indexOf(uid);
+        QVERIFY2(index >= 0, qPrintable(uid));
+        const QString ip = QStringLiteral("192.168.1.%1").arg(10 + index);
+        const QVector<quint16> uart = answeredRead(modules, uid, 0x0515);
+        QCOMPARE(uart.size(), 10);
+        const struct
+        {
+            const char *title;
+            QString value;
+        } cells[] = {
+            {"设备型号", listed.at(index).value(QStringLiteral("model")).toString()},
+            {"MAC", listed.at(index).value(QStringLiteral("mac")).toString()},
+            {"串口地址", QString::number(uart.at(2))},
+            {"串口波特率", QString::number(uart.at(5) * 100)},
+            {"网口当前地址", ip},
+            {"IP地址", ip},
+            {"子网掩码", QStringLiteral("255.255.255.0")},
+            {"网关", QStringLiteral("192.168.1.1")},
+            {"CAN波特率（kbit/s）", QStringLiteral("250")},
+            {"MQTT服务器地址", QStringLiteral("broker.local")},
+            {"MQTT服务器端口", QStringLiteral("1883")},
+            {"MQTT用户名", QStringLiteral("zt-user")},
+            {"MQTT客户端ID", QStringLiteral("zt-") + uid},
+            {"MQTT发布主题", QStringLiteral("ZT")},
+        };
+        for (const auto &cell : cells) {
+            QVERIFY2(column(cell.title) >= 0, cell.title);
+            QCOMPARE(row.cells.at(column(cell.title)), cell.value);
+        }
+    }
+}
+
+void TestWindowFleet::failedExportSaysWhy()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 56), qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    triggerMenuAction(driver, 0, "actionExportList");
+    auto *dialog = openChild<QFileDialog>(driver.window, "exportListDialog");
+    QVERIFY(dialog);
+    // A folder where the file should go: nothing can be written there.
+    const QString path = settingsDir->path();
+    emit dialog->fileSelected(path);
+    dialog->reject();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, kWaitMs);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("错误"));
+    QVERIFY2(boxes.boxes().first().text.startsWith(QStringLiteral("设备列表未能导出到") + path),
+             qPrintable(boxes.boxes().first().text));
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestWindowFleet::sharedIpIsNamedAndMarkedAfterEverySearch()
+{
+    const QJsonObject profile{
+        {QStringLiteral("blocks"),
+         QJsonObject{{QStringLiteral("eth"),
+                      QJsonArray{1, 3, 0, kSharedIpHigh, kSharedIpLow, 0x00FF, 0xFFFF, 0x0101, 0xA8C0, 0x0101,
+                                 0xA8C0, 0x0808, 0x0808, kSharedIpHigh, kSharedIpLow}}}}};
+    const QString profilePath =
+        writeFile(settingsDir->filePath(QStringLiteral("profile.json")), QJsonDocument(profile).toJson());
+    QVERIFY(!profilePath.isEmpty());
+    UdpModules modules;
+    QVERIFY2(
+        modules.start(2, 57, kWithEveryInterface + QStringList{QStringLiteral("--profile"), profilePath}),
+        qPrintable(modules.errorText()));
+    QStringList uids = modules.uids();
+    uids.sort();
+    const QString warning =
+        QStringLiteral("警告：IP地址192.168.001.077被多台设备同时使用：") + uids.join(QStringLiteral(", "));
+    WindowDriver driver;
+    openEthernet(driver, 2);
+    QCOMPARE(driver.hints().filter(QStringLiteral("警告")), QStringList{warning});
+    QCOMPARE(driver.hints().last(), warning);
+
+    const auto *rows = qobject_cast<const QStandardItemModel *>(driver.list()->model());
+    QVERIFY(rows);
+    for (int row = 0; row < 2; ++row) {
+        const QStandardItem *ip = rows->item(row, kIpColumn);
+        QCOMPARE(ip->text(), QStringLiteral("192.168.001.077"));
+        QCOMPARE(ip->background().color(), QColor(255, 220, 160));
+        QCOMPARE(ip->toolTip(), QStringLiteral("该IP地址与其他设备重复 192.168.001.077"));
+        QVERIFY(!rows->item(row, 2)->background().color().isValid() ||
+                rows->item(row, 2)->background().style() == Qt::NoBrush);
+    }
+
+    // The next search names the address again.
+    driver.button("btnEthSearchDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().filter(QStringLiteral("警告")).size(), 2, kWaitMs);
+    QCOMPARE(driver.hints().last(), warning);
+}
+
+QTEST_MAIN(TestWindowFleet)
+#include "tst_window_fleet.moc"

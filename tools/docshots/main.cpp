@@ -1,0 +1,163 @@
+// docshots: pictures of the device list's menu and the history dialog for
+// the README, taken from the real window against simulated modules.
+//   docshots --language zh|en --out DIR   (run by scripts/screenshots)
+// It connects over Ethernet, writes three blocks to the second module so
+// the history has rows, then grabs the window with the menu open and the
+// history dialog. Runs in the build folder, where the catalogues are.
+#include "appsettings.h"
+#include "cataloguefolders.h"
+#include "ui/confdevui.h"
+#include "ui/devicelistmenu.h"
+#include "ui/historydialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+const int kSearchWaitMs = 3000;
+const int kWriteWaitMs = 800;
+const int kPaintWaitMs = 300;
+const int kChosenRow = 1;
+
+void waitFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template<typename Widget> Widget *child(const QWidget &parent, const char *name)
+{
+    return parent.findChild<Widget *>(QLatin1String(name));
+}
+
+QWidget *topLevel(const char *name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(name)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool loadCatalogue(QTranslator &translator, const QString &language)
+{
+    const QString catalogue = language == QLatin1String("en") ? QStringLiteral("ioSetupWizard7_en_GB.qm")
+                                                              : QStringLiteral("ioSetupWizard7_zh_CN.qm");
+    const QString folder = findCatalogueFolder(catalogue);
+    return !folder.isEmpty() && translator.load(catalogue, folder) &&
+           QApplication::installTranslator(&translator);
+}
+
+bool connectEthernet(ConfDevUI &window)
+{
+    child<QPushButton>(window, "btnSelectCommPort")->click();
+    QWidget *dialog = topLevel("DialogChoseConnPort");
+    if (!dialog) {
+        return false;
+    }
+    child<QRadioButton>(*dialog, "rbtUseEth")->click();
+    child<QPushButton>(*dialog, "btnSure")->click();
+    child<QPushButton>(window, "btnConnDev")->click();
+    waitFor(kSearchWaitMs);
+    return child<QTableView>(window, "tabVDevList")->model()->rowCount() > kChosenRow;
+}
+
+QPoint rowPosition(const QTableView &list)
+{
+    return list.visualRect(list.model()->index(kChosenRow, 2)).center();
+}
+
+void writeThreeBlocks(ConfDevUI &window)
+{
+    QTableView *list = child<QTableView>(window, "tabVDevList");
+    emit list->clicked(list->model()->index(kChosenRow, 2));
+    child<QLineEdit>(window, "ltxMqttPassword")->setText(QStringLiteral("new-password"));
+    for (const char *button : {"btnWCanConf", "btnWUartConf", "btnWEthMqtt"}) {
+        child<QPushButton>(window, button)->click();
+        waitFor(kWriteWaitMs);
+    }
+}
+
+// A popup is a window of its own: it is painted over the main window's
+// picture where it stands on the screen.
+QImage windowWithMenu(ConfDevUI &window)
+{
+    QTableView *list = child<QTableView>(window, "tabVDevList");
+    emit list->customContextMenuRequested(rowPosition(*list));
+    waitFor(kPaintWaitMs);
+    auto *menu = window.findChild<DeviceListMenu *>();
+    QImage picture = window.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
+    painter.end();
+    menu->close();
+    return picture;
+}
+
+QImage historyDialog(ConfDevUI &window)
+{
+    window.findChild<DeviceListMenu *>()->historyAction()->trigger();
+    waitFor(kPaintWaitMs);
+    auto *dialog = window.findChild<HistoryDialog *>();
+    return dialog ? dialog->grab().toImage() : QImage();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The desktop font the window's fixed geometry is made for; the offscreen
+    // platform would take 12 pt.
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("language"), QStringLiteral("zh or en"), QStringLiteral("language")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("Folder of the pictures"), QStringLiteral("folder")});
+    parser.process(app);
+    const QString language = parser.value(QStringLiteral("language"));
+    const QDir out(parser.value(QStringLiteral("out")));
+    QTextStream errors(stderr);
+
+    QTemporaryDir settingsFolder;
+    appSettings = new QSettings(settingsFolder.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    QTranslator translator;
+    if (!loadCatalogue(translator, language)) {
+        errors << "docshots: no catalogue for " << language << '\n';
+        return 1;
+    }
+    ConfDevUI window;
+    window.show();
+    if (!connectEthernet(window)) {
+        errors << "docshots: no modules found\n";
+        return 1;
+    }
+    writeThreeBlocks(window);
+    const QImage menu = windowWithMenu(window);
+    const QImage history = historyDialog(window);
+    const bool saved = menu.save(out.filePath(QStringLiteral("menu-%1.png").arg(language))) &&
+                       history.save(out.filePath(QStringLiteral("history-%1.png").arg(language)));
+    if (!saved) {
+        errors << "docshots: pictures not saved in " << out.path() << '\n';
+        return 1;
+    }
+    return 0;
+}

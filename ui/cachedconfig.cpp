@@ -1,0 +1,27 @@
+#include "cachedconfig.h"
+
+ModuleConfig cachedConfig(const DEV_CONF_DATA &entry)
+{
+    ModuleConfig config;
+    config.device = ModuleConfig::deviceFrom(entry.devInfo);
+    // Documents and the history name modules in lower case, as modsim and
+    // the command line do.
+    config.device.uid = entry.mcuUid.toLower();
+    config.device.currentIp = entry.eth.curIpAddr;
+    for (ConfigBlock block : announcedConfigBlocks(entry.devInfo.interfaceMask)) {
+        config.addBlock(block);
+    }
+    if (config.uart) {
+        config.uart = entry.uart;
+    }
+    if (config.can) {
+        config.can = entry.can;
+    }
+    if (config.eth) {
+        config.eth = entry.eth;
+    }
+    if (config.mqtt) {
+        config.mqtt = entry.mqtt;
+    }
+    return config;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QSqlQueryModel;
+class QTableView;
+
+// One module's rows of the history file, newest first, in a dialog of its
+// own. The file is opened read-only on a connection of the dialog's own and
+// closed with it, so the window never holds it open for writers.
+class HistoryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    HistoryDialog(const QString &historyPath, const QString &uid, QWidget *parent);
+    ~HistoryDialog() override;
+
+    QTableView *table() const { return view; }
+    // Empty when the rows are shown, otherwise why there are none.
+    QString problem() const;
+
+private:
+    void showRows(const QString &historyPath, const QString &uid);
+    void setHeaders();
+    void showProblem(const QString &text);
+
+    QString connectionName;
+    QSqlQueryModel *model = nullptr;
+    QTableView *view = nullptr;
+    QLabel *note = nullptr;
+};
