@@ -11,7 +11,7 @@ const int kColumnGap = 2;
 QString csvCell(const QString &cell)
 {
     if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
-        !cell.contains(QLatin1Char('\n'))) {
+        !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r'))) {
         return cell;
     }
     QString quoted = cell;
