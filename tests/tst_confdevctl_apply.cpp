@@ -13,14 +13,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
 const int kSeed = 7;
 const int kFaultySeed = 9;
+const int kSlowSeed = 11;
+const int kSlowModuleCount = 6;
+const int kLongestRunMs = 120000;
 const int kModuleCount = 6;
 const int kFaultySegment = 2;
 const int kEthernetBlock = 0xA100;
@@ -87,6 +93,7 @@ private slots:
     void aModuleThatKeepsItsOldValuesShouldBeAMismatch();
     void aSpreadsheetsSemicolonSheetShouldApply();
     void historyShouldKeepEveryWriteWithoutSecrets();
+    void anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone();
 
 private:
     QString uid(int index) const { return modules.uids().at(index); }
@@ -337,6 +344,63 @@ void TestConfdevctlApply::historyShouldKeepEveryWriteWithoutSecrets()
     QVERIFY(!stored.contains(secret.toUtf8()));
     QVERIFY2(!history.out.contains(secret) && !run.out.contains(secret) && !run.err.contains(secret),
              qPrintable(run.summary()));
+}
+
+// Slow modules on the second segment, one at a time: Ctrl-C once the first
+// is done. However the signal falls, every row is verified (written, and
+// recorded) or not done (not a single write), and at least one is not done.
+void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone()
+{
+    UdpModules slow;
+    QVERIFY2(slow.start(kSlowModuleCount, kSlowSeed,
+                        {QStringLiteral("--interface-mask"), QStringLiteral("0xff"),
+                         QStringLiteral("--delay-ms"), QStringLiteral("60")},
+                        kFaultySegment),
+             qPrintable(slow.errorText()));
+    // Addresses of their own: these modules share the first segment's defaults.
+    QByteArray sheet = "uid,eth.ip\n";
+    for (int index = 0; index < kSlowModuleCount; ++index) {
+        sheet += QStringLiteral("%1,192.168.1.%2\n").arg(slow.uids().at(index)).arg(110 + index).toUtf8();
+    }
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    QProcess process;
+    process.setWorkingDirectory(working.path());
+    // The progress lines come on standard error; standard output only at the end.
+    process.setReadChannel(QProcess::StandardError);
+    process.start(TestSupport::builtProgram(QStringLiteral("confdevctl")),
+                  {QStringLiteral("apply"), writeSheet(QStringLiteral("slow.csv"), sheet),
+                   QStringLiteral("--wait"), kWait, QStringLiteral("--parallel"), QStringLiteral("1"),
+                   QStringLiteral("--report"), working.filePath(QStringLiteral("report.csv"))});
+    QByteArray err;
+    while (!err.contains("[1/") && process.waitForReadyRead(kLongestRunMs)) {
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(err.contains("[1/"), err.constData());
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(kLongestRunMs));
+    err += process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit, err.constData());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains("interrupted"), err.constData());
+
+    const auto rows = reportRows(working.filePath(QStringLiteral("report.csv")));
+    QCOMPARE(rows.size(), kSlowModuleCount);
+    int verified = 0;
+    for (const QString &each : slow.uids()) {
+        const QString result = rows.value(each).value(QStringLiteral("result"));
+        QVERIFY2(result == QLatin1String("verified") || result == QLatin1String("not done"),
+                 qPrintable(result));
+        const bool done = result == QLatin1String("verified");
+        verified += done ? 1 : 0;
+        const QStringList expected =
+            done ? QStringList{QStringLiteral("write a100"), QStringLiteral("commit")} : QStringList();
+        QCOMPARE(writesOf(slow.journal(), each), expected);
+    }
+    QVERIFY2(verified >= 1 && verified < kSlowModuleCount, err.constData());
+    const CtlRun history = CtlRun::run(
+        {QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")}, working.path());
+    QCOMPARE(QJsonDocument::fromJson(history.out.toUtf8()).array().size(), verified);
 }
 
 QTEST_GUILESS_MAIN(TestConfdevctlApply)
