@@ -7,6 +7,18 @@
 
 namespace {
 
+struct ResultName
+{
+    SheetReport::Result result;
+    const char *name;
+};
+
+const ResultName kResultNames[] = {
+    {SheetReport::Result::Unchanged, "unchanged"}, {SheetReport::Result::Verified, "verified"},
+    {SheetReport::Result::Mismatch, "mismatch"},   {SheetReport::Result::Failed, "failed"},
+    {SheetReport::Result::NotFound, "not found"},  {SheetReport::Result::NotDone, "not done"},
+};
+
 SheetReport::Result resultOf(const ApplyReport &report)
 {
     if (report.anyFailed()) {
@@ -140,19 +152,10 @@ bool SheetReport::write(const QString &path, QString *error) const
 
 QString SheetReport::resultName(Result result)
 {
-    switch (result) {
-    case Result::Unchanged:
-        return QStringLiteral("unchanged");
-    case Result::Verified:
-        return QStringLiteral("verified");
-    case Result::Mismatch:
-        return QStringLiteral("mismatch");
-    case Result::Failed:
-        return QStringLiteral("failed");
-    case Result::NotFound:
-        return QStringLiteral("not found");
-    case Result::NotDone:
-        return QStringLiteral("not done");
+    for (const ResultName &entry : kResultNames) {
+        if (entry.result == result) {
+            return QLatin1String(entry.name);
+        }
     }
     return QString();
 }

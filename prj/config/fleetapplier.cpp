@@ -4,36 +4,30 @@
 
 FleetApplier::FleetApplier(ResultRouter *router, const ModuleChannel::Timing &timing, int parallel,
                            QObject *parent)
-    : QObject(parent), router(router), timing(timing), parallel(qMax(1, parallel))
+    : QObject(parent), router(router), timing(timing), pacer(parallel)
 {
+    connect(&pacer, &FleetPacer::startModule, this, &FleetApplier::startModule);
+    connect(&pacer, &FleetPacer::finished, this, &FleetApplier::finished);
 }
 
-void FleetApplier::apply(const QVector<Job> &jobs, ModuleApplier::Restart restartWanted)
+void FleetApplier::apply(const QVector<Job> &modules, ModuleApplier::Restart restartWanted)
 {
-    queue = jobs;
+    jobs = modules;
     restart = restartWanted;
-    if (queue.isEmpty()) {
-        QMetaObject::invokeMethod(this, &FleetApplier::finished, Qt::QueuedConnection);
-        return;
-    }
-    while (running < parallel && !queue.isEmpty()) {
-        startNext();
-    }
+    pacer.start(jobs.size());
 }
 
-// The modules in progress end as they would: each one's finish, once the
-// last is done, brings `finished`.
 void FleetApplier::stop()
 {
-    queue.clear();
+    pacer.stop();
 }
 
 // One module's work: its channel, reader and applier, gone together when
 // done. The module is read again just before writing, so the plan works on
 // what it holds now.
-void FleetApplier::startNext()
+void FleetApplier::startModule(int index)
 {
-    const Job job = queue.takeFirst();
+    const Job job = jobs.at(index);
     auto *work = new QObject(this);
     auto *channel = new ModuleChannel(router, job.device.uid, timing, work);
     auto *reader = new ModuleReader(channel, work);
@@ -42,9 +36,8 @@ void FleetApplier::startNext()
     });
     connect(reader, &ModuleReader::failed, work, [this, work, job](const ExchangeFailure &failure) {
         emit moduleUnread(job.device, failure);
-        moduleDone(work);
+        pacer.moduleDone(work);
     });
-    ++running;
     reader->readBlocks(job.device, job.document.blocks());
 }
 
@@ -54,24 +47,13 @@ void FleetApplier::planAndWrite(QObject *work, ModuleChannel *channel, const Job
     const RestorePlan plan = RestorePlan::make(job.document, current);
     if (!plan.canApply()) {
         emit moduleRefused(job.device, plan.problems);
-        moduleDone(work);
+        pacer.moduleDone(work);
         return;
     }
     auto *applier = new ModuleApplier(channel, work);
     connect(applier, &ModuleApplier::finished, work, [this, work, current, plan](const ApplyReport &report) {
         emit moduleApplied(current, plan, report);
-        moduleDone(work);
+        pacer.moduleDone(work);
     });
     applier->apply(plan, restart);
-}
-
-void FleetApplier::moduleDone(QObject *work)
-{
-    work->deleteLater();
-    --running;
-    if (!queue.isEmpty()) {
-        startNext();
-    } else if (running == 0) {
-        emit finished();
-    }
 }

@@ -3,6 +3,7 @@
 #include "prj/config/applyreport.h"
 #include "prj/config/configproblem.h"
 #include "prj/config/exchangefailure.h"
+#include "prj/config/fleetpacer.h"
 #include "prj/config/moduleapplier.h"
 #include "prj/config/modulechannel.h"
 #include "prj/config/moduleconfig.h"
@@ -47,14 +48,12 @@ signals:
     void finished();
 
 private:
-    void startNext();
+    void startModule(int index);
     void planAndWrite(QObject *work, ModuleChannel *channel, const Job &job, const ModuleConfig &current);
-    void moduleDone(QObject *work);
 
     ResultRouter *router;
     ModuleChannel::Timing timing;
-    int parallel;
+    FleetPacer pacer;
     ModuleApplier::Restart restart = ModuleApplier::Restart::No;
-    QVector<Job> queue;
-    int running = 0;
+    QVector<Job> jobs;
 };
