@@ -10,6 +10,8 @@
 
 namespace {
 
+const int kHistoryBatchMs = 250;
+
 QStringList blockNames(const QVector<ConfigBlock> &blocks)
 {
     QStringList names;
@@ -32,6 +34,9 @@ LinkTarget ethernetTarget(const QString &uid)
 SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found)
     : sheetReport(plan.modules), progress(plan.modules.size())
 {
+    historyTimer.setSingleShot(true);
+    historyTimer.setInterval(kHistoryBatchMs);
+    QObject::connect(&historyTimer, &QTimer::timeout, &historyTimer, [this]() { recordHistory(); });
     for (const SheetPlan::Module &module : plan.modules) {
         jobs.append(FleetApplier::Job{found.value(module.uid).device, module.document});
     }
@@ -58,18 +63,18 @@ void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart)
     QObject::connect(applier.get(), &FleetApplier::finished, &loop, &QEventLoop::quit);
     applier->apply(jobs, restart);
     loop.exec();
+    historyTimer.stop();
+    recordHistory();
     progress.finish();
 }
 
 void SheetApplication::applied(const ModuleConfig &before, const RestorePlan &plan, const ApplyReport &report)
 {
     const SheetReport::Result result = sheetReport.applied(before.device.uid, report);
-    const QVector<HistoryEntry> entries = HistoryRecorder::fromApply(
-        ChangeHistory::stamp(ethernetTarget(before.device.uid)), before, plan.wanted, report);
-    // One warning for the run, not one per module.
-    if (!ChangeHistory::recordInto(history, entries) && !historyFailed) {
-        historyFailed = true;
-        ChangeHistory::warn(history.warning());
+    historyToWrite += HistoryRecorder::fromApply(ChangeHistory::stamp(ethernetTarget(before.device.uid)),
+                                                 before, plan.wanted, report);
+    if (!historyTimer.isActive()) {
+        historyTimer.start();
     }
     tell(before.device, result, blockNames(plan.changedBlocks).join(QLatin1Char(' ')));
 }
@@ -108,4 +113,14 @@ void SheetApplication::interrupt(FleetApplier &applier)
     Console::err() << "\ninterrupted: no further module is started; those in progress finish\n";
     Console::err().flush();
     applier.stop();
+}
+
+// One warning for the run, not one per batch.
+void SheetApplication::recordHistory()
+{
+    if (!ChangeHistory::recordInto(history, historyToWrite) && !historyFailed) {
+        historyFailed = true;
+        ChangeHistory::warn(history.warning());
+    }
+    historyToWrite.clear();
 }
