@@ -158,6 +158,8 @@ bool measureSerialRead(SerialFigures *figures)
 
 const int kApplySizes[] = {1, 100, 1000};
 const int kApplySeed = 43;
+// confdevctl's default search wait, part of every apply whatever its size.
+const double kSearchWaitSeconds = 1.4;
 
 struct ApplyFigures
 {
@@ -242,6 +244,7 @@ bool printApply(const QVector<ApplyFigures> &applies)
     for (const ApplyFigures &figures : applies) {
         rows.append({QString::number(figures.modules), Bench::fixed(figures.seconds, 2),
                      Bench::fixed(figures.seconds * 1000.0 / figures.modules),
+                     Bench::fixed((figures.seconds - kSearchWaitSeconds) * 1000.0 / figures.modules),
                      Bench::fixed(figures.seconds / (oneModule * figures.modules), 3),
                      QStringLiteral("%1 / %2").arg(figures.verified).arg(figures.exitCode)});
         line.insert(QStringLiteral("applySeconds%1").arg(figures.modules), figures.seconds);
@@ -251,6 +254,7 @@ bool printApply(const QVector<ApplyFigures> &applies)
     Bench::printTable(QStringLiteral("confdevctl apply: a new IP and MQTT client id for every module, search "
                                      "wait 1400 ms included"),
                       {QStringLiteral("modules"), QStringLiteral("s"), QStringLiteral("ms per module"),
+                       QStringLiteral("ms per module beyond the search wait"),
                        QStringLiteral("of N x one module"), QStringLiteral("rows verified / exit")},
                       rows);
     Bench::printBenchLine(QStringLiteral("confdevctl-apply"), line);
