@@ -128,8 +128,9 @@ QString TestConfdevctlApply::writeSheet(const QString &name, const QByteArray &b
 
 CtlRun TestConfdevctlApply::apply(const QStringList &arguments, const QString &workingFolder) const
 {
+    // The history file lands in the working folder: the test's own, not wherever the test was started.
     return CtlRun::run(QStringList{QStringLiteral("apply"), QStringLiteral("--wait"), kWait} + arguments,
-                       workingFolder);
+                       workingFolder.isEmpty() ? folder.path() : workingFolder);
 }
 
 // Five of the six modules, each row with its own IP and client id; one
