@@ -152,7 +152,7 @@ bool ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
     return true;
 }
 
-QMap<QString, ModuleConfig> ApplyCommand::readCurrent(SegmentScan &scan) const
+QMap<QString, ModuleConfig> ApplyCommand::readCurrent(SegmentScan &scan)
 {
     const QVector<ModuleConfig::Device> modules = scan.search();
     Console::err() << "found " << modules.size() << " module(s)\n";
@@ -161,7 +161,7 @@ QMap<QString, ModuleConfig> ApplyCommand::readCurrent(SegmentScan &scan) const
     scan.readAll(
         modules, allConfigBlocks(),
         [&found](const ModuleConfig &config) { found.insert(config.device.uid, config); },
-        [this](const ModuleConfig::Device &device, const ExchangeFailure &failure) {
+        [](const ModuleConfig::Device &device, const ExchangeFailure &failure) {
             ReportPrinter::notes({QStringLiteral("module %1 answered the search but could not be read (%2): "
                                                  "it counts as not found")
                                       .arg(device.uid, failure.text())});

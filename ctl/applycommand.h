@@ -22,7 +22,7 @@ public:
 private:
     bool loadSheet(const QString &path, CsvSheet *sheet) const;
     // Every module the search found, by uid, as it is now.
-    QMap<QString, ModuleConfig> readCurrent(SegmentScan &scan) const;
+    static QMap<QString, ModuleConfig> readCurrent(SegmentScan &scan);
     // The sheet's checks, then each row's plan against its module; the
     // problems of both are told, and the plans kept by uid.
     static SheetPlan check(const CsvSheet &sheet, const QMap<QString, ModuleConfig> &found,
