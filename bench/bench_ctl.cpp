@@ -2,9 +2,13 @@
 //   - backup of N Ethernet modules (modsim --udp), search wait included, and
 //     how many modules' files are missing at the end;
 //   - read of one serial module at 9600 baud (modsim --serial --pace), against
-//     the wire time of its frames plus the waits the mode switch must make.
+//     the wire time of its frames plus the waits the mode switch must make;
+//   - apply of a commissioning sheet (a new IP and MQTT client id for every
+//     module) to 1, 100 and 1000 Ethernet modules, search wait included,
+//     every row verified according to the report.
 #include "benchsupport.h"
 #include "modsimrun.h"
+#include "prj/config/csvsheet.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 
@@ -13,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -35,9 +40,12 @@ struct Run
     QString err;
 };
 
-Run runCtl(const QStringList &arguments)
+Run runCtl(const QStringList &arguments, const QString &workingFolder = QString())
 {
     QProcess process;
+    if (!workingFolder.isEmpty()) {
+        process.setWorkingDirectory(workingFolder);
+    }
     QElapsedTimer clock;
     clock.start();
     process.start(TestSupport::builtProgram(QStringLiteral("confdevctl")), arguments);
@@ -146,10 +154,111 @@ bool measureSerialRead(SerialFigures *figures)
     return true;
 }
 
+// ---- Ethernet apply -----------------------------------------------------------
+
+const int kApplySizes[] = {1, 100, 1000};
+const int kApplySeed = 43;
+// confdevctl's default search wait, part of every apply whatever its size.
+const double kSearchWaitSeconds = 1.4;
+
+struct ApplyFigures
+{
+    int modules = 0;
+    double seconds = 0;
+    int verified = 0;
+    int exitCode = -1;
+};
+
+// A row per module: an address of its own in 10.1.0.0/16 and a client id.
+QByteArray applySheet(const QStringList &uids)
+{
+    QByteArray sheet = "uid,eth.ip,eth.mask,eth.gateway,mqtt.clientId\n";
+    for (int index = 0; index < uids.size(); ++index) {
+        sheet += QStringLiteral("%1,10.1.%2.%3,255.255.0.0,10.1.0.1,bench-%4\n")
+                     .arg(uids.at(index))
+                     .arg(index / 200)
+                     .arg(index % 200 + 10)
+                     .arg(index)
+                     .toUtf8();
+    }
+    return sheet;
+}
+
+int verifiedRows(const QString &reportPath)
+{
+    QFile file(reportPath);
+    CsvSheet report;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !CsvSheet::parse(file.readAll(), &report, &error)) {
+        return 0;
+    }
+    const int resultColumn = report.header().indexOf(QStringLiteral("result"));
+    return static_cast<int>(
+        std::count_if(report.rows().cbegin(), report.rows().cend(), [&](const CsvSheet::Row &row) {
+            return row.cells.value(resultColumn) == QLatin1String("verified");
+        }));
+}
+
+bool measureApply(int moduleCount, ApplyFigures *figures)
+{
+    UdpModules modules;
+    if (!modules.start(moduleCount, kApplySeed,
+                       {QStringLiteral("--interface-mask"), QStringLiteral("0xff")})) {
+        std::fprintf(stderr, "bench_ctl: %s\n", qPrintable(modules.errorText()));
+        return false;
+    }
+    QTemporaryDir folder;
+    QFile sheet(folder.filePath(QStringLiteral("sheet.csv")));
+    if (!sheet.open(QIODevice::WriteOnly) || sheet.write(applySheet(modules.uids())) < 0) {
+        return false;
+    }
+    sheet.close();
+    const QString report = folder.filePath(QStringLiteral("report.csv"));
+    // In its own folder: the history file lands there.
+    const Run run = runCtl({QStringLiteral("apply"), sheet.fileName(), QStringLiteral("--report"), report},
+                           folder.path());
+    figures->modules = moduleCount;
+    figures->seconds = run.ms / 1000.0;
+    figures->exitCode = run.exitCode;
+    figures->verified = verifiedRows(report);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "bench_ctl: apply to %d modules ended with %d:\n%s\n", moduleCount, run.exitCode,
+                     qPrintable(run.err.right(2000)));
+    }
+    return true;
+}
+
 int moduleCountFrom(const QStringList &arguments)
 {
     const int at = arguments.indexOf(QStringLiteral("--modules"));
     return at >= 0 ? arguments.value(at + 1).toInt() : 1000;
+}
+
+// Each size against as many applies to one module, one after another.
+bool printApply(const QVector<ApplyFigures> &applies)
+{
+    const double oneModule = applies.constFirst().seconds;
+    QList<QStringList> rows;
+    QJsonObject line;
+    bool allVerified = true;
+    for (const ApplyFigures &figures : applies) {
+        rows.append({QString::number(figures.modules), Bench::fixed(figures.seconds, 2),
+                     Bench::fixed(figures.seconds * 1000.0 / figures.modules),
+                     Bench::fixed((figures.seconds - kSearchWaitSeconds) * 1000.0 / figures.modules),
+                     Bench::fixed(figures.seconds / (oneModule * figures.modules), 3),
+                     QStringLiteral("%1 / %2").arg(figures.verified).arg(figures.exitCode)});
+        line.insert(QStringLiteral("applySeconds%1").arg(figures.modules), figures.seconds);
+        line.insert(QStringLiteral("applyVerified%1").arg(figures.modules), figures.verified);
+        allVerified = allVerified && figures.verified == figures.modules && figures.exitCode == 0;
+    }
+    Bench::printTable(QStringLiteral("confdevctl apply: a new IP and MQTT client id for every module, search "
+                                     "wait 1400 ms included"),
+                      {QStringLiteral("modules"), QStringLiteral("s"), QStringLiteral("ms per module"),
+                       QStringLiteral("ms per module beyond the search wait"),
+                       QStringLiteral("of N x one module"), QStringLiteral("rows verified / exit")},
+                      rows);
+    Bench::printBenchLine(QStringLiteral("confdevctl-apply"), line);
+    return allVerified;
 }
 
 } // namespace
@@ -164,8 +273,16 @@ int main(int argc, char *argv[])
 
     BackupFigures backup;
     SerialFigures serial;
+    QVector<ApplyFigures> applies;
     if (!measureBackup(moduleCount, &backup) || !measureSerialRead(&serial)) {
         return 1;
+    }
+    for (int size : kApplySizes) {
+        ApplyFigures figures;
+        if (!measureApply(size, &figures)) {
+            return 1;
+        }
+        applies.append(figures);
     }
     const double waitsMs = UartFun::switchSleepMs(kSerialBaud) + kSwitchSettleMs;
     const double serialMs = Bench::median(serial.totalMs);
@@ -215,5 +332,6 @@ int main(int argc, char *argv[])
                                       {QStringLiteral("serialWaitsMs"), waitsMs},
                                       {QStringLiteral("serialBytes"), serial.bytes},
                                       {QStringLiteral("processStartMs"), startMs}});
-    return worstMissing == 0 ? 0 : 1;
+    const bool allVerified = printApply(applies);
+    return worstMissing == 0 && allVerified ? 0 : 1;
 }

@@ -17,12 +17,19 @@ HistoryEntry ChangeHistory::stamp(const LinkTarget &target)
 
 void ChangeHistory::record(const QVector<HistoryEntry> &entries)
 {
-    if (entries.isEmpty()) {
-        return;
-    }
     HistoryStore store;
-    if (!store.record(entries)) {
-        Console::err() << "confdevctl: warning: the change was not recorded: " << store.warning() << '\n';
-        Console::err().flush();
+    if (!recordInto(store, entries)) {
+        warn(store.warning());
     }
+}
+
+bool ChangeHistory::recordInto(HistoryStore &store, const QVector<HistoryEntry> &entries)
+{
+    return entries.isEmpty() || store.record(entries);
+}
+
+void ChangeHistory::warn(const QString &why)
+{
+    Console::err() << "confdevctl: warning: the change was not recorded: " << why << '\n';
+    Console::err().flush();
 }

@@ -1,5 +1,6 @@
 #include "commandset.h"
 
+#include "applycommand.h"
 #include "backupcommand.h"
 #include "console.h"
 #include "diffcommand.h"
@@ -37,6 +38,7 @@ CommandSet::CommandSet()
     commands.push_back(std::make_unique<RestoreCommand>());
     commands.push_back(std::make_unique<DiffCommand>());
     commands.push_back(std::make_unique<SetCommand>());
+    commands.push_back(std::make_unique<ApplyCommand>());
     commands.push_back(std::make_unique<RestartCommand>());
     commands.push_back(std::make_unique<HistoryCommand>());
 }
@@ -44,6 +46,9 @@ CommandSet::CommandSet()
 int CommandSet::run(const QStringList &arguments)
 {
     const QString first = arguments.value(0);
+    if (first == QLatin1String("help") && arguments.size() > 1) {
+        return run({arguments.at(1), QStringLiteral("--help")});
+    }
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
         printOverview();
         return ExitDone;

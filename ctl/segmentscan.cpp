@@ -4,6 +4,7 @@
 #include "modulesession.h"
 #include "reportprinter.h"
 
+#include "prj/config/fleetapplier.h"
 #include "prj/config/fleetreader.h"
 #include "prj/config/modulesearch.h"
 
@@ -37,11 +38,12 @@ void SegmentScan::addOptionsTo(CommandParser &command)
     timingOptions.addTimingTo(command);
 }
 
-int SegmentScan::readOptions(const CommandParser &command)
+int SegmentScan::readOptions(const CommandParser &command, int positionalCount)
 {
     const QStringList positional = command.parser().positionalArguments();
-    if (!positional.isEmpty()) {
-        return command.usageError(QStringLiteral("unexpected argument %1").arg(positional.constFirst()));
+    if (positional.size() > positionalCount) {
+        return command.usageError(
+            QStringLiteral("unexpected argument %1").arg(positional.at(positionalCount)));
     }
     QString error;
     const bool valid = command.number(wait, 0, kMostWaitMs, &waitMs, &error) &&
@@ -91,4 +93,9 @@ void SegmentScan::readAll(const QVector<ModuleConfig::Device> &modules, const QV
     QObject::connect(&reader, &FleetReader::finished, &loop, &QEventLoop::quit);
     reader.read(modules, blocks);
     loop.exec();
+}
+
+std::unique_ptr<FleetApplier> SegmentScan::applier() const
+{
+    return std::make_unique<FleetApplier>(link.router(), requestTiming, parallelReads);
 }

@@ -12,6 +12,9 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+
+class FleetApplier;
 
 // What search and backup share: the Ethernet segment searched for a fixed
 // wait (as often as asked, merged by uid), then the modules found read in
@@ -24,8 +27,9 @@ public:
 
     // --wait, --rounds, --parallel, --timeout, --retries.
     void addOptionsTo(CommandParser &command);
-    // Returns -1 to go on, or the exit code of the usage error it told.
-    int readOptions(const CommandParser &command);
+    // Returns -1 to go on, or the exit code of the usage error it told;
+    // more positional arguments than the command takes are such an error.
+    int readOptions(const CommandParser &command, int positionalCount = 0);
 
     // Opens the UDP port: ExitDone, or ExitPortUnavailable told on standard error.
     int open(const QString &command);
@@ -37,6 +41,8 @@ public:
     using Failed = std::function<void(const ModuleConfig::Device &device, const ExchangeFailure &failure)>;
     void readAll(const QVector<ModuleConfig::Device> &modules, const QVector<ConfigBlock> &blocks,
                  Read onRead, Failed onFailed);
+    // An applier over the segment, as many modules at once as --parallel allows.
+    std::unique_ptr<FleetApplier> applier() const;
 
 private:
     QCommandLineOption wait{QStringLiteral("wait"),
@@ -48,9 +54,10 @@ private:
         QStringLiteral("How many times the search is sent, each with its wait; the answers "
                        "are merged by uid (default 1; more on lossy networks)."),
         QStringLiteral("N")};
-    QCommandLineOption parallel{QStringLiteral("parallel"),
-                                QStringLiteral("How many modules are read at the same time (default 64)."),
-                                QStringLiteral("N")};
+    QCommandLineOption parallel{
+        QStringLiteral("parallel"),
+        QStringLiteral("How many modules are read (or applied) at the same time (default 64)."),
+        QStringLiteral("N")};
 
     int waitMs = 1400;
     int roundCount = 1;

@@ -2,6 +2,7 @@
 // of the private network: what it saves, what it writes (modsim's journal),
 // what it reports, and what it refuses to send.
 #include "ctlrun.h"
+#include "journalvalues.h"
 #include "prj/config/moduleconfigjson.h"
 #include "testsupport.h"
 #include "udpmodules.h"
@@ -19,16 +20,6 @@
 namespace {
 
 const int kSeed = 7;
-const int kCommandRegister = 0x051F;
-
-QVector<quint16> valuesOf(const QJsonObject &line)
-{
-    QVector<quint16> values;
-    for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
-        values.append(static_cast<quint16>(value.toInt()));
-    }
-    return values;
-}
 
 bool isLine(const QJsonObject &line, const QString &uid, const char *direction, int function, int start)
 {
@@ -36,57 +27,6 @@ bool isLine(const QJsonObject &line, const QString &uid, const char *direction, 
            line.value(QStringLiteral("dir")).toString() == QLatin1String(direction) &&
            line.value(QStringLiteral("function")).toInt() == function &&
            line.value(QStringLiteral("start")).toInt() == start;
-}
-
-// The registers a module last answered for a read of the block at start.
-QVector<quint16> answered(const QList<QJsonObject> &journal, const QString &uid, int start)
-{
-    QVector<quint16> values;
-    for (const QJsonObject &line : journal) {
-        if (isLine(line, uid, "tx", 3, start)) {
-            values = valuesOf(line);
-        }
-    }
-    return values;
-}
-
-// The first dotted octet is the lowest byte of the register pair's word.
-QString ipAt(const QVector<quint16> &regs, int first)
-{
-    const quint32 word = static_cast<quint32>(regs.value(first)) << 16 | regs.value(first + 1);
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(word & 0xFF)
-        .arg(word >> 8 & 0xFF)
-        .arg(word >> 16 & 0xFF)
-        .arg(word >> 24);
-}
-
-// Two bytes a register, the earlier high, up to the first zero byte.
-QString textAt(const QVector<quint16> &regs, int firstReg)
-{
-    QByteArray bytes;
-    for (int k = firstReg; k < firstReg + 60 && k < regs.size(); ++k) {
-        bytes.append(static_cast<char>(regs.at(k) >> 8));
-        bytes.append(static_cast<char>(regs.at(k) & 0xFF));
-    }
-    return QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
-}
-
-// "write a100" / "commit" for every write a module received, in order.
-QStringList writesOf(const QList<QJsonObject> &lines, const QString &uid)
-{
-    QStringList writes;
-    for (const QJsonObject &line : lines) {
-        if (line.value(QStringLiteral("uid")).toString() != uid ||
-            line.value(QStringLiteral("dir")).toString() != QLatin1String("rx") ||
-            line.value(QStringLiteral("function")).toInt() == 3) {
-            continue;
-        }
-        const int start = line.value(QStringLiteral("start")).toInt();
-        const bool commit = start == kCommandRegister && valuesOf(line).value(0) == 0x5A51;
-        writes << (commit ? QStringLiteral("commit") : QStringLiteral("write %1").arg(start, 0, 16));
-    }
-    return writes;
 }
 
 QJsonObject fileObject(const QString &path)
@@ -168,13 +108,13 @@ void TestConfdevctlEthernet::backupShouldSaveEveryModuleAsItsRegistersHold()
         const QJsonObject saved = fileObject(file(uid));
         QCOMPARE(saved.value("format").toInt(), 1);
         QCOMPARE(saved.value("device").toObject().value("uid").toString(), uid);
-        const QVector<quint16> uart = answered(journal, uid, 0x0515);
-        const QVector<quint16> can = answered(journal, uid, 0xA200);
-        const QVector<quint16> eth = answered(journal, uid, 0xA100);
-        const QVector<quint16> mqtt1 = answered(journal, uid, 0xA300);
-        const QVector<quint16> mqtt2 = answered(journal, uid, 0xA400);
-        const QVector<quint16> mqtt3 = answered(journal, uid, 0xA500);
-        const QVector<quint16> mqtt4 = answered(journal, uid, 0xA600);
+        const QVector<quint16> uart = answeredValues(journal, uid, 0x0515);
+        const QVector<quint16> can = answeredValues(journal, uid, 0xA200);
+        const QVector<quint16> eth = answeredValues(journal, uid, 0xA100);
+        const QVector<quint16> mqtt1 = answeredValues(journal, uid, 0xA300);
+        const QVector<quint16> mqtt2 = answeredValues(journal, uid, 0xA400);
+        const QVector<quint16> mqtt3 = answeredValues(journal, uid, 0xA500);
+        const QVector<quint16> mqtt4 = answeredValues(journal, uid, 0xA600);
         const QJsonObject fileUart = saved.value("uart").toObject();
         QCOMPARE(fileUart.value("address").toInt(), int(uart.value(2)));
         QCOMPARE(fileUart.value("baud").toInt(), uart.value(5) * 100);
@@ -226,9 +166,9 @@ void TestConfdevctlEthernet::restoreShouldWriteOnlyTheChangedBlocksThenVerifyThe
     QVERIFY(restore.out.contains(QRegularExpression(QStringLiteral("eth +written and verified"))));
     QVERIFY(restore.out.contains(QRegularExpression(QStringLiteral("mqtt +written and verified"))));
     // Read back after the last commit: the module now holds the file again.
-    QCOMPARE(ipAt(answered(lines, uid, 0xA100), 3),
+    QCOMPARE(ipAt(answeredValues(lines, uid, 0xA100), 3),
              fileObject(file(uid)).value("eth").toObject().value("ip").toString());
-    QCOMPARE(textAt(answered(lines, uid, 0xA500), 0), QStringLiteral("zt-") + uid);
+    QCOMPARE(textAt(answeredValues(lines, uid, 0xA500), 0), QStringLiteral("zt-") + uid);
 }
 
 void TestConfdevctlEthernet::restoreShouldCloneOntoAnotherModule()
@@ -249,8 +189,8 @@ void TestConfdevctlEthernet::restoreShouldCloneOntoAnotherModule()
     const QList<QJsonObject> lines = modules().journal().mid(before);
     QCOMPARE(writesOf(lines, source), QStringList());
     QVERIFY(writesOf(lines, clone).contains(QStringLiteral("write a100")));
-    QCOMPARE(ipAt(answered(lines, clone, 0xA100), 3), QStringLiteral("192.168.1.10"));
-    QCOMPARE(textAt(answered(lines, clone, 0xA500), 0), QStringLiteral("zt-") + source);
+    QCOMPARE(ipAt(answeredValues(lines, clone, 0xA100), 3), QStringLiteral("192.168.1.10"));
+    QCOMPARE(textAt(answeredValues(lines, clone, 0xA500), 0), QStringLiteral("zt-") + source);
 }
 
 void TestConfdevctlEthernet::readBackShouldCatchAModuleThatLies_data()
@@ -366,7 +306,7 @@ void TestConfdevctlEthernet::secretsShouldStayOutOfFilesOutputAndLog()
     QVector<quint16> written;
     for (const QJsonObject &line : modules().journal().mid(before)) {
         if (isLine(line, uid, "rx", 16, 0xA400)) {
-            written = valuesOf(line);
+            written = jsonValues(line);
         }
     }
     QCOMPARE(textAt(written, 60), QStringLiteral("second-pw-4712"));

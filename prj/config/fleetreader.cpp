@@ -4,49 +4,33 @@
 
 FleetReader::FleetReader(ResultRouter *router, const ModuleChannel::Timing &timing, int parallel,
                          QObject *parent)
-    : QObject(parent), router(router), timing(timing), parallel(qMax(1, parallel))
+    : QObject(parent), router(router), timing(timing), pacer(parallel)
 {
+    connect(&pacer, &FleetPacer::startModule, this, &FleetReader::startModule);
+    connect(&pacer, &FleetPacer::finished, this, &FleetReader::finished);
 }
 
-void FleetReader::read(const QVector<ModuleConfig::Device> &modules, const QVector<ConfigBlock> &wantedBlocks)
+void FleetReader::read(const QVector<ModuleConfig::Device> &devices, const QVector<ConfigBlock> &wantedBlocks)
 {
-    queue = modules;
+    modules = devices;
     blocks = wantedBlocks;
-    if (queue.isEmpty()) {
-        QMetaObject::invokeMethod(this, &FleetReader::finished, Qt::QueuedConnection);
-        return;
-    }
-    while (running < parallel && !queue.isEmpty()) {
-        startNext();
-    }
+    pacer.start(modules.size());
 }
 
 // One module's work: its channel and its reader, gone together when done.
-void FleetReader::startNext()
+void FleetReader::startModule(int index)
 {
-    const ModuleConfig::Device device = queue.takeFirst();
+    const ModuleConfig::Device device = modules.at(index);
     auto *work = new QObject(this);
     auto *channel = new ModuleChannel(router, device.uid, timing, work);
     auto *reader = new ModuleReader(channel, work);
     connect(reader, &ModuleReader::finished, this, [this, work](const ModuleConfig &config) {
         emit moduleRead(config);
-        moduleDone(work);
+        pacer.moduleDone(work);
     });
     connect(reader, &ModuleReader::failed, this, [this, work, device](const ExchangeFailure &failure) {
         emit moduleFailed(device, failure);
-        moduleDone(work);
+        pacer.moduleDone(work);
     });
-    ++running;
     reader->readBlocks(device, blocks);
-}
-
-void FleetReader::moduleDone(QObject *work)
-{
-    work->deleteLater();
-    --running;
-    if (!queue.isEmpty()) {
-        startNext();
-    } else if (running == 0) {
-        emit finished();
-    }
 }

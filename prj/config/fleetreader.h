@@ -2,6 +2,7 @@
 
 #include "prj/config/configblock.h"
 #include "prj/config/exchangefailure.h"
+#include "prj/config/fleetpacer.h"
 #include "prj/config/modulechannel.h"
 #include "prj/config/moduleconfig.h"
 
@@ -30,13 +31,11 @@ signals:
     void finished();
 
 private:
-    void startNext();
-    void moduleDone(QObject *work);
+    void startModule(int index);
 
     ResultRouter *router;
     ModuleChannel::Timing timing;
-    int parallel;
-    QVector<ModuleConfig::Device> queue;
+    FleetPacer pacer;
+    QVector<ModuleConfig::Device> modules;
     QVector<ConfigBlock> blocks;
-    int running = 0;
 };

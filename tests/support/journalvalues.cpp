@@ -3,6 +3,15 @@
 #include <QJsonArray>
 #include <QStringList>
 
+namespace {
+
+const int kCommandRegister = 0x051F;
+const quint16 kCommitWord = 0x5A51;
+const int kReadFunction = 3;
+const int kLongestText = 60;
+
+} // namespace
+
 QVector<quint16> jsonValues(const QJsonObject &line)
 {
     QVector<quint16> values;
@@ -23,4 +32,55 @@ QString describeExchange(const QJsonObject &line)
         .arg(line.value(QStringLiteral("start")).toInt(), 0, 16)
         .arg(line.value(QStringLiteral("count")).toInt())
         .arg(values.join(QLatin1Char(',')));
+}
+
+QVector<quint16> answeredValues(const QList<QJsonObject> &journal, const QString &uid, int start)
+{
+    QVector<quint16> values;
+    for (const QJsonObject &line : journal) {
+        if (line.value(QStringLiteral("uid")).toString() == uid &&
+            line.value(QStringLiteral("dir")).toString() == QLatin1String("tx") &&
+            line.value(QStringLiteral("function")).toInt() == kReadFunction &&
+            line.value(QStringLiteral("start")).toInt() == start) {
+            values = jsonValues(line);
+        }
+    }
+    return values;
+}
+
+QStringList writesOf(const QList<QJsonObject> &journal, const QString &uid)
+{
+    QStringList writes;
+    for (const QJsonObject &line : journal) {
+        if (line.value(QStringLiteral("uid")).toString() != uid ||
+            line.value(QStringLiteral("dir")).toString() != QLatin1String("rx") ||
+            line.value(QStringLiteral("function")).toInt() == kReadFunction) {
+            continue;
+        }
+        const int start = line.value(QStringLiteral("start")).toInt();
+        const bool commit = start == kCommandRegister && jsonValues(line).value(0) == kCommitWord;
+        writes << (commit ? QStringLiteral("commit") : QStringLiteral("write %1").arg(start, 0, 16));
+    }
+    return writes;
+}
+
+QString ipAt(const QVector<quint16> &registers, int first)
+{
+    const quint32 word = static_cast<quint32>(registers.value(first)) << 16 | registers.value(first + 1);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(word & 0xFF)
+        .arg(word >> 8 & 0xFF)
+        .arg(word >> 16 & 0xFF)
+        .arg(word >> 24);
+}
+
+QString textAt(const QVector<quint16> &registers, int first)
+{
+    QByteArray bytes;
+    for (int k = first; k < first + kLongestText && k < registers.size(); ++k) {
+        bytes.append(static_cast<char>(registers.at(k) >> 8));
+        bytes.append(static_cast<char>(registers.at(k) & 0xFF));
+    }
+    const int end = bytes.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }

@@ -1,0 +1,230 @@
+#include "applycommand.h"
+
+#include "commandparser.h"
+#include "console.h"
+#include "exitcode.h"
+#include "prj/config/configblock.h"
+#include "prj/config/configfield.h"
+#include "prj/history/historyrecorder.h"
+#include "reportprinter.h"
+#include "segmentscan.h"
+#include "sheetapplication.h"
+#include "texttable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const char kSummary[] = "apply a sheet of settings by uid to many modules: checked first, verified, reported";
+
+QString description()
+{
+    return QStringLiteral(
+               "Applies a commissioning sheet: CSV as spreadsheets save it (UTF-8 with or without a "
+               "byte-order\n"
+               "mark, comma or semicolon, quoted cells, CRLF or LF). The header row names uid and any keys\n"
+               "that set takes; each further row sets those fields of the module with that uid, and an "
+               "empty\n"
+               "cell keeps the module's value.\n\n"
+               "The segment is searched and every module found is read. Then the whole sheet is checked:\n"
+               "every value as set checks it, every uid found and none twice, no IP address and no MQTT\n"
+               "client id twice among all modules as they would be afterwards (those not in the sheet too);\n"
+               "the same CAN address at the same rate and a gateway outside the subnet are warnings. Any\n"
+               "error: the table of problems (row, column, message) and nothing written.\n\n"
+               "--dry-run lists what would change, module by module (secrets only as changed). Otherwise\n"
+               "the modules are written several at once (--parallel), each read again, only its changed\n"
+               "blocks written with their commits, read back and compared; a line per module on standard\n"
+               "error, every write recorded in the history. Ctrl-C starts no further module and lets those\n"
+               "in progress finish. The result table goes to standard output, and with --report to a CSV\n"
+               "file, a row per sheet row: uid, result (unchanged, verified, mismatch, failed, not found,\n"
+               "or not done after an interruption), blocks written, differences after the read-back, error.\n"
+               "The exit code is 0 only when every row is unchanged or verified.\n\n"
+               "Example sheet (plan.csv):\n"
+               "  uid,eth.ip,mqtt.clientId,can.address\n"
+               "  a41ca55897ee36281c054e72,192.168.1.30,line-7-a,\n"
+               "  b1d13748383ecf0431c137be,192.168.1.31,line-7-b,12\n\n"
+               "Examples:\n"
+               "  confdevctl apply plan.csv --dry-run\n"
+               "  confdevctl apply plan.csv --report result.csv --restart --rounds 3\n\n") +
+           QLatin1String(kExitCodesHelp);
+}
+
+// A secret's values never show: that it changes is all there is to say.
+QStringList changeRow(const QString &uid, const ConfigDiff::Difference &difference)
+{
+    if (difference.field && difference.field->isSecret()) {
+        return {uid, difference.path(), difference.rightText(),
+                QLatin1String(HistoryRecorder::kSecretChanged)};
+    }
+    return {uid, difference.path(), difference.rightText(), difference.leftText()};
+}
+
+} // namespace
+
+QString ApplyCommand::summary() const
+{
+    return QLatin1String(kSummary);
+}
+
+int ApplyCommand::run(const QStringList &arguments)
+{
+    CommandParser command(name(), description());
+    SegmentScan scan;
+    scan.addOptionsTo(command);
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("List what would change and write nothing."));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Write the result table to this CSV file."),
+                                    QStringLiteral("OUT.csv"));
+    const QCommandLineOption restart(
+        QStringLiteral("restart"), QStringLiteral("Restart each module once everything of it is verified."));
+    command.parser().addOptions({dryRun, report, restart});
+    command.parser().addPositionalArgument(QStringLiteral("SHEET"), QStringLiteral("The sheet (CSV)."));
+    int result = command.parse(arguments);
+    if (result < 0) {
+        result = scan.readOptions(command, 1);
+    }
+    if (result < 0 && command.parser().positionalArguments().size() != 1) {
+        result = command.usageError(QStringLiteral("name the sheet"));
+    }
+    const QString reportPath = command.parser().value(report);
+    if (result < 0 && command.parser().isSet(report) &&
+        !QFileInfo(QFileInfo(reportPath).absolutePath()).isDir()) {
+        result = command.usageError(QStringLiteral("no folder for the report %1").arg(reportPath));
+    }
+    if (result >= 0) {
+        return result;
+    }
+    CsvSheet sheet;
+    if (!loadSheet(command.parser().positionalArguments().constFirst(), &sheet)) {
+        return ExitInvalidInput;
+    }
+    result = scan.open(name());
+    if (result != ExitDone) {
+        return result;
+    }
+    const QMap<QString, ModuleConfig> found = readCurrent(scan);
+    QMap<QString, RestorePlan> plans;
+    const SheetPlan plan = check(sheet, found, &plans);
+    if (plan.hasErrors()) {
+        ReportPrinter::error(name(), QStringLiteral("the sheet cannot be applied, nothing written"));
+        return ExitInvalidInput;
+    }
+    if (command.parser().isSet(dryRun)) {
+        printChanges(plan, plans);
+        return ExitDone;
+    }
+    SheetApplication application(plan, found);
+    application.run(scan, command.parser().isSet(restart) ? ModuleApplier::Restart::Yes
+                                                          : ModuleApplier::Restart::No);
+    const SheetReport &results = application.report();
+    results.table().print(Console::out(), TextTable::Format::Table);
+    Console::err() << "apply: " << plan.modules.size()
+                   << " row(s): " << results.count(SheetReport::Result::Verified) << " verified, "
+                   << results.count(SheetReport::Result::Unchanged) << " unchanged, "
+                   << results.count(SheetReport::Result::Mismatch) << " mismatch, "
+                   << results.count(SheetReport::Result::Failed) << " failed, "
+                   << results.count(SheetReport::Result::NotFound) << " not found, "
+                   << results.count(SheetReport::Result::NotDone) << " not done\n";
+    Console::err().flush();
+    QString error;
+    if (command.parser().isSet(report) && !results.write(reportPath, &error)) {
+        ReportPrinter::error(name(),
+                             QStringLiteral("the report %1 was not written: %2").arg(reportPath, error));
+        return ExitDifferences;
+    }
+    return results.allWentThrough() ? ExitDone : ExitDifferences;
+}
+
+bool ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportPrinter::error(name(), QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    QString error;
+    if (!CsvSheet::parse(file.readAll(), sheet, &error)) {
+        ReportPrinter::error(name(), QStringLiteral("%1 is not a sheet: %2").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+QMap<QString, ModuleConfig> ApplyCommand::readCurrent(SegmentScan &scan)
+{
+    const QVector<ModuleConfig::Device> modules = scan.search();
+    Console::err() << "found " << modules.size() << " module(s)\n";
+    Console::err().flush();
+    QMap<QString, ModuleConfig> found;
+    scan.readAll(
+        modules, allConfigBlocks(),
+        [&found](const ModuleConfig &config) { found.insert(config.device.uid, config); },
+        [](const ModuleConfig::Device &device, const ExchangeFailure &failure) {
+            ReportPrinter::notes({QStringLiteral("module %1 answered the search but could not be read (%2): "
+                                                 "it counts as not found")
+                                      .arg(device.uid, failure.text())});
+        });
+    return found;
+}
+
+SheetPlan ApplyCommand::check(const CsvSheet &sheet, const QMap<QString, ModuleConfig> &found,
+                              QMap<QString, RestorePlan> *plans)
+{
+    SheetPlan plan = SheetPlan::make(sheet, found);
+    for (const SheetPlan::Module &module : qAsConst(plan.modules)) {
+        if (!found.contains(module.uid)) {
+            continue;
+        }
+        const RestorePlan modulePlan = RestorePlan::make(module.document, found.value(module.uid));
+        for (const ConfigProblem &problem : modulePlan.problems) {
+            plan.problems.append(
+                SheetPlan::Problem{problem.severity, module.row, problem.path, problem.message});
+        }
+        plans->insert(module.uid, modulePlan);
+    }
+    printProblems(plan.problems);
+    return plan;
+}
+
+void ApplyCommand::printProblems(const QVector<SheetPlan::Problem> &problems)
+{
+    if (problems.isEmpty()) {
+        return;
+    }
+    TextTable table({{QStringLiteral("severity"), QStringLiteral("severity")},
+                     {QStringLiteral("row"), QStringLiteral("row")},
+                     {QStringLiteral("column"), QStringLiteral("column")},
+                     {QStringLiteral("message"), QStringLiteral("problem")}});
+    for (const SheetPlan::Problem &problem : problems) {
+        table.addRow({problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
+                                                                         : QStringLiteral("warning"),
+                      QString::number(problem.row), problem.column, problem.message});
+    }
+    table.print(Console::err(), TextTable::Format::Table);
+}
+
+void ApplyCommand::printChanges(const SheetPlan &sheet, const QMap<QString, RestorePlan> &plans)
+{
+    TextTable table({{QStringLiteral("uid"), QStringLiteral("uid")},
+                     {QStringLiteral("field"), QStringLiteral("field")},
+                     {QStringLiteral("now"), QStringLiteral("now")},
+                     {QStringLiteral("after"), QStringLiteral("after")}});
+    int changing = 0;
+    for (const SheetPlan::Module &module : sheet.modules) {
+        const QVector<ConfigDiff::Difference> differences = plans.value(module.uid).differences;
+        if (differences.isEmpty()) {
+            table.addRow({module.uid, QStringLiteral("(nothing changes)")});
+            continue;
+        }
+        ++changing;
+        for (const ConfigDiff::Difference &difference : differences) {
+            table.addRow(changeRow(module.uid, difference));
+        }
+    }
+    table.print(Console::out(), TextTable::Format::Table);
+    Console::err() << "dry run: " << changing << " of " << sheet.modules.size()
+                   << " module(s) would change; nothing written\n";
+    Console::err().flush();
+}

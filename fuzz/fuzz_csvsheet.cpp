@@ -1,0 +1,61 @@
+// Any bytes as a commissioning sheet, as a spreadsheet or a hand might
+// save one. A sheet that is refused says why; one that is accepted has as
+// many cells in each row as in its header, rows numbered upward from 2, and
+// its checks (no module found) name only the header or its own rows, with
+// an error for every sheet that has rows.
+#include "fuzzsupport.h"
+#include "prj/config/csvsheet.h"
+#include "prj/config/sheetplan.h"
+
+#include <QSet>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+const int kHeaderRow = 1;
+
+bool rowsWellFormed(const CsvSheet &sheet, QSet<int> *numbers)
+{
+    int previous = kHeaderRow;
+    for (const CsvSheet::Row &row : sheet.rows()) {
+        if (row.number <= previous || row.cells.size() != sheet.header().size()) {
+            return false;
+        }
+        previous = row.number;
+        numbers->insert(row.number);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    silenceLogOutput();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    CsvSheet sheet;
+    QString error;
+    if (!CsvSheet::parse(bytes, &sheet, &error)) {
+        if (error.isEmpty()) {
+            std::abort();
+        }
+        return 0;
+    }
+    QSet<int> numbers{kHeaderRow};
+    if (!rowsWellFormed(sheet, &numbers)) {
+        std::abort();
+    }
+    const SheetPlan plan = SheetPlan::make(sheet, {});
+    for (const SheetPlan::Problem &problem : plan.problems) {
+        if (!numbers.contains(problem.row) || problem.message.isEmpty()) {
+            std::abort();
+        }
+    }
+    if (!sheet.rows().isEmpty() && !plan.hasErrors()) {
+        std::abort();
+    }
+    return 0;
+}
