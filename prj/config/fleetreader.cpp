@@ -21,6 +21,13 @@ void FleetReader::read(const QVector<ModuleConfig::Device> &modules, const QVect
     }
 }
 
+int FleetReader::stop()
+{
+    const int notStarted = queue.size();
+    queue.clear();
+    return notStarted;
+}
+
 // One module's work: its channel and its reader, gone together when done.
 void FleetReader::startNext()
 {
