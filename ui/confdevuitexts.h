@@ -102,4 +102,10 @@ constexpr const char kMinimumInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "最小
 constexpr const char kLanguageNotStored[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "语言设置未能保存到%1，请确认该文件可以写入");
 
+// Backups and restores from the device list's menu.
+constexpr const char kFleetJobBusy[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "正在搜索、连接、备份或恢复, 请等它结束后再试");
+constexpr const char kRestoreTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "从文件恢复配置");
+constexpr const char kRestoreFileUnusable[] = QT_TRANSLATE_NOOP("ConfDevUI", "文件%1不能用于恢复:\n%2");
+
 } // namespace ConfDevUiText
