@@ -8,12 +8,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 const int kPreferredWidth = 640;
 const int kPreferredHeight = 420;
+// Wide enough for every column of usual values; longer texts scroll.
+const int kWidestTable = 1000;
 } // namespace
 
 RestorePreviewDialog::RestorePreviewDialog(const RestorePlan &plan, const QString &filePath, QWidget *parent)
@@ -66,6 +69,7 @@ QTableWidget *RestorePreviewDialog::changesTable(const RestorePlan &plan)
     table->setHorizontalHeaderLabels({tr("配置块"), tr("字段"), tr("当前值"), tr("新值")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     int row = 0;
@@ -80,6 +84,9 @@ QTableWidget *RestorePreviewDialog::changesTable(const RestorePlan &plan)
         ++row;
     }
     table->resizeColumnsToContents();
+    const int contentWidth = table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                             table->verticalScrollBar()->sizeHint().width();
+    table->setMinimumWidth(qMin(contentWidth, kWidestTable));
     return table;
 }
 
