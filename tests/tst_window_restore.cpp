@@ -174,6 +174,7 @@ private slots:
     void unusableFileIsRefusedWithItsReason();
     void closingTheWindowDuringABackupIsSafe();
     void serialRowIsBackedUpAndRestored();
+    void losingTheSerialLineClosesTheOpenPreview();
 
 private:
     // Simulated Ethernet modules, and the command line's backup of them
@@ -429,6 +430,7 @@ void TestWindowRestore::writeReportsEachBlockAndShowsTheModule()
     WindowDriver driver;
     connectEthernet(driver, 2);
     driver.clickRow(rowOf(driver, uid));
+    const int hintsBefore = driver.hints().size();
 
     QWidget *preview = openPreview(driver, file);
     QVERIFY(preview);
@@ -436,7 +438,11 @@ void TestWindowRestore::writeReportsEachBlockAndShowsTheModule()
     QTRY_VERIFY_WITH_TIMEOUT(
         hintsContain(driver, QStringLiteral("恢复")) && driver.hints().last() == outcomes.last(), kWaitMs);
 
-    QCOMPARE(driver.hints().mid(driver.hints().size() - outcomes.size()), outcomes);
+    // The job's own lines only: the window's result handling stays quiet.
+    const QStringList jobHints = driver.hints().mid(hintsBefore);
+    QCOMPARE(jobHints, QStringList({QStringLiteral("正在读取设备%1的配置...").arg(uid),
+                                    QStringLiteral("正在写入 restore.json ...")}) +
+                           outcomes);
     QCOMPARE(writesOf(modules->journal(), uid),
              (QStringList{QStringLiteral("write 515"), QStringLiteral("commit"), QStringLiteral("write a100"),
                           QStringLiteral("commit")}));
@@ -501,6 +507,37 @@ void TestWindowRestore::closingTheWindowDuringABackupIsSafe()
     QTest::qWait(1500);
     QVERIFY(!backupProgress());
     QCOMPARE(jsonFilesIn(folder), QStringList());
+}
+
+// The port closes itself under the preview: the window goes back to where
+// it was before connecting, the preview with it, and nothing is written.
+void TestWindowRestore::losingTheSerialLineClosesTheOpenPreview()
+{
+    TestSupport::PtyPair line;
+    QVERIFY(line.isReady());
+    const QString toolEnd = line.first();
+    SComboBox::setPortNameProvider([toolEnd] { return QStringList{toolEnd}; });
+    ModsimRun module;
+    QVERIFY2(module.start({QStringLiteral("--serial"), line.second(), QStringLiteral("--interface-mask"),
+                           kSerialMask}),
+             qPrintable(module.output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    driver.chooseSerial(toolEnd, 1);
+    driver.button("btnConnDev")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("获取到设备MQTT配置信息")), kWaitMs);
+    const QString saved = backUp(driver, "actionBackupModule");
+    const QString file =
+        writeRestoreFile(QDir(saved).filePath(driver.cell(0, 0) + QStringLiteral(".json")), work->path());
+    QVERIFY(openPreview(driver, file));
+
+    line.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!restorePreview(), kWaitMs);
+    QVERIFY(driver.hints().contains(QStringLiteral("连接已关闭, 恢复中止")));
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(driver.button("btnSelectCommPort")->isEnabled());
+    QCOMPARE(driver.rows(), 0);
+    QCOMPARE(writesOf(module.journal(), QString()), QStringList());
 }
 
 // A serial connection lists one module: it is backed up as the command
