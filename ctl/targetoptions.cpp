@@ -4,14 +4,6 @@
 
 namespace {
 
-const int kEthernetTimeoutMs = 1000;
-const int kEthernetRetries = 2;
-// A serial request waits for the port's own time-out and retry, plus the
-// longest request's time on the line: the four MQTT blocks, each about
-// 253 bytes of request and reply at 11 bits a byte.
-const int kSerialBaseTimeoutMs = 2000;
-const int kLongestRequestBits = 4 * 253 * 11;
-const int kSerialRetries = 0;
 const int kMostMs = 600000;
 const int kMostRetries = 20;
 const int kLowestAddress = 1;
@@ -97,10 +89,9 @@ bool TargetOptions::read(const CommandParser &command, LinkTarget *target, QStri
 bool TargetOptions::timing(const CommandParser &command, const LinkTarget &target,
                            ModuleChannel::Timing *timing, QString *error) const
 {
-    const bool serialLine = target.transport == Transport::Serial;
-    int timeoutMs = serialLine ? kSerialBaseTimeoutMs + kLongestRequestBits * 1000 / qMax(1, target.baud)
-                               : kEthernetTimeoutMs;
-    int retryCount = serialLine ? kSerialRetries : kEthernetRetries;
+    const ModuleChannel::Timing defaults = ModuleChannel::defaultTiming(target);
+    int timeoutMs = defaults.timeoutMs;
+    int retryCount = defaults.attempts - 1;
     if (!command.number(timeout, 1, kMostMs, &timeoutMs, error) ||
         !command.number(retries, 0, kMostRetries, &retryCount, error)) {
         return false;

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+198"/>
+        <location filename="../ui/confdevui.cpp" line="+202"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -768,6 +768,46 @@
         <source>设备列表未能导出到%1：%2</source>
         <translation>The device list could not be exported to %1: %2</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>正在搜索、连接、备份或恢复, 请等它结束后再试</source>
+        <translation>A search, connection, backup or restore is under way; please try again when it has ended</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>从文件恢复配置</source>
+        <translation>Restore from a file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>文件%1不能用于恢复:
+%2</source>
+        <translation>The file %1 cannot be restored:
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigBlockText</name>
+    <message>
+        <location filename="../ui/configblocktext.cpp" line="+9"/>
+        <source>串口配置</source>
+        <translation>Serial settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAN配置</source>
+        <translation>CAN settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网口配置</source>
+        <translation>Network settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT配置</source>
+        <translation>MQTT settings</translation>
+    </message>
 </context>
 <context>
     <name>DeviceListExport</name>
@@ -1054,9 +1094,27 @@
     </message>
 </context>
 <context>
+    <name>FleetFileDialogs</name>
+    <message>
+        <location filename="../ui/fleetfiledialogs.cpp" line="+16"/>
+        <source>选择备份文件夹</source>
+        <translation>Choose the backup folder</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>选择配置文件</source>
+        <translation>Choose a configuration file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Configuration files (*.json);;All files (*)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+26"/>
+        <location filename="../ui/historydialog.cpp" line="+29"/>
         <source>时间</source>
         <translation>Time</translation>
     </message>
@@ -1106,7 +1164,7 @@
         <translation>History of changes</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+38"/>
         <source>还没有修改记录：%1 不存在</source>
         <translation>No history yet: %1 does not exist</translation>
     </message>
@@ -1119,6 +1177,200 @@
         <location line="+7"/>
         <source>无法读取修改记录 %1：%2</source>
         <translation>The history %1 cannot be read: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RestorePreviewDialog</name>
+    <message>
+        <location filename="../ui/restorepreviewdialog.cpp" line="+26"/>
+        <source>从文件恢复配置</source>
+        <translation>Restore from a file</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>注意:</source>
+        <translation>Notes:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>问题:</source>
+        <translation>Problems:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>文件 %1 不能写入设备 %2, 原因见下方, 不会写入任何内容。</source>
+        <translation>The file %1 cannot be written to module %2 for the reasons below; nothing will be written.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>设备 %1 的配置与文件 %2 相同, 无需写入。</source>
+        <translation>Module %1 already holds the settings of %2; there is nothing to write.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>将文件 %1 写入设备 %2 会更改以下%3项:</source>
+        <translation>Writing %1 to module %2 changes these %3 fields:</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>配置块</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>当前值</source>
+        <translation>Current value</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>新值</source>
+        <translation>New value</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>(保密)</source>
+        <translation>(secret)</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>已更改</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>WindowBackup</name>
+    <message>
+        <location filename="../ui/windowbackup.cpp" line="+31"/>
+        <source>正在备份%1台设备的配置到 %2</source>
+        <translation>Backing up %1 modules to %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>正在备份设备配置...</source>
+        <translation>Backing up the modules...</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>备份设备配置</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>设备%1的配置未能保存: %2</source>
+        <translation>The settings of module %1 could not be saved: %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>设备%1读取失败: %2</source>
+        <translation>Reading module %1 failed: %2</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>备份已取消, 正在读取的设备完成后结束</source>
+        <translation>Backup cancelled; it ends when the modules being read are done</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>备份结束: %1台已保存, %2台失败, %3台已取消</source>
+        <translation>Backup over: %1 saved, %2 failed, %3 cancelled</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>连接已关闭, 备份中止: %1台已保存</source>
+        <translation>The connection was closed, backup stopped: %1 saved</translation>
+    </message>
+</context>
+<context>
+    <name>WindowRestore</name>
+    <message>
+        <location filename="../ui/windowrestore.cpp" line="+28"/>
+        <source>正在读取设备%1的配置...</source>
+        <translation>Reading the settings of module %1...</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>读取设备配置失败, 未写入: %1</source>
+        <translation>Reading the module failed, nothing written: %1</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>恢复已取消, 未写入任何配置</source>
+        <translation>Restore cancelled, nothing written</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>正在写入 %1 ...</source>
+        <translation>Writing %1 ...</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>恢复完成, 重启设备后新配置生效</source>
+        <translation>Restore done; the settings take effect when the device restarts</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>恢复未全部成功, 请检查上面的配置块</source>
+        <translation>The restore did not fully succeed; see the blocks above</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>已写入并校验一致</source>
+        <translation>written and verified</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 写入 %2, 读回 %3</source>
+        <translation>%1 written %2, read back %3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>已写入, 但读回不一致: </source>
+        <translation>written, but the read-back differs: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>失败: </source>
+        <translation>failed: </translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>修改未记入历史: %1</source>
+        <translation>The change was not recorded in the history: %1</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>连接已关闭, 恢复中止</source>
+        <translation>The connection was closed, restore stopped</translation>
     </message>
 </context>
 </TS>

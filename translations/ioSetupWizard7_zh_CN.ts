@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+198"/>
+        <location filename="../ui/confdevui.cpp" line="+202"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -768,6 +768,46 @@
         <source>设备列表未能导出到%1：%2</source>
         <translation>设备列表未能导出到%1：%2</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>正在搜索、连接、备份或恢复, 请等它结束后再试</source>
+        <translation>正在搜索、连接、备份或恢复, 请等它结束后再试</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>从文件恢复配置</source>
+        <translation>从文件恢复配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>文件%1不能用于恢复:
+%2</source>
+        <translation>文件%1不能用于恢复:
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigBlockText</name>
+    <message>
+        <location filename="../ui/configblocktext.cpp" line="+9"/>
+        <source>串口配置</source>
+        <translation>串口配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAN配置</source>
+        <translation>CAN配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>网口配置</source>
+        <translation>网口配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MQTT配置</source>
+        <translation>MQTT配置</translation>
+    </message>
 </context>
 <context>
     <name>DeviceListExport</name>
@@ -1054,9 +1094,27 @@
     </message>
 </context>
 <context>
+    <name>FleetFileDialogs</name>
+    <message>
+        <location filename="../ui/fleetfiledialogs.cpp" line="+16"/>
+        <source>选择备份文件夹</source>
+        <translation>选择备份文件夹</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>选择配置文件</source>
+        <translation>选择配置文件</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>配置文件 (*.json);;所有文件 (*)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+26"/>
+        <location filename="../ui/historydialog.cpp" line="+29"/>
         <source>时间</source>
         <translation>时间</translation>
     </message>
@@ -1106,7 +1164,7 @@
         <translation>修改历史</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+38"/>
         <source>还没有修改记录：%1 不存在</source>
         <translation>还没有修改记录：%1 不存在</translation>
     </message>
@@ -1119,6 +1177,200 @@
         <location line="+7"/>
         <source>无法读取修改记录 %1：%2</source>
         <translation>无法读取修改记录 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>RestorePreviewDialog</name>
+    <message>
+        <location filename="../ui/restorepreviewdialog.cpp" line="+26"/>
+        <source>从文件恢复配置</source>
+        <translation>从文件恢复配置</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>注意:</source>
+        <translation>注意:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>问题:</source>
+        <translation>问题:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>写入</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>文件 %1 不能写入设备 %2, 原因见下方, 不会写入任何内容。</source>
+        <translation>文件 %1 不能写入设备 %2, 原因见下方, 不会写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>设备 %1 的配置与文件 %2 相同, 无需写入。</source>
+        <translation>设备 %1 的配置与文件 %2 相同, 无需写入。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>将文件 %1 写入设备 %2 会更改以下%3项:</source>
+        <translation>将文件 %1 写入设备 %2 会更改以下%3项:</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>配置块</source>
+        <translation>配置块</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>字段</source>
+        <translation>字段</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>当前值</source>
+        <translation>当前值</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>新值</source>
+        <translation>新值</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>(保密)</source>
+        <translation>(保密)</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>已更改</source>
+        <translation>已更改</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>错误</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+</context>
+<context>
+    <name>WindowBackup</name>
+    <message>
+        <location filename="../ui/windowbackup.cpp" line="+31"/>
+        <source>正在备份%1台设备的配置到 %2</source>
+        <translation>正在备份%1台设备的配置到 %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>正在备份设备配置...</source>
+        <translation>正在备份设备配置...</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>备份设备配置</source>
+        <translation>备份设备配置</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>设备%1的配置未能保存: %2</source>
+        <translation>设备%1的配置未能保存: %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>设备%1读取失败: %2</source>
+        <translation>设备%1读取失败: %2</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>备份已取消, 正在读取的设备完成后结束</source>
+        <translation>备份已取消, 正在读取的设备完成后结束</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>备份结束: %1台已保存, %2台失败, %3台已取消</source>
+        <translation>备份结束: %1台已保存, %2台失败, %3台已取消</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>连接已关闭, 备份中止: %1台已保存</source>
+        <translation>连接已关闭, 备份中止: %1台已保存</translation>
+    </message>
+</context>
+<context>
+    <name>WindowRestore</name>
+    <message>
+        <location filename="../ui/windowrestore.cpp" line="+28"/>
+        <source>正在读取设备%1的配置...</source>
+        <translation>正在读取设备%1的配置...</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>读取设备配置失败, 未写入: %1</source>
+        <translation>读取设备配置失败, 未写入: %1</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>恢复已取消, 未写入任何配置</source>
+        <translation>恢复已取消, 未写入任何配置</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>正在写入 %1 ...</source>
+        <translation>正在写入 %1 ...</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>恢复完成, 重启设备后新配置生效</source>
+        <translation>恢复完成, 重启设备后新配置生效</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>恢复未全部成功, 请检查上面的配置块</source>
+        <translation>恢复未全部成功, 请检查上面的配置块</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>已写入并校验一致</source>
+        <translation>已写入并校验一致</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 写入 %2, 读回 %3</source>
+        <translation>%1 写入 %2, 读回 %3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>已写入, 但读回不一致: </source>
+        <translation>已写入, 但读回不一致: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>失败: </source>
+        <translation>失败: </translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>修改未记入历史: %1</source>
+        <translation>修改未记入历史: %1</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>连接已关闭, 恢复中止</source>
+        <translation>连接已关闭, 恢复中止</translation>
     </message>
 </context>
 </TS>

@@ -8,13 +8,17 @@
 #include "confdevuitexts.h"
 #include "devicelistexport.h"
 #include "devicelistmenu.h"
+#include "fleetfiledialogs.h"
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
+#include "prj/config/moduleconfigjson.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "sharedips.h"
+#include "windowbackup.h"
 #include "windowhistory.h"
+#include "windowrestore.h"
 
 #include <QColor>
 #include <QDir>
@@ -203,6 +207,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 // no parent on purpose: they live as long as the process.
 ConfDevUI::~ConfDevUI()
 {
+    abortFleetJob();
     // The device functions outlive the window, but nothing can use their
     // ports once it is gone: release the serial line and the UDP port so
     // another window or program can take them.
@@ -319,6 +324,10 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
     // requests that ended with it) have nobody waiting for them.
     if (!mbFunc || (sender() && sender() != mbFunc)) {
         LOG_INFO(kLogLabel) << "result of a closed interface dropped" << static_cast<int>(func) << err;
+        return;
+    }
+    // A backup or restore reports its own exchanges, module by module.
+    if (fleetJob) {
         return;
     }
     reportHistoryProblem(changeLog.takeResult(err, func, pData, mcuUid));
@@ -729,11 +738,151 @@ void ConfDevUI::writeDeviceList(const QString &path)
     appendHint(tr(ConfDevUiText::kListExported).arg(QDir::toNativeSeparators(path)));
 }
 
-void ConfDevUI::backupCurrentModule() {}
+void ConfDevUI::backupCurrentModule()
+{
+    if (hasCurrentModule()) {
+        startBackup({curMcuUid});
+    }
+}
 
-void ConfDevUI::backupAllModules() {}
+void ConfDevUI::backupAllModules()
+{
+    if (!mbFunc) {
+        showWarning(tr(ConfDevUiText::kError), tr(ConfDevUiText::kConnectFirst));
+        return;
+    }
+    // The rows, not the cache: a module that answered after the list was
+    // built is not shown, and so not among "all".
+    QStringList listed;
+    const QAbstractItemModel *rows = ui->tabVDevList->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        listed << rows->index(row, 0).data().toString();
+    }
+    startBackup(listed);
+}
 
-void ConfDevUI::restoreFromFile() {}
+void ConfDevUI::startBackup(const QStringList &mcuUids)
+{
+    if (!readyForFleetJob()) {
+        return;
+    }
+    const QString folder = FleetFileDialogs::chooseBackupFolder(this);
+    if (folder.isEmpty() || !mbFunc) {
+        return;
+    }
+    QVector<ModuleConfig::Device> modules;
+    for (const QString &uid : mcuUids) {
+        modules << ModuleConfig::deviceFrom(entryFor(uid).devInfo);
+    }
+    auto *backup = new WindowBackup(mbFunc, linkTargetFor(curMcuUid), this);
+    beginFleetJob(backup);
+    backup->start(folder, modules);
+}
+
+void ConfDevUI::restoreFromFile()
+{
+    if (!hasCurrentModule() || !readyForFleetJob()) {
+        return;
+    }
+    const QString path = FleetFileDialogs::chooseRestoreFile(this);
+    if (path.isEmpty() || !mbFunc) {
+        return;
+    }
+    ModuleConfig document;
+    QVector<ConfigProblem> problems;
+    if (!ModuleConfigJson::load(path, &document, &problems)) {
+        QStringList reasons;
+        for (const ConfigProblem &problem : problems) {
+            reasons << problem.text();
+        }
+        showWarning(tr(ConfDevUiText::kRestoreTitle),
+                    tr(ConfDevUiText::kRestoreFileUnusable)
+                        .arg(QDir::toNativeSeparators(path), reasons.join(QLatin1Char('\n'))));
+        return;
+    }
+    auto *restore = new WindowRestore(mbFunc, linkTargetFor(curMcuUid), this);
+    beginFleetJob(restore);
+    restore->start(document, path);
+}
+
+// Not while the window itself waits for modules: their answers would be
+// the job's, and the job's the window's.
+bool ConfDevUI::readyForFleetJob()
+{
+    if (fleetJob || modeSwitch || searchTimer->isActive()) {
+        appendHint(tr(ConfDevUiText::kFleetJobBusy));
+        return false;
+    }
+    return true;
+}
+
+LinkTarget ConfDevUI::linkTargetFor(const QString &mcuUid) const
+{
+    LinkTarget target;
+    target.uid = mcuUid;
+    if (mbFunc == uartMbFunc) {
+        target.transport = Transport::Serial;
+        target.portName = openingLine.portName;
+        target.baud = openingLine.baud;
+        target.parity = openingLine.parity;
+        target.stopBits = openingLine.stopBits;
+        target.address = openingLine.address;
+    }
+    return target;
+}
+
+void ConfDevUI::beginFleetJob(FleetJob *job)
+{
+    fleetJob = job;
+    connect(job, &FleetJob::hint, this, &ConfDevUI::appendHint);
+    connect(job, &FleetJob::moduleChanged, this, &ConfDevUI::showModuleConfig);
+    connect(job, &FleetJob::finished, this, &ConfDevUI::endFleetJob);
+    heldButtons.clear();
+    for (QPushButton *button : actionButtons()) {
+        if (button->isEnabled()) {
+            heldButtons << button;
+            button->setEnabled(false);
+        }
+    }
+}
+
+void ConfDevUI::endFleetJob()
+{
+    if (fleetJob) {
+        fleetJob->disconnect(this);
+        fleetJob->deleteLater();
+        fleetJob = nullptr;
+    }
+    for (QPushButton *button : qAsConst(heldButtons)) {
+        button->setEnabled(true);
+    }
+    heldButtons.clear();
+}
+
+// The job may be on the call stack (a port that closes while a request
+// goes out): it is told to stop and deleted from the event loop.
+void ConfDevUI::abortFleetJob()
+{
+    if (fleetJob) {
+        fleetJob->abort();
+    }
+    endFleetJob();
+}
+
+// What a restore left in the module: the cache, its row and, for the
+// current module, the form.
+void ConfDevUI::showModuleConfig(const ModuleConfig &config)
+{
+    if (!devConfMap.contains(config.device.uid)) {
+        return;
+    }
+    DEV_CONF_DATA &entry = devConfMap[config.device.uid];
+    entry.uart = config.uart.value_or(entry.uart);
+    entry.can = config.can.value_or(entry.can);
+    entry.eth = config.eth.value_or(entry.eth);
+    entry.mqtt = config.mqtt.value_or(entry.mqtt);
+    refreshDevList();
+}
 
 void ConfDevUI::showModuleHistory()
 {
@@ -894,6 +1043,7 @@ QList<QPushButton *> ConfDevUI::actionButtons() const
 
 void ConfDevUI::closeConnection()
 {
+    abortFleetJob();
     // No interface first: what the ports finish while closing is not news.
     mbFunc = nullptr;
     reportHistoryProblem(changeLog.abandonPending());

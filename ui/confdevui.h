@@ -2,6 +2,8 @@
 
 #include "devconfdata.h"
 #include "dialogchoseconnport.h"
+#include "prj/config/linktarget.h"
+#include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "windowchangelog.h"
 
@@ -9,12 +11,14 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 
 #include <initializer_list>
 
 class ChoiceTracker;
 class DeviceListMenu;
+class FleetJob;
 class QComboBox;
 class QPushButton;
 class QStandardItem;
@@ -71,6 +75,8 @@ private slots:
     void restoreFromFile();
     void showModuleHistory();
     void slotSerialLineLost(int err);
+    void showModuleConfig(const ModuleConfig &config);
+    void endFleetJob();
 
 public:
     // Dotted text "192.168.001.030" of an address word whose lowest byte is
@@ -96,6 +102,13 @@ private:
     void reportSerialOpenFailure(const QString &portName);
     void serialOpened(const QString &portName);
     QList<QPushButton *> actionButtons() const;
+
+    // Backups and restores run as a job on the open device functions.
+    bool readyForFleetJob();
+    LinkTarget linkTargetFor(const QString &mcuUid) const;
+    void startBackup(const QStringList &mcuUids);
+    void beginFleetJob(FleetJob *job);
+    void abortFleetJob();
 
     void reportFailedResult(int err, VirMbFunction::EFUNC func);
     void dealDevCommData(const DEV_COMM_DATA_A000 &info);
@@ -171,4 +184,7 @@ private:
     // the Modbus master is connected or the opening has failed.
     UartFun *modeSwitch = nullptr;
     SerialLine openingLine;
+    // The backup or restore under way, and the buttons it holds still.
+    QPointer<FleetJob> fleetJob;
+    QList<QPushButton *> heldButtons;
 };

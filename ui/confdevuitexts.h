@@ -112,4 +112,10 @@ constexpr const char kCsvFiles[] = QT_TRANSLATE_NOOP("ConfDevUI", "CSV文件 (*.
 constexpr const char kListExported[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备列表已导出到%1");
 constexpr const char kListNotExported[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备列表未能导出到%1：%2");
 
+// Backups and restores from the device list's menu.
+constexpr const char kFleetJobBusy[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "正在搜索、连接、备份或恢复, 请等它结束后再试");
+constexpr const char kRestoreTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "从文件恢复配置");
+constexpr const char kRestoreFileUnusable[] = QT_TRANSLATE_NOOP("ConfDevUI", "文件%1不能用于恢复:\n%2");
+
 } // namespace ConfDevUiText

@@ -15,9 +15,11 @@ void FleetPacer::start(int moduleCount)
     }
 }
 
-void FleetPacer::stop()
+int FleetPacer::stop()
 {
+    const int notStarted = count - next;
     count = next;
+    return notStarted;
 }
 
 void FleetPacer::startNext()

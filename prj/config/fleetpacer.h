@@ -14,8 +14,9 @@ public:
 
     // Modules 0 to count - 1; with none, `finished` comes from the event loop.
     void start(int count);
-    // Starts no further module; `finished` comes once those in progress are done.
-    void stop();
+    // Starts no further module; `finished` comes once those in progress are
+    // done. Returns how many modules were never started.
+    int stop();
     // The module's work (deleted later) is over: the next one starts, or
     // `finished` comes after the last.
     void moduleDone(QObject *work);

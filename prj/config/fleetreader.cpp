@@ -17,6 +17,11 @@ void FleetReader::read(const QVector<ModuleConfig::Device> &devices, const QVect
     pacer.start(modules.size());
 }
 
+int FleetReader::stop()
+{
+    return pacer.stop();
+}
+
 // One module's work: its channel and its reader, gone together when done.
 void FleetReader::startModule(int index)
 {

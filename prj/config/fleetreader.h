@@ -24,6 +24,9 @@ public:
 
     // Every module's blocks among those given (that it announces).
     void read(const QVector<ModuleConfig::Device> &modules, const QVector<ConfigBlock> &blocks);
+    // Starts no further module; those in progress finish, then finished()
+    // comes. Returns how many modules were never started.
+    int stop();
 
 signals:
     void moduleRead(const ModuleConfig &config);

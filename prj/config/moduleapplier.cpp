@@ -15,6 +15,7 @@ void ModuleApplier::apply(const RestorePlan &plan, Restart restart)
     restartWanted = restart;
     toWrite = plan.changedBlocks;
     written.clear();
+    found = ModuleConfig();
     report = ApplyReport();
     for (ConfigBlock block : wanted.blocks()) {
         ApplyReport::Block entry;
@@ -65,8 +66,9 @@ void ModuleApplier::readBack()
     reader.readBlocks(wanted.device, written);
 }
 
-void ModuleApplier::compare(const ModuleConfig &found)
+void ModuleApplier::compare(const ModuleConfig &readBackConfig)
 {
+    found = readBackConfig;
     for (ConfigBlock block : written) {
         ApplyReport::Block *entry = reportOf(block);
         entry->mismatches = ConfigDiff::compareBlock(wanted, found, block);

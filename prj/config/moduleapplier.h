@@ -22,6 +22,9 @@ public:
     explicit ModuleApplier(ModuleChannel *channel, QObject *parent = nullptr);
 
     void apply(const RestorePlan &plan, Restart restart);
+    // The written blocks as the module gave them back after its commit
+    // (holds no block until a read-back has gone through).
+    const ModuleConfig &readBack() const { return found; }
 
 signals:
     void finished(const ApplyReport &report);
@@ -29,7 +32,7 @@ signals:
 private:
     void writeNext();
     void readBack();
-    void compare(const ModuleConfig &found);
+    void compare(const ModuleConfig &readBackConfig);
     void readBackFailed(const ExchangeFailure &failure);
     void restartIfAsked();
     ApplyReport::Block *reportOf(ConfigBlock block);
@@ -37,6 +40,7 @@ private:
     ModuleChannel *channel;
     ModuleReader reader;
     ModuleConfig wanted;
+    ModuleConfig found;
     Restart restartWanted = Restart::No;
     QVector<ConfigBlock> toWrite;
     QVector<ConfigBlock> written;

@@ -6,7 +6,26 @@
 namespace {
 const char kLogLabel[] = "ModuleChannel";
 const char kAllModules[] = "ffffffffffffffffffffffff";
+
+const int kEthernetTimeoutMs = 1000;
+const int kEthernetRetries = 2;
+// A serial request waits for the port's own time-out and retry, plus the
+// longest request's time on the line: the four MQTT blocks, each about
+// 253 bytes of request and reply at 11 bits a byte.
+const int kSerialBaseTimeoutMs = 2000;
+const int kLongestRequestBits = 4 * 253 * 11;
+const int kSerialRetries = 0;
 } // namespace
+
+ModuleChannel::Timing ModuleChannel::defaultTiming(const LinkTarget &target)
+{
+    const bool serialLine = target.transport == Transport::Serial;
+    Timing timing;
+    timing.timeoutMs = serialLine ? kSerialBaseTimeoutMs + kLongestRequestBits * 1000 / qMax(1, target.baud)
+                                  : kEthernetTimeoutMs;
+    timing.attempts = (serialLine ? kSerialRetries : kEthernetRetries) + 1;
+    return timing;
+}
 
 ModuleChannel::ModuleChannel(ResultRouter *router, const QString &uid, const Timing &timing, QObject *parent)
     : QObject(parent), router(router), moduleUid(uid.toLower()), timing(timing)

@@ -2,6 +2,7 @@
 
 #include "prj/config/deviceresult.h"
 #include "prj/config/exchangefailure.h"
+#include "prj/config/linktarget.h"
 #include "prj/modbus/virmbfunction.h"
 
 #include <QObject>
@@ -29,6 +30,8 @@ public:
         int timeoutMs = 1500;
         int attempts = 3;
     };
+    // What a request to the target waits for unless told otherwise.
+    static Timing defaultTiming(const LinkTarget &target);
 
     struct Request
     {

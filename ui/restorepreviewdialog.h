@@ -1,0 +1,30 @@
+#pragma once
+
+#include "prj/config/restoreplan.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// What a restore would change on the module, shown before anything is
+// written: every field that differs (block, field, the module's value and
+// the file's; secrets only as changed), the plan's notes and whatever
+// stands in the way. "写入" is offered only for a plan that can be applied
+// and changes something.
+class RestorePreviewDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    RestorePreviewDialog(const RestorePlan &plan, const QString &filePath, QWidget *parent);
+
+private:
+    QString summaryText(const RestorePlan &plan, const QString &filePath) const;
+    QTableWidget *changesTable(const RestorePlan &plan);
+    QLabel *listLabel(const char *objectName, const QString &heading, const QStringList &lines);
+    static QStringList problemLines(const RestorePlan &plan);
+    static QString newValueText(const ConfigDiff::Difference &difference);
+};

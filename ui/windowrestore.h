@@ -1,0 +1,58 @@
+#pragma once
+
+#include "fleetjob.h"
+#include "prj/config/applyreport.h"
+#include "prj/config/exchangefailure.h"
+#include "prj/config/linktarget.h"
+#include "prj/config/moduleapplier.h"
+#include "prj/config/modulechannel.h"
+#include "prj/config/modulereader.h"
+#include "prj/config/restoreplan.h"
+#include "prj/config/resultrouter.h"
+
+#include <QPointer>
+#include <QString>
+
+class RestorePreviewDialog;
+class QWidget;
+
+// Restores a configuration file into the window's current module: reads
+// the module afresh, shows what would change, and on "写入" writes the
+// blocks that differ, each with its commit, reads them back and compares.
+// The hint box gets the outcome of each block, the history its writes, and
+// the window what the module holds afterwards. Cancel writes nothing.
+class WindowRestore : public FleetJob
+{
+    Q_OBJECT
+
+public:
+    // link: the window's open connection and the module (its uid).
+    WindowRestore(VirMbFunction *function, const LinkTarget &link, QWidget *window);
+    ~WindowRestore() override;
+
+    void start(const ModuleConfig &document, const QString &filePath);
+    void abort() override;
+
+private:
+    void preview(const ModuleConfig &current);
+    void readFailed(const ExchangeFailure &failure);
+    void write();
+    void cancel();
+    void applied(const ApplyReport &report);
+    void recordHistory(const ApplyReport &report);
+    ModuleConfig moduleAfter() const;
+    QString outcomeText(const ApplyReport::Block &block) const;
+    void closePreview();
+
+    QWidget *window;
+    LinkTarget target;
+    ResultRouter router;
+    ModuleChannel channel;
+    ModuleReader reader;
+    ModuleApplier applier;
+    ModuleConfig document;
+    QString filePath;
+    ModuleConfig before;
+    RestorePlan plan;
+    QPointer<RestorePreviewDialog> previewDialog;
+};
