@@ -1323,7 +1323,7 @@ void ConfDevUI::on_btnResetDev_clicked()
     if (!hasCurrentModule()) {
         return;
     }
-    changeLog.expectRestart(linkTarget(), cachedConfig(entryFor(curMcuUid)).device);
+    changeLog.expectRestart(linkTargetFor(curMcuUid), cachedConfig(entryFor(curMcuUid)).device);
     mbFunc->restartDev(curMcuUid);
 }
 
@@ -1481,20 +1481,6 @@ void ConfDevUI::forgetModules()
     VirMbFunction::forgetModules();
 }
 
-// The module to write to and how it is reached; uid names it as the device
-// functions do, for both transports.
-LinkTarget ConfDevUI::linkTarget() const
-{
-    LinkTarget target;
-    target.uid = curMcuUid;
-    if (mbFunc == uartMbFunc) {
-        target.transport = Transport::Serial;
-        target.portName = openingLine.portName;
-        target.address = openingLine.address;
-    }
-    return target;
-}
-
 // Called before the cache takes the written values: the row's before side
 // is the module as last read.
 void ConfDevUI::logWrite(ConfigBlock block, const ModuleConfig &written)
@@ -1502,7 +1488,7 @@ void ConfDevUI::logWrite(ConfigBlock block, const ModuleConfig &written)
     const ModuleConfig before = cachedConfig(entryFor(curMcuUid));
     ModuleConfig document = written;
     document.device = before.device;
-    changeLog.expectWrite(linkTarget(), before, document, block);
+    changeLog.expectWrite(linkTargetFor(curMcuUid), before, document, block);
 }
 
 // A history that cannot be written never stops a write; the user reads why

@@ -120,7 +120,6 @@ private:
     void writeDeviceList(const QString &path);
 
     // The history of the window's writes.
-    LinkTarget linkTarget() const;
     void logWrite(ConfigBlock block, const ModuleConfig &written);
     void reportHistoryProblem(const QString &problem);
 
