@@ -6,6 +6,7 @@
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
 #include "devicelistmenu.h"
+#include "devicelistmodel.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {
@@ -44,6 +44,11 @@ const int kSerialResponseTimeoutMs = 500;
 
 // Protocol codes of the UART block: 0 the module's ASCII protocol.
 const quint32 kModbusRtuProtocol = 1;
+
+// Resize-to-contents measures this many rows around the shown ones rather
+// than all of them: with thousands of modules, shaping every text of the list
+// would hold the window for tens of milliseconds.
+const int kMeasuredListRows = 300;
 
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
@@ -157,7 +162,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 
     createDeviceFunctions();
 
-    devListModel = new QStandardItemModel();
+    devListModel = new DeviceListModel();
     ui->tabVDevList->setModel(devListModel);
     initDevListView();
     createDeviceListMenu();
@@ -239,6 +244,7 @@ void ConfDevUI::initDevListView()
 {
     QTableView *view = ui->tabVDevList;
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setResizeContentsPrecision(kMeasuredListRows);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -569,55 +575,31 @@ void ConfDevUI::showCanConf(CAN_CONF conf)
 
 // ---- Device list -------------------------------------------------------------
 
-QList<QStandardItem *> ConfDevUI::devListRow(int row, const DEV_CONF_DATA &entry) const
+QStringList ConfDevUI::devListHeaders() const
 {
-    const QString model =
-        QString::fromUtf8(entry.devInfo.model, static_cast<int>(qstrnlen(entry.devInfo.model, 16)));
-    const QStringList texts = {entry.mcuUid,
-                               QString::number(row + 1),
-                               model,
-                               QString::number(entry.uart.devAddr),
-                               macToString(entry.devInfo.mac),
-                               ipToString(entry.eth.ipAddr)};
-    QList<QStandardItem *> items;
-    for (const QString &text : texts) {
-        auto *item = new QStandardItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        items << item;
-    }
-    return items;
+    return {QStringLiteral("uuid"),          tr(ConfDevUiText::kColumnNumber),
+            tr(ConfDevUiText::kColumnModel), tr(ConfDevUiText::kColumnSerialAddress),
+            QStringLiteral("MAC"),           tr(ConfDevUiText::kColumnCurrentIp)};
 }
 
 // Rebuilds the list from the cache, keeping the selected module selected even
 // when its row moves, and shows it.
 void ConfDevUI::refreshDevList()
 {
-    QString remembered;
-    const int currentRow = ui->tabVDevList->currentIndex().row();
-    if (currentRow >= 0 && currentRow <= devConfMap.size()) {
-        remembered = devListModel->index(currentRow, 0).data().toString();
-    }
-    devListModel->clear();
-    devListModel->setHorizontalHeaderLabels({QStringLiteral("uuid"), tr(ConfDevUiText::kColumnNumber),
-                                             tr(ConfDevUiText::kColumnModel),
-                                             tr(ConfDevUiText::kColumnSerialAddress), QStringLiteral("MAC"),
-                                             tr(ConfDevUiText::kColumnCurrentIp)});
-    if (devConfMap.isEmpty()) {
+    const QString remembered =
+        devListModel->text(ui->tabVDevList->currentIndex().row(), DeviceListModel::UidColumn);
+    // Measured once the rows are in: left in its resize-to-contents mode, the
+    // header would measure them during the reset as well.
+    ui->tabVDevList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    devListModel->replaceRows(devListHeaders(), devConfMap);
+    // The reset shows every column again, an empty list's too.
+    initDevListView();
+    if (devListModel->rowCount() == 0) {
         return;
     }
-    initDevListView();
-    int chosen = 0;
-    int row = 0;
-    for (auto it = devConfMap.cbegin(); it != devConfMap.cend(); ++it, ++row) {
-        DEV_CONF_DATA entry = it.value();
-        entry.mcuUid = it.key();
-        devListModel->appendRow(devListRow(row, entry));
-        if (it.key() == remembered) {
-            chosen = row;
-        }
-    }
+    const int chosen = qMax(0, devListModel->rowOf(remembered));
     ui->tabVDevList->selectRow(chosen);
-    const QModelIndex chosenIndex = devListModel->index(chosen, 0);
+    const QModelIndex chosenIndex = devListModel->index(chosen, DeviceListModel::UidColumn);
     curMcuUid = chosenIndex.data().toString();
     emit ui->tabVDevList->clicked(chosenIndex);
 }
@@ -630,7 +612,7 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
     if (row < 0 || row > devConfMap.size()) {
         return;
     }
-    curMcuUid = devListModel->index(row, 0).data().toString();
+    curMcuUid = devListModel->text(row, DeviceListModel::UidColumn);
     const DEV_CONF_DATA entry = entryFor(curMcuUid);
     showUartConf(entry.uart);
     showEthConf(entry.eth);
@@ -641,13 +623,10 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
 void ConfDevUI::updateDevListCell(const QString &mcuUid, int column, const QString &text)
 {
     const int row = ui->tabVDevList->currentIndex().row();
-    if (row < 0 || row >= devListModel->rowCount() || row > devConfMap.size() ||
-        devListModel->index(row, 0).data().toString() != mcuUid) {
+    if (row > devConfMap.size() || devListModel->text(row, DeviceListModel::UidColumn) != mcuUid) {
         return;
     }
-    auto *item = new QStandardItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    devListModel->setItem(row, column, item);
+    devListModel->setText(row, column, text);
 }
 
 // ---- The device list's menu ---------------------------------------------------

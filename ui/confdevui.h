@@ -8,15 +8,15 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
 class ChoiceTracker;
 class DeviceListMenu;
+class DeviceListModel;
 class QComboBox;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 class QTimer;
 class UartFun;
 class UartMbFunction;
@@ -99,7 +99,7 @@ private:
     void dealDevCommData(const DEV_COMM_DATA_A000 &info);
     void dealDevCommand(const MB_DATA *record);
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
-    QList<QStandardItem *> devListRow(int row, const DEV_CONF_DATA &entry) const;
+    QStringList devListHeaders() const;
 
     bool acceptsModule(const QString &mcuUid);
     void forgetModules();
@@ -146,7 +146,7 @@ private:
     VirMbFunction *mbFunc = nullptr;
     QString curMcuUid;
     QHash<QString, DEV_CONF_DATA> devConfMap;
-    QStandardItemModel *devListModel = nullptr;
+    DeviceListModel *devListModel = nullptr;
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
     QTimer *searchTimer = nullptr;

@@ -1,0 +1,115 @@
+#include "devicelistmodel.h"
+
+#include "confdevui.h"
+
+DeviceListModel::DeviceListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DeviceListModel::replaceRows(const QStringList &headerTexts,
+                                  const QHash<QString, DEV_CONF_DATA> &modules)
+{
+    beginResetModel();
+    headers = headerTexts;
+    rows.clear();
+    rows.reserve(modules.size());
+    for (auto it = modules.cbegin(); it != modules.cend(); ++it) {
+        const DEV_COMM_DATA_A000 &info = it.value().devInfo;
+        Row row;
+        row.mcuUid = it.key();
+        row.model = QString::fromUtf8(info.model, static_cast<int>(qstrnlen(info.model, sizeof info.model)));
+        row.serialAddress = it.value().uart.devAddr;
+        row.mac = info.mac;
+        row.ip = it.value().eth.ipAddr;
+        rows.append(row);
+    }
+    endResetModel();
+}
+
+QString DeviceListModel::text(int row, int column) const
+{
+    if (!holdsCell(row, column)) {
+        return QString();
+    }
+    const QHash<int, QString> &changed = rows.at(row).changedTexts;
+    const auto changedText = changed.constFind(column);
+    return changedText != changed.cend() ? *changedText : madeText(row, column);
+}
+
+void DeviceListModel::setText(int row, int column, const QString &text)
+{
+    if (!holdsCell(row, column)) {
+        return;
+    }
+    rows[row].changedTexts.insert(column, text);
+    const QModelIndex changed = index(row, column);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+int DeviceListModel::rowOf(const QString &mcuUid) const
+{
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).mcuUid == mcuUid) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+int DeviceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows.size();
+}
+
+int DeviceListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : headers.size();
+}
+
+QVariant DeviceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !holdsCell(index.row(), index.column())) {
+        return QVariant();
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < headers.size()) {
+        return headers.at(section);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DeviceListModel::holdsCell(int row, int column) const
+{
+    return row >= 0 && row < rows.size() && column >= 0 && column < headers.size();
+}
+
+QString DeviceListModel::madeText(int row, int column) const
+{
+    const Row &entry = rows.at(row);
+    switch (column) {
+    case UidColumn:
+        return entry.mcuUid;
+    case NumberColumn:
+        return QString::number(row + 1);
+    case ModelColumn:
+        return entry.model;
+    case SerialAddressColumn:
+        return QString::number(entry.serialAddress);
+    case MacColumn:
+        return ConfDevUI::macToString(entry.mac);
+    case CurrentIpColumn:
+        return ConfDevUI::ipToString(entry.ip);
+    default:
+        return QString();
+    }
+}
