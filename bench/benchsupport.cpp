@@ -137,6 +137,8 @@ void StallMeter::start()
     longestEnd = 0;
     longGaps.clear();
     tickCount = 0;
+    sectionMarked = false;
+    sectionLongest = 0;
     clock.start();
     last = 0;
     timer.start();
@@ -158,8 +160,17 @@ void StallMeter::tick()
     if (gap > 10000000) {
         longGaps.append(gap);
     }
+    if (sectionMarked) {
+        sectionLongest = qMax(sectionLongest, gap);
+    }
     last = now;
     ++tickCount;
+}
+
+void StallMeter::markSection()
+{
+    sectionMarked = true;
+    sectionLongest = 0;
 }
 
 int StallMeter::gapsOver(int limitMs) const

@@ -54,6 +54,10 @@ public:
     double longestEndedAtMs() const { return longestEnd / 1e6; }
     // How many gaps were longer than the limit.
     int gapsOver(int limitMs) const;
+    // From now on the largest gap is also kept apart: the first of them
+    // holds whatever kept the loop from ticking just before the mark.
+    void markSection();
+    double longestGapInSectionMs() const { return sectionLongest / 1e6; }
 
 private:
     void tick();
@@ -64,5 +68,7 @@ private:
     qint64 longest = 0;
     qint64 longestEnd = 0;
     int tickCount = 0;
+    bool sectionMarked = false;
+    qint64 sectionLongest = 0;
     QVector<qint64> longGaps; // every gap over 10 ms
 };
