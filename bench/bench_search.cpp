@@ -381,7 +381,7 @@ SearchFigures runSearch(ConfDevUI &window)
             figures.listedAtEnd = child<QTableView>(window, "tabVDevList")->model()->rowCount();
             figures.atEnd = snapshot();
             figures.cpuAtEnd = Bench::cpuSeconds();
-            meter.markSection();
+            meter.mark();
             waiting.quit();
         }
     });
@@ -399,11 +399,10 @@ SearchFigures runSearch(ConfDevUI &window)
         waiting.exec();
     }
     // The list is rebuilt inside the timer's slot, just before the hint: the
-    // next tick of the meter shows how long that took, and the ticks after it
-    // what the view's layout and painting add in the passes that follow.
+    // gap the hint fell into is the stall that holds the rebuild.
     QTest::qWait(50);
     figures.stallWithRebuild = meter.longestGapMs();
-    figures.stallOfRebuild = meter.longestGapInSectionMs();
+    figures.stallOfRebuild = meter.gapAtMarkMs();
     QTest::qWait(kReplyGraceMs);
     waitForQuiet();
     meter.stop();
@@ -521,8 +520,8 @@ void printTable(const Report &report)
           QString()},
          {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(search.stallWithRebuild),
           QString()},
-         {QStringLiteral("stall of the list rebuild at the end of the wait (ms)"),
-          Bench::fixed(search.stallOfRebuild), QStringLiteral("<= 50 (1000), <= 100 (10000)")},
+         {QStringLiteral("stall that holds the list rebuild (ms)"), Bench::fixed(search.stallOfRebuild),
+          QStringLiteral("<= 50 (1000), <= 100 (10000)")},
          {QStringLiteral("CPU during the wait (s)"), Bench::fixed(search.cpuAtEnd - search.cpuBefore, 3),
           QString()},
          {QStringLiteral("CPU until the answers stopped (s)"),

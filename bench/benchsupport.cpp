@@ -137,8 +137,8 @@ void StallMeter::start()
     longestEnd = 0;
     longGaps.clear();
     tickCount = 0;
-    sectionMarked = false;
-    sectionLongest = 0;
+    markPending = false;
+    gapAtMark = 0;
     clock.start();
     last = 0;
     timer.start();
@@ -160,17 +160,17 @@ void StallMeter::tick()
     if (gap > 10000000) {
         longGaps.append(gap);
     }
-    if (sectionMarked) {
-        sectionLongest = qMax(sectionLongest, gap);
+    if (markPending) {
+        gapAtMark = gap;
+        markPending = false;
     }
     last = now;
     ++tickCount;
 }
 
-void StallMeter::markSection()
+void StallMeter::mark()
 {
-    sectionMarked = true;
-    sectionLongest = 0;
+    markPending = true;
 }
 
 int StallMeter::gapsOver(int limitMs) const

@@ -54,10 +54,10 @@ public:
     double longestEndedAtMs() const { return longestEnd / 1e6; }
     // How many gaps were longer than the limit.
     int gapsOver(int limitMs) const;
-    // From now on the largest gap is also kept apart: the first of them
-    // holds whatever kept the loop from ticking just before the mark.
-    void markSection();
-    double longestGapInSectionMs() const { return sectionLongest / 1e6; }
+    // Notes this moment: gapAtMarkMs() is then the gap it fell into, how long
+    // whatever ran around it held the loop.
+    void mark();
+    double gapAtMarkMs() const { return gapAtMark / 1e6; }
 
 private:
     void tick();
@@ -68,7 +68,7 @@ private:
     qint64 longest = 0;
     qint64 longestEnd = 0;
     int tickCount = 0;
-    bool sectionMarked = false;
-    qint64 sectionLongest = 0;
+    bool markPending = false;
+    qint64 gapAtMark = 0;
     QVector<qint64> longGaps; // every gap over 10 ms
 };

@@ -46,9 +46,10 @@ const int kSerialResponseTimeoutMs = 500;
 const quint32 kModbusRtuProtocol = 1;
 
 // Resize-to-contents measures this many rows around the shown ones rather
-// than all of them: with thousands of modules, shaping every text of the list
-// would hold the window for tens of milliseconds.
-const int kMeasuredListRows = 300;
+// than a thousand: each text measured costs some 10-20 microseconds, and the
+// whole list is measured in the pass that ends the search wait. A list of up
+// to this many modules is measured in full.
+const int kMeasuredListRows = 100;
 
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
