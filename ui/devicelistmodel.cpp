@@ -2,6 +2,9 @@
 
 #include "confdevui.h"
 
+#include <algorithm>
+#include <iterator>
+
 DeviceListModel::DeviceListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void DeviceListModel::replaceRows(const QStringList &headerTexts,
@@ -15,11 +18,11 @@ void DeviceListModel::replaceRows(const QStringList &headerTexts,
         const DEV_COMM_DATA_A000 &info = it.value().devInfo;
         Row row;
         row.mcuUid = it.key();
-        row.model = QString::fromUtf8(info.model, static_cast<int>(qstrnlen(info.model, sizeof info.model)));
+        std::copy(std::begin(info.model), std::end(info.model), std::begin(row.model));
         row.serialAddress = it.value().uart.devAddr;
         row.mac = info.mac;
         row.ip = it.value().eth.ipAddr;
-        rows.append(row);
+        rows.append(std::move(row));
     }
     endResetModel();
 }
@@ -102,7 +105,7 @@ QString DeviceListModel::madeText(int row, int column) const
     case NumberColumn:
         return QString::number(row + 1);
     case ModelColumn:
-        return entry.model;
+        return QString::fromUtf8(entry.model, static_cast<int>(qstrnlen(entry.model, sizeof entry.model)));
     case SerialAddressColumn:
         return QString::number(entry.serialAddress);
     case MacColumn:

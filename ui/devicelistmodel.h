@@ -42,7 +42,7 @@ private:
     struct Row
     {
         QString mcuUid;
-        QString model;
+        char model[sizeof DEV_COMM_DATA_A000::model];
         quint32 serialAddress = 0;
         quint64 mac = 0;
         quint32 ip = 0;
