@@ -32,6 +32,9 @@
 namespace {
 
 const int kReplyGraceMs = 3000; // after the wait: answers still on their way
+// With thousands of modules the window is still taking answers after the
+// grace: it is over once no result has come for this long.
+const int kQuietMs = 1000;
 const int kWaitLimitMs = 20000;
 
 // ---- What the tool logged: one line per datagram and per stored result ----
@@ -199,10 +202,17 @@ void setCombo(QComboBox *box, const QString &text)
     }
 }
 
+// What one row of the list and the form it shows say about a module.
+struct RowVerdict
+{
+    bool listed = false; // the row's model, MAC and address
+    bool shown = false;  // the form after a click on the row
+};
+
 // Clicks the row and compares what the window shows with what the module
 // answered. Every shown field is first set to a value the module does not
 // hold, so a block missing from the cache cannot pass on a leftover display.
-bool rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, const ModuleTruth &truth)
+RowVerdict rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, const ModuleTruth &truth)
 {
     QTableView *view = child<QTableView>(window, "tabVDevList");
     QAbstractItemModel *model = view->model();
@@ -211,7 +221,7 @@ bool rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, c
     const QVector<int> eth = truth.blocks.value(0xA100);
     const QVector<int> can = truth.blocks.value(0xA200);
     if (uart.size() < 10 || eth.size() < 27 || can.size() < 4) {
-        return false;
+        return RowVerdict();
     }
     const QString baud = QString::number(uart.at(5) * 100);
     const QString canBaud = canBaudText(can.at(3));
@@ -223,16 +233,17 @@ bool rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, c
     const QModelIndex index = model->index(row, 2);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
 
-    const bool listed =
+    RowVerdict verdict;
+    verdict.listed =
         model->index(row, 2).data().toString() == identity.value(QStringLiteral("model")).toString() &&
         model->index(row, 4).data().toString() == identity.value(QStringLiteral("mac")).toString() &&
         model->index(row, 5).data().toString() == ipText(eth);
-    const bool shown = child<QComboBox>(window, "cbxUartBaud")->currentText() == baud &&
-                       child<QComboBox>(window, "cbxCanBaud")->currentText() == canBaud &&
-                       child<QLineEdit>(window, "ltxIpAddr")->text() == ipText(eth) &&
-                       child<QLineEdit>(window, "ltxMqttUserName")->text() == QLatin1String("zt-user") &&
-                       child<QLineEdit>(window, "ltxMqttClient")->text() == QStringLiteral("zt-") + uid;
-    if (!(listed && shown) && qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+    verdict.shown = child<QComboBox>(window, "cbxUartBaud")->currentText() == baud &&
+                    child<QComboBox>(window, "cbxCanBaud")->currentText() == canBaud &&
+                    child<QLineEdit>(window, "ltxIpAddr")->text() == ipText(eth) &&
+                    child<QLineEdit>(window, "ltxMqttUserName")->text() == QLatin1String("zt-user") &&
+                    child<QLineEdit>(window, "ltxMqttClient")->text() == QStringLiteral("zt-") + uid;
+    if (!(verdict.listed && verdict.shown) && qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         std::fprintf(stderr, "row %d %s: list %s %s %s shown %s %s %s %s %s expected %s %s %s\n", row,
                      qPrintable(uid), qPrintable(model->index(row, 2).data().toString()),
                      qPrintable(model->index(row, 4).data().toString()),
@@ -244,7 +255,7 @@ bool rowMatchesModule(ConfDevUI &window, int row, const QJsonObject &identity, c
                      qPrintable(child<QLineEdit>(window, "ltxMqttClient")->text()), qPrintable(baud),
                      qPrintable(canBaud), qPrintable(ipText(eth)));
     }
-    return listed && shown;
+    return verdict;
 }
 
 struct Options
@@ -318,6 +329,17 @@ bool openWindowOnEthernet(ConfDevUI &window, qint64 *idleKb)
     return true;
 }
 
+// Runs the event loop until no result has come for kQuietMs.
+void waitForQuiet()
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < kWaitLimitMs &&
+           (sinceStart.nsecsElapsed() - snapshot().lastResultNs) / 1000000 < kQuietMs) {
+        QTest::qWait(100);
+    }
+}
+
 // What one search cost, at the end of the window's wait and after the grace.
 struct SearchFigures
 {
@@ -332,6 +354,7 @@ struct SearchFigures
     double waitEndMs = 0;
     double clickMs = 0;
     double stallWithRebuild = 0;
+    double stallOfRebuild = 0;
     qint64 searchStartNs = 0;
     LogCounts atGrace;
     double cpuAtGrace = 0;
@@ -358,6 +381,7 @@ SearchFigures runSearch(ConfDevUI &window)
             figures.listedAtEnd = child<QTableView>(window, "tabVDevList")->model()->rowCount();
             figures.atEnd = snapshot();
             figures.cpuAtEnd = Bench::cpuSeconds();
+            meter.mark();
             waiting.quit();
         }
     });
@@ -375,10 +399,12 @@ SearchFigures runSearch(ConfDevUI &window)
         waiting.exec();
     }
     // The list is rebuilt inside the timer's slot, just before the hint: the
-    // next tick of the meter shows how long that took.
+    // gap the hint fell into is the stall that holds the rebuild.
     QTest::qWait(50);
     figures.stallWithRebuild = meter.longestGapMs();
+    figures.stallOfRebuild = meter.gapAtMarkMs();
     QTest::qWait(kReplyGraceMs);
+    waitForQuiet();
     meter.stop();
     figures.atGrace = snapshot();
     figures.cpuAtGrace = Bench::cpuSeconds();
@@ -390,6 +416,7 @@ SearchFigures runSearch(ConfDevUI &window)
 struct CacheCheck
 {
     int cached = 0;
+    int shown = 0;       // the form right, whatever the row's texts
     int listedKnown = 0; // distinct uids listed
 };
 
@@ -406,10 +433,13 @@ CacheCheck checkCache(ConfDevUI &window, const QList<QJsonObject> &identities, c
     for (int row = 0; row < listedAtEnd && row < view->model()->rowCount(); ++row) {
         const QString uid = view->model()->index(row, 0).data().toString();
         listedUids.insert(uid);
-        if (byUid.contains(uid) &&
-            rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid))) {
-            ++check.cached;
+        if (!byUid.contains(uid)) {
+            continue;
         }
+        const RowVerdict verdict =
+            rowMatchesModule(window, row, byUid.value(uid), journal.modules.value(uid));
+        check.cached += verdict.listed && verdict.shown ? 1 : 0;
+        check.shown += verdict.shown ? 1 : 0;
     }
     check.listedKnown = static_cast<int>(listedUids.size());
     return check;
@@ -463,6 +493,8 @@ void printTable(const Report &report)
           QStringLiteral("all")},
          {QStringLiteral("fully cached (checked through the window)"),
           QStringLiteral("%1 of %2").arg(report.cache.cached).arg(options.modules), QStringLiteral("all")},
+         {QStringLiteral("form from the cache right (row texts aside)"),
+          QStringLiteral("%1 of %2").arg(report.cache.shown).arg(options.modules), QString()},
          {QStringLiteral("results stored by the end of the wait"), QString::number(report.resultsAtEnd()),
           QString()},
          {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
@@ -488,9 +520,11 @@ void printTable(const Report &report)
           QString()},
          {QStringLiteral("longest stall incl. the list rebuild (ms)"), Bench::fixed(search.stallWithRebuild),
           QString()},
+         {QStringLiteral("stall that holds the list rebuild (ms)"), Bench::fixed(search.stallOfRebuild),
+          QStringLiteral("<= 50 (1000), <= 100 (10000)")},
          {QStringLiteral("CPU during the wait (s)"), Bench::fixed(search.cpuAtEnd - search.cpuBefore, 3),
           QString()},
-         {QStringLiteral("CPU until 3 s after the wait (s)"),
+         {QStringLiteral("CPU until the answers stopped (s)"),
           Bench::fixed(search.cpuAtGrace - search.cpuBefore, 3), QString()},
          {QStringLiteral("VmRSS idle / after the search (MB)"),
           QStringLiteral("%1 / %2").arg(Bench::fixed(report.idleKb / 1024.0),
@@ -514,6 +548,7 @@ void printBenchLine(const Report &report)
                                       {QStringLiteral("paced"), !options.unpaced},
                                       {QStringLiteral("listedAtEndOfWait"), search.listedAtEnd},
                                       {QStringLiteral("fullyCached"), report.cache.cached},
+                                      {QStringLiteral("formFromCache"), report.cache.shown},
                                       {QStringLiteral("resultsAtEndOfWait"), report.resultsAtEnd()},
                                       {QStringLiteral("resultsStored"), results},
                                       {QStringLiteral("requestsReceived"), journal.requests},
@@ -528,6 +563,7 @@ void printBenchLine(const Report &report)
                                       {QStringLiteral("connectClickMs"), search.clickMs},
                                       {QStringLiteral("stallDuringWaitMs"), search.stallDuringWait},
                                       {QStringLiteral("stallWithRebuildMs"), search.stallWithRebuild},
+                                      {QStringLiteral("stallOfRebuildMs"), search.stallOfRebuild},
                                       {QStringLiteral("stallEndedAtMs"), search.stallAtMs + search.clickMs},
                                       {QStringLiteral("stallsOver20Ms"), search.stallsOver20},
                                       {QStringLiteral("cpuDuringWaitS"), search.cpuAtEnd - search.cpuBefore},

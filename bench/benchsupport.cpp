@@ -137,6 +137,8 @@ void StallMeter::start()
     longestEnd = 0;
     longGaps.clear();
     tickCount = 0;
+    markPending = false;
+    gapAtMark = 0;
     clock.start();
     last = 0;
     timer.start();
@@ -158,8 +160,17 @@ void StallMeter::tick()
     if (gap > 10000000) {
         longGaps.append(gap);
     }
+    if (markPending) {
+        gapAtMark = gap;
+        markPending = false;
+    }
     last = now;
     ++tickCount;
+}
+
+void StallMeter::mark()
+{
+    markPending = true;
 }
 
 int StallMeter::gapsOver(int limitMs) const

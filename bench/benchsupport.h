@@ -54,6 +54,10 @@ public:
     double longestEndedAtMs() const { return longestEnd / 1e6; }
     // How many gaps were longer than the limit.
     int gapsOver(int limitMs) const;
+    // Notes this moment: gapAtMarkMs() is then the gap it fell into, how long
+    // whatever ran around it held the loop.
+    void mark();
+    double gapAtMarkMs() const { return gapAtMark / 1e6; }
 
 private:
     void tick();
@@ -64,5 +68,7 @@ private:
     qint64 longest = 0;
     qint64 longestEnd = 0;
     int tickCount = 0;
+    bool markPending = false;
+    qint64 gapAtMark = 0;
     QVector<qint64> longGaps; // every gap over 10 ms
 };

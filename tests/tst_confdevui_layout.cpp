@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "ui/confdevui.h"
+#include "ui/devicelistmodel.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/scombobox.h"
 
@@ -704,18 +705,23 @@ void TestConfDevUiLayout::windowSizesAndTitle()
 void TestConfDevUiLayout::deviceListView()
 {
     auto *view = window->findChild<QTableView *>(QStringLiteral("tabVDevList"));
-    QVERIFY(qobject_cast<QStandardItemModel *>(view->model()) != nullptr);
+    auto *model = qobject_cast<DeviceListModel *>(view->model());
+    QVERIFY(model != nullptr);
     QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(view->model()->columnCount(), 0);
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(view->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
     QCOMPARE(view->verticalHeader()->defaultAlignment(), Qt::AlignCenter);
     // Columns the list gets later take the header's resize mode.
-    auto *model = static_cast<QStandardItemModel *>(view->model());
-    model->setColumnCount(6);
+    QStringList sixColumns;
+    for (int column = 0; column < 6; ++column) {
+        sixColumns << QString::number(column);
+    }
+    model->replaceRows(sixColumns, {});
     const QHeaderView::ResizeMode mode = view->horizontalHeader()->sectionResizeMode(5);
-    model->setColumnCount(0);
+    model->replaceRows({}, {});
     QCOMPARE(mode, QHeaderView::ResizeToContents);
 }
 

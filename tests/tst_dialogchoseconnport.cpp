@@ -41,6 +41,8 @@ private slots:
     void loadDefaultsLeavesPortAlone_data();
     void loadDefaultsLeavesPortAlone();
     void sureHidesAndSignals();
+    void enterConfirmsAndKeepsTheChoice_data();
+    void enterConfirmsAndKeepsTheChoice();
     void retranslateAppliesCatalogue();
 
 private:
@@ -336,6 +338,48 @@ void TestDialogChoseConnPort::sureHidesAndSignals()
     QTest::mouseClick(child<QPushButton>("btnSure"), Qt::LeftButton);
     QCOMPARE(sure.count(), 1);
     QVERIFY(hiddenWhenSignalled);
+    QVERIFY(!dialog->isVisible());
+}
+
+// Enter confirms wherever it is pressed, the defaults button included: a
+// user who edited the line settings must never find them reset.
+void TestDialogChoseConnPort::enterConfirmsAndKeepsTheChoice_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("ethernet, enter") << false << "rbtUseEth" << int(Qt::Key_Enter);
+    QTest::newRow("serial, enter in the address") << true << "sbxDevAddr" << int(Qt::Key_Enter);
+    QTest::newRow("serial, return in the baud rate") << true << "cbxBaud" << int(Qt::Key_Return);
+    QTest::newRow("serial, enter on the defaults button")
+        << true << "btnLoadDefUartConf" << int(Qt::Key_Enter);
+}
+
+void TestDialogChoseConnPort::enterConfirmsAndKeepsTheChoice()
+{
+    QFETCH(bool, serial);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+
+    makeDialog(QStringLiteral("zh"));
+    if (serial) {
+        chooseSerial();
+    }
+    selectItem("cbxBaud", QStringLiteral("115200"));
+    selectItem("cbxStopBits", QStringLiteral("2"));
+    child<QSpinBox>("sbxDevAddr")->setValue(9);
+    QSignalSpy sure(dialog, &DialogChoseConnPort::sigClickedSureBtn);
+    auto *focused = dialog->findChild<QWidget *>(focus);
+    QVERIFY(focused);
+    focused->setFocus();
+
+    QTest::keyClick(focused, Qt::Key(key));
+
+    QCOMPARE(dialog->getBaud(), 115200);
+    QCOMPARE(dialog->getStopBits(), QSerialPort::TwoStop);
+    QCOMPARE(dialog->getDevAddr(), 9);
+    QCOMPARE(dialog->isUseUart(), serial);
+    QCOMPARE(sure.count(), 1);
     QVERIFY(!dialog->isVisible());
 }
 

@@ -11,9 +11,13 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTranslator>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -104,6 +108,38 @@ QStringList listTexts(const WindowDriver &driver)
     return texts;
 }
 
+// Column 0 of every row.
+QStringList listedUids(const WindowDriver &driver)
+{
+    QStringList uids;
+    for (int row = 0; row < driver.rows(); ++row) {
+        uids << driver.cell(row, 0);
+    }
+    return uids;
+}
+
+// The order a cache holding these uids lists them in under the hash seed;
+// empty unless it is the same whatever order the answers arrive in (no two
+// of the uids share a bucket).
+QStringList listOrderUnderSeed(QStringList uids, int seed)
+{
+    qSetGlobalQHashSeed(seed);
+    std::sort(uids.begin(), uids.end());
+    QStringList order;
+    do {
+        QHash<QString, int> cache;
+        for (const QString &uid : qAsConst(uids)) {
+            cache.insert(uid, 0);
+        }
+        if (order.isEmpty()) {
+            order = cache.keys();
+        } else if (cache.keys() != order) {
+            return QStringList();
+        }
+    } while (std::next_permutation(uids.begin(), uids.end()));
+    return order;
+}
+
 int requestsReceived(const UdpModules &modules)
 {
     return modules.lines(QStringLiteral("dir"), QStringLiteral("rx")).size();
@@ -128,6 +164,9 @@ private slots:
     void restartClosesTheInterface();
     void searchKeepsTheSelectedModule();
     void emptySegmentReportsFailure();
+    void emptiedListKeepsItsColumnsHidden_data();
+    void emptiedListKeepsItsColumnsHidden();
+    void englishSearchHintReadsWell();
     void lateModuleIsCachedButNotListed();
     void closingDuringTheWaitEmptiesTheList();
     void hostileDatagramsChangeNothing_data();
@@ -328,23 +367,45 @@ void TestWindowEthernet::restartClosesTheInterface()
     QCOMPARE(lastWrite(modules, chosen, 0x051F), (QVector<int>{0x5AA2}));
 }
 
+// The list follows the cache's own order, which the hash seed decides: a
+// second search under another seed moves the rows, and the module chosen
+// before stays selected and shown in its new row.
 void TestWindowEthernet::searchKeepsTheSelectedModule()
 {
     UdpModules modules;
     QVERIFY2(modules.start(3, 14), qPrintable(modules.errorText()));
+    const auto randomSeedAgain = qScopeGuard([] { qSetGlobalQHashSeed(-1); });
+    // Seeds under which the three uids never share a bucket (seed 0 has two
+    // that do, and their order would follow the order of the answers).
+    const int firstSeed = 1;
+    const int secondSeed = 2;
+    const QStringList firstOrder = listOrderUnderSeed(modules.uids(), firstSeed);
+    const QStringList secondOrder = listOrderUnderSeed(modules.uids(), secondSeed);
+    QVERIFY(!firstOrder.isEmpty() && !secondOrder.isEmpty());
+    QString chosen;
+    for (const QString &uid : firstOrder) {
+        if (chosen.isEmpty() && firstOrder.indexOf(uid) != secondOrder.indexOf(uid)) {
+            chosen = uid;
+        }
+    }
+    QVERIFY(!chosen.isEmpty());
+
+    qSetGlobalQHashSeed(firstSeed);
     WindowDriver driver;
     openEthernet(driver);
     QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last() == QString::fromUtf8(kThreeFound), kWaitMs);
-    driver.clickRow(2);
-    const QString chosen = driver.cell(2, 0);
+    QCOMPARE(listedUids(driver), firstOrder);
+    driver.clickRow(firstOrder.indexOf(chosen));
 
+    qSetGlobalQHashSeed(secondSeed);
     driver.button("btnEthSearchDev")->click();
     QVERIFY(!driver.button("btnEthSearchDev")->isEnabled());
     QVERIFY(!driver.button("btnConnDev")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(driver.button("btnEthSearchDev")->isEnabled(), kWaitMs);
     QVERIFY(driver.button("btnConnDev")->isEnabled());
-    QCOMPARE(driver.rows(), 3);
-    QCOMPARE(driver.cell(driver.selectedRow(), 0), chosen);
+    QCOMPARE(listedUids(driver), secondOrder);
+    QCOMPARE(driver.selectedRow(), secondOrder.indexOf(chosen));
+    QCOMPARE(driver.edit("ltxIpAddr")->text(), moduleIp(modules.uids().indexOf(chosen)));
     QCOMPARE(driver.hints().count(QString::fromUtf8(kThreeFound)), 2);
 }
 
@@ -359,6 +420,57 @@ void TestWindowEthernet::emptySegmentReportsFailure()
     QVERIFY(driver.button("btnConnDev")->isEnabled());
     QCOMPARE(driver.rows(), 0);
     QCOMPARE(driver.list()->model()->columnCount(), 6);
+}
+
+// Emptied by closing or by a search that finds nothing, the list keeps its
+// headers and shows neither the uid nor the row number.
+void TestWindowEthernet::emptiedListKeepsItsColumnsHidden_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("disconnected") << "btnConnDev" << QStringList();
+    QTest::newRow("search finds nothing") << "btnEthSearchDev" << QStringList{QStringLiteral("失败")};
+}
+
+void TestWindowEthernet::emptiedListKeepsItsColumnsHidden()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, boxes);
+    UdpModules modules;
+    QVERIFY2(modules.start(2, 17), qPrintable(modules.errorText()));
+    MessageBoxWatcher watcher;
+    WindowDriver driver;
+    openEthernet(driver);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.rows(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到2台")), kWaitMs);
+    modules.stop();
+
+    driver.button(qPrintable(button))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.rows(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.titles(), boxes, kWaitMs);
+    QCOMPARE(driver.list()->model()->columnCount(), 6);
+    for (int column = 0; column < 6; ++column) {
+        QCOMPARE(driver.list()->isColumnHidden(column), column < 2);
+    }
+}
+
+// The window joins the count and the request with a comma; the English
+// request brings the space that follows it.
+void TestWindowEthernet::englishSearchHintReadsWell()
+{
+    QTranslator english;
+    QVERIFY(english.load(TestSupport::builtProgram(QStringLiteral("ioSetupWizard7_en_GB.qm"))));
+    QCoreApplication::installTranslator(&english);
+    const auto removeCatalogue = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+    UdpModules modules;
+    QVERIFY2(modules.start(2, 18), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    driver.chooseEthernet();
+    driver.button("btnConnDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        driver.hints().last(),
+        QStringLiteral("Received the configuration of 2 devices, please choose the device to configure"),
+        kWaitMs);
 }
 
 void TestWindowEthernet::lateModuleIsCachedButNotListed()

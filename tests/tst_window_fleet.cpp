@@ -547,15 +547,14 @@ void TestWindowFleet::sharedIpIsNamedAndMarkedAfterEverySearch()
     QCOMPARE(driver.hints().filter(QStringLiteral("警告")), QStringList{warning});
     QCOMPARE(driver.hints().last(), warning);
 
-    const auto *rows = qobject_cast<const QStandardItemModel *>(driver.list()->model());
-    QVERIFY(rows);
+    const QAbstractItemModel *rows = driver.list()->model();
     for (int row = 0; row < 2; ++row) {
-        const QStandardItem *ip = rows->item(row, kIpColumn);
-        QCOMPARE(ip->text(), QStringLiteral("192.168.001.077"));
-        QCOMPARE(ip->background().color(), QColor(255, 220, 160));
-        QCOMPARE(ip->toolTip(), QStringLiteral("该IP地址与其他设备重复 192.168.001.077"));
-        QVERIFY(!rows->item(row, 2)->background().color().isValid() ||
-                rows->item(row, 2)->background().style() == Qt::NoBrush);
+        const QModelIndex ip = rows->index(row, kIpColumn);
+        QCOMPARE(ip.data().toString(), QStringLiteral("192.168.001.077"));
+        QCOMPARE(ip.data(Qt::BackgroundRole).value<QColor>(), QColor(255, 220, 160));
+        QCOMPARE(ip.data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("该IP地址与其他设备重复 192.168.001.077"));
+        QVERIFY(!rows->index(row, 2).data(Qt::BackgroundRole).isValid());
     }
 
     // The next search names the address again.

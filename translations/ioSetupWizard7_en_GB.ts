@@ -452,7 +452,7 @@
     <message>
         <location line="+1"/>
         <source>请选择需要配置的设备</source>
-        <translation>please choose the device to configure</translation>
+        <translation> please choose the device to configure</translation>
     </message>
     <message>
         <location line="+1"/>

@@ -8,6 +8,7 @@
 #include "confdevuitexts.h"
 #include "devicelistexport.h"
 #include "devicelistmenu.h"
+#include "devicelistmodel.h"
 #include "fleetfiledialogs.h"
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
@@ -20,7 +21,6 @@
 #include "windowhistory.h"
 #include "windowrestore.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,7 +29,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {
@@ -57,6 +56,12 @@ const int kSerialResponseTimeoutMs = 500;
 // Protocol codes of the UART block: 0 the module's ASCII protocol.
 const quint32 kModbusRtuProtocol = 1;
 
+// Resize-to-contents measures this many rows around the shown ones rather
+// than a thousand: each text measured costs some 10-20 microseconds, and the
+// whole list is measured in the pass that ends the search wait. A list of up
+// to this many modules is measured in full.
+const int kMeasuredListRows = 100;
+
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
 const int kMaxHintLines = 2000;
@@ -64,7 +69,6 @@ const int kMaxHintLines = 2000;
 // App.ini's key for the folder the list was last exported to.
 const char kExportFolderKey[] = "ExportFolder";
 const char kExportFileName[] = "modules.csv";
-const QColor kSharedIpBackground(255, 220, 160);
 
 // A code of a configuration block and the text its box shows for it: one
 // table per box, read in both directions.
@@ -174,7 +178,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 
     createDeviceFunctions();
 
-    devListModel = new QStandardItemModel();
+    devListModel = new DeviceListModel();
     ui->tabVDevList->setModel(devListModel);
     initDevListView();
     createDeviceListMenu();
@@ -257,6 +261,7 @@ void ConfDevUI::initDevListView()
 {
     QTableView *view = ui->tabVDevList;
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setResizeContentsPrecision(kMeasuredListRows);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -592,65 +597,32 @@ void ConfDevUI::showCanConf(CAN_CONF conf)
 
 // ---- Device list -------------------------------------------------------------
 
-QList<QStandardItem *> ConfDevUI::devListRow(int row, const DEV_CONF_DATA &entry) const
+QStringList ConfDevUI::devListHeaders() const
 {
-    const QString model =
-        QString::fromUtf8(entry.devInfo.model, static_cast<int>(qstrnlen(entry.devInfo.model, 16)));
-    const QStringList texts = {entry.mcuUid,
-                               QString::number(row + 1),
-                               model,
-                               QString::number(entry.uart.devAddr),
-                               macToString(entry.devInfo.mac),
-                               ipToString(entry.eth.ipAddr)};
-    QList<QStandardItem *> items;
-    for (const QString &text : texts) {
-        auto *item = new QStandardItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        items << item;
-    }
-    markSharedIp(items.last(), entry);
-    return items;
-}
-
-void ConfDevUI::markSharedIp(QStandardItem *ipItem, const DEV_CONF_DATA &entry) const
-{
-    if (!sharedIps.contains(entry.eth.curIpAddr)) {
-        return;
-    }
-    ipItem->setBackground(kSharedIpBackground);
-    ipItem->setToolTip(tr(ConfDevUiText::kSharedIpTip) + QLatin1Char(' ') + ipToString(entry.eth.curIpAddr));
+    return {QStringLiteral("uuid"),          tr(ConfDevUiText::kColumnNumber),
+            tr(ConfDevUiText::kColumnModel), tr(ConfDevUiText::kColumnSerialAddress),
+            QStringLiteral("MAC"),           tr(ConfDevUiText::kColumnCurrentIp)};
 }
 
 // Rebuilds the list from the cache, keeping the selected module selected even
 // when its row moves, and shows it.
 void ConfDevUI::refreshDevList()
 {
-    QString remembered;
-    const int currentRow = ui->tabVDevList->currentIndex().row();
-    if (currentRow >= 0 && currentRow <= devConfMap.size()) {
-        remembered = devListModel->index(currentRow, 0).data().toString();
-    }
-    devListModel->clear();
-    devListModel->setHorizontalHeaderLabels({QStringLiteral("uuid"), tr(ConfDevUiText::kColumnNumber),
-                                             tr(ConfDevUiText::kColumnModel),
-                                             tr(ConfDevUiText::kColumnSerialAddress), QStringLiteral("MAC"),
-                                             tr(ConfDevUiText::kColumnCurrentIp)});
-    if (devConfMap.isEmpty()) {
+    const QString remembered =
+        devListModel->text(ui->tabVDevList->currentIndex().row(), DeviceListModel::UidColumn);
+    // Measured once the rows are in: left in its resize-to-contents mode, the
+    // header would measure them during the reset as well.
+    ui->tabVDevList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    devListModel->markCurrentIps(sharedIpMarks());
+    devListModel->replaceRows(devListHeaders(), devConfMap);
+    // The reset shows every column again, an empty list's too.
+    initDevListView();
+    if (devListModel->rowCount() == 0) {
         return;
     }
-    initDevListView();
-    int chosen = 0;
-    int row = 0;
-    for (auto it = devConfMap.cbegin(); it != devConfMap.cend(); ++it, ++row) {
-        DEV_CONF_DATA entry = it.value();
-        entry.mcuUid = it.key();
-        devListModel->appendRow(devListRow(row, entry));
-        if (it.key() == remembered) {
-            chosen = row;
-        }
-    }
+    const int chosen = qMax(0, devListModel->rowOf(remembered));
     ui->tabVDevList->selectRow(chosen);
-    const QModelIndex chosenIndex = devListModel->index(chosen, 0);
+    const QModelIndex chosenIndex = devListModel->index(chosen, DeviceListModel::UidColumn);
     curMcuUid = chosenIndex.data().toString();
     emit ui->tabVDevList->clicked(chosenIndex);
 }
@@ -663,7 +635,7 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
     if (row < 0 || row > devConfMap.size()) {
         return;
     }
-    curMcuUid = devListModel->index(row, 0).data().toString();
+    curMcuUid = devListModel->text(row, DeviceListModel::UidColumn);
     const DEV_CONF_DATA entry = entryFor(curMcuUid);
     showUartConf(entry.uart);
     showEthConf(entry.eth);
@@ -674,13 +646,10 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
 void ConfDevUI::updateDevListCell(const QString &mcuUid, int column, const QString &text)
 {
     const int row = ui->tabVDevList->currentIndex().row();
-    if (row < 0 || row >= devListModel->rowCount() || row > devConfMap.size() ||
-        devListModel->index(row, 0).data().toString() != mcuUid) {
+    if (row > devConfMap.size() || devListModel->text(row, DeviceListModel::UidColumn) != mcuUid) {
         return;
     }
-    auto *item = new QStandardItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    devListModel->setItem(row, column, item);
+    devListModel->setText(row, column, text);
 }
 
 // ---- The device list's menu ---------------------------------------------------
@@ -1110,6 +1079,18 @@ void ConfDevUI::slotSearchEthDev()
         showWarning(tr(ConfDevUiText::kFailure), tr(ConfDevUiText::kNoDeviceFound));
     }
     warnAboutSharedIps();
+}
+
+QHash<QString, QString> ConfDevUI::sharedIpMarks() const
+{
+    QHash<QString, QString> marks;
+    for (auto it = sharedIps.cbegin(); it != sharedIps.cend(); ++it) {
+        const QString toolTip = tr(ConfDevUiText::kSharedIpTip) + QLatin1Char(' ') + ipToString(it.key());
+        for (const QString &mcuUid : it.value()) {
+            marks.insert(mcuUid, toolTip);
+        }
+    }
+    return marks;
 }
 
 // Two modules on one address answer for each other on the network: the

@@ -13,16 +13,16 @@
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
 class ChoiceTracker;
 class DeviceListMenu;
 class FleetJob;
+class DeviceListModel;
 class QComboBox;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 class QTimer;
 class UartFun;
 class UartMbFunction;
@@ -114,14 +114,14 @@ private:
     void dealDevCommData(const DEV_COMM_DATA_A000 &info);
     void dealDevCommand(const MB_DATA *record);
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
-    QList<QStandardItem *> devListRow(int row, const DEV_CONF_DATA &entry) const;
-    void markSharedIp(QStandardItem *ipItem, const DEV_CONF_DATA &entry) const;
     void warnAboutSharedIps();
+    QHash<QString, QString> sharedIpMarks() const;
     void writeDeviceList(const QString &path);
 
     // The history of the window's writes.
     void logWrite(ConfigBlock block, const ModuleConfig &written);
     void reportHistoryProblem(const QString &problem);
+    QStringList devListHeaders() const;
 
     bool acceptsModule(const QString &mcuUid);
     void forgetModules();
@@ -168,7 +168,7 @@ private:
     VirMbFunction *mbFunc = nullptr;
     QString curMcuUid;
     QHash<QString, DEV_CONF_DATA> devConfMap;
-    QStandardItemModel *devListModel = nullptr;
+    DeviceListModel *devListModel = nullptr;
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
     QTimer *searchTimer = nullptr;

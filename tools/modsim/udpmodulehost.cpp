@@ -5,6 +5,10 @@
 #include "moduledatagram.h"
 #include "simmodule.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#endif
+
 namespace {
 const QString kLink = QStringLiteral("udp");
 // Replies leave in bursts (--udp-burst, default 50 a millisecond): real
@@ -14,6 +18,26 @@ constexpr int kBurstIntervalMs = 1;
 // follow-up reads to a thousand modules come faster than the default buffer
 // of a few hundred datagrams holds.
 constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+constexpr int kRequestsPerPass = 32;
+// Ten thousand modules get seven reads each in a few hundred milliseconds,
+// faster than modsim journals them: more than the kernel grants an ordinary
+// request (net.core.rmem_max, 4 MB here).
+constexpr int kLargeSegmentModules = 2000;
+constexpr int kLargeSegmentBufferBytes = 64 * 1024 * 1024;
+
+// Past net.core.rmem_max, which a process with CAP_NET_ADMIN may do; modsim
+// runs as root inside the private network. False where that is refused.
+bool forceReceiveBuffer(QUdpSocket &socket, int bytes)
+{
+#ifdef SO_RCVBUFFORCE
+    return setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &bytes,
+                      sizeof bytes) == 0;
+#else
+    Q_UNUSED(socket)
+    Q_UNUSED(bytes)
+    return false;
+#endif
+}
 } // namespace
 
 UdpModuleHost::UdpModuleHost(const QVector<SimModule *> &modules, Journal *journal,
@@ -39,12 +63,19 @@ bool UdpModuleHost::start(const QHostAddress &bindAddress, QString *error)
         return false;
     }
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+    if (modules.size() > kLargeSegmentModules && !forceReceiveBuffer(socket, kLargeSegmentBufferBytes)) {
+        qWarning("modsim: the receive buffer stays at %d bytes; requests may be dropped",
+                 socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
+    }
     return true;
 }
 
+// A bounded batch a pass: the socket signals again for the rest, and the
+// replies already queued leave in between, as a segment's modules answer
+// while the tool's next requests arrive.
 void UdpModuleHost::readPending()
 {
-    while (socket.hasPendingDatagrams()) {
+    for (int handled = 0; handled < kRequestsPerPass && socket.hasPendingDatagrams(); ++handled) {
         const QNetworkDatagram datagram = socket.receiveDatagram();
         if (datagram.isValid()) {
             handleDatagram(datagram.data(), datagram.senderAddress());
