@@ -77,6 +77,7 @@ void TestRestorePlan::shouldChangeOnlyTheBlocksThatDiffer()
     QFETCH(QStringList, assignments);
     QFETCH(QStringList, changed);
     const RestorePlan plan = RestorePlan::make(documentOf(assignments), sampleConfig());
+    QVERIFY(!plan.fromAnotherModule() && !plan.fromAnotherModel());
     QVERIFY(plan.canApply());
     QCOMPARE(blockNames(plan.changedBlocks), changed);
     // Everything the document does not name stays as the module holds it.
@@ -124,6 +125,8 @@ void TestRestorePlan::shouldNeverWriteTheFilesIdentity()
     QVERIFY(plan.canApply());
     QCOMPARE(plan.wanted.device.uid, sampleConfig().device.uid);
     QCOMPARE(plan.wanted.device.mac, sampleConfig().device.mac);
+    QVERIFY(plan.fromAnotherModule());
+    QVERIFY(plan.fromAnotherModel());
     QCOMPARE(plan.notes.size(), 2);
     QVERIFY(plan.notes.at(0).contains(QLatin1String("aaaaaaaaaaaaaaaaaaaaaaaa")));
     QVERIFY(plan.notes.at(1).contains(QLatin1String("ZT-MQTT-2S")));

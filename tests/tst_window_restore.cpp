@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QTableWidget>
@@ -377,12 +378,25 @@ void TestWindowRestore::previewListsTheDifferencesAndCancelWritesNothing()
                           QStringLiteral("网口配置|ip|%1|%2").arg(kFirstModuleIp, kRestoredIp)}));
     QVERIFY(preview->findChild<QPushButton *>(QStringLiteral("btnWrite"))->isEnabled());
     QVERIFY(!preview->findChild<QWidget *>(QStringLiteral("labProblems"))->isVisible());
+    QVERIFY(!preview->findChild<QWidget *>(QStringLiteral("labNotes"))->isVisible());
     // The module was read afresh for the preview: the device information and its four blocks.
     QCOMPARE(readsOf(modules->journal(), uid) - readsBefore, 8);
 
     preview->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     QTRY_VERIFY(!restorePreview());
     QVERIFY(driver.hints().contains(QStringLiteral("恢复已取消, 未写入任何配置")));
+
+    // The same file offered to the other unit says whose it is, in the window's language.
+    const QString otherUid = modules->uids().last();
+    driver.clickRow(rowOf(driver, otherUid));
+    preview = openPreview(driver, file);
+    QVERIFY(preview);
+    const auto *notes = preview->findChild<QLabel *>(QStringLiteral("labNotes"));
+    QVERIFY(notes->isVisible());
+    QVERIFY2(notes->text().contains(QStringLiteral("文件描述的是设备%1, 将写入设备%2").arg(uid, otherUid)),
+             qPrintable(notes->text()));
+    preview->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    QTRY_VERIFY(!restorePreview());
     QTest::qWait(200);
     for (const QString &module : modules->uids()) {
         QCOMPARE(writesOf(modules->journal(), module), QStringList());

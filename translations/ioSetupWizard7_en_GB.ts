@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+202"/>
+        <location filename="../ui/confdevui.cpp" line="+206"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -1088,7 +1088,7 @@
         <translation>Load defaults</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+17"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -1208,6 +1208,16 @@
     </message>
     <message>
         <location line="+14"/>
+        <source>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</source>
+        <translation>The file describes device %1 and is written to device %2: the identity is not written</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>文件描述的是%1型号的设备, 目标设备的型号是%2</source>
+        <translation>The file describes a %1; the target device is a %2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>文件 %1 不能写入设备 %2, 原因见下方, 不会写入任何内容。</source>
         <translation>The file %1 cannot be written to module %2 for the reasons below; nothing will be written.</translation>
     </message>

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+202"/>
+        <location filename="../ui/confdevui.cpp" line="+206"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -1088,7 +1088,7 @@
         <translation>载入默认参数</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+17"/>
         <source>确定</source>
         <translation>确定</translation>
     </message>
@@ -1208,6 +1208,16 @@
     </message>
     <message>
         <location line="+14"/>
+        <source>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</source>
+        <translation>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>文件描述的是%1型号的设备, 目标设备的型号是%2</source>
+        <translation>文件描述的是%1型号的设备, 目标设备的型号是%2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>文件 %1 不能写入设备 %2, 原因见下方, 不会写入任何内容。</source>
         <translation>文件 %1 不能写入设备 %2, 原因见下方, 不会写入任何内容。</translation>
     </message>

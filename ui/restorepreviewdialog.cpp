@@ -32,7 +32,7 @@ RestorePreviewDialog::RestorePreviewDialog(const RestorePlan &plan, const QStrin
     if (!plan.differences.isEmpty()) {
         layout->addWidget(changesTable(plan));
     }
-    layout->addWidget(listLabel("labNotes", tr("注意:"), plan.notes));
+    layout->addWidget(listLabel("labNotes", tr("注意:"), identityNotes(plan)));
     layout->addWidget(listLabel("labProblems", tr("问题:"), problemLines(plan)));
 
     auto *buttons = new QDialogButtonBox(this);
@@ -46,6 +46,21 @@ RestorePreviewDialog::RestorePreviewDialog(const RestorePlan &plan, const QStrin
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(kPreferredWidth, kPreferredHeight);
+}
+
+// The plan's identity notes, in the window's language.
+QStringList RestorePreviewDialog::identityNotes(const RestorePlan &plan) const
+{
+    QStringList notes;
+    if (plan.fromAnotherModule()) {
+        notes << tr("文件描述的是设备%1, 将写入设备%2: 设备标识不会写入")
+                     .arg(plan.documentDevice.uid, plan.wanted.device.uid);
+    }
+    if (plan.fromAnotherModel()) {
+        notes << tr("文件描述的是%1型号的设备, 目标设备的型号是%2")
+                     .arg(plan.documentDevice.model, plan.wanted.device.model);
+    }
+    return notes;
 }
 
 QString RestorePreviewDialog::summaryText(const RestorePlan &plan, const QString &filePath) const

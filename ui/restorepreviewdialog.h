@@ -22,6 +22,7 @@ public:
     RestorePreviewDialog(const RestorePlan &plan, const QString &filePath, QWidget *parent);
 
 private:
+    QStringList identityNotes(const RestorePlan &plan) const;
     QString summaryText(const RestorePlan &plan, const QString &filePath) const;
     QTableWidget *changesTable(const RestorePlan &plan);
     QLabel *listLabel(const char *objectName, const QString &heading, const QStringList &lines);

@@ -19,16 +19,16 @@ QString interfaceName(ConfigBlock block)
     return QString();
 }
 
-QStringList identityNotes(const ModuleConfig::Device &document, const ModuleConfig::Device &target)
+QStringList identityNotes(const RestorePlan &plan)
 {
     QStringList notes;
-    if (!document.uid.isEmpty() && document.uid.compare(target.uid, Qt::CaseInsensitive) != 0) {
+    if (plan.fromAnotherModule()) {
         notes << QStringLiteral("the file describes module %1, applied to %2: its identity is not written")
-                     .arg(document.uid, target.uid);
+                     .arg(plan.documentDevice.uid, plan.wanted.device.uid);
     }
-    if (!document.model.isEmpty() && document.model != target.model) {
+    if (plan.fromAnotherModel()) {
         notes << QStringLiteral("the file describes a %1, the target is a %2")
-                     .arg(document.model, target.model);
+                     .arg(plan.documentDevice.model, plan.wanted.device.model);
     }
     return notes;
 }
@@ -91,7 +91,8 @@ RestorePlan RestorePlan::make(const ModuleConfig &document, const ModuleConfig &
 {
     RestorePlan plan;
     plan.wanted = current;
-    plan.notes = identityNotes(document.device, current.device);
+    plan.documentDevice = document.device;
+    plan.notes = identityNotes(plan);
     for (ConfigBlock block : document.blocks()) {
         if (!current.hasBlock(block)) {
             plan.problems.append(
@@ -113,4 +114,15 @@ RestorePlan RestorePlan::make(const ModuleConfig &document, const ModuleConfig &
         }
     }
     return plan;
+}
+
+bool RestorePlan::fromAnotherModule() const
+{
+    return !documentDevice.uid.isEmpty() &&
+           documentDevice.uid.compare(wanted.device.uid, Qt::CaseInsensitive) != 0;
+}
+
+bool RestorePlan::fromAnotherModel() const
+{
+    return !documentDevice.model.isEmpty() && documentDevice.model != wanted.device.model;
 }

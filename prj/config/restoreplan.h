@@ -23,8 +23,14 @@ public:
     // Errors (an interface the target lacks, a credential of another server
     // type) stop the plan; warnings are told.
     QVector<ConfigProblem> problems;
+    // The module the document describes, as far as it says.
+    ModuleConfig::Device documentDevice;
     // The document came from another module: fine for cloning, but said.
     QStringList notes;
 
     bool canApply() const { return !ConfigProblem::anyError(problems); }
+    // Whether the document names another unit or another model than the
+    // target; the notes say the same for people.
+    bool fromAnotherModule() const;
+    bool fromAnotherModel() const;
 };

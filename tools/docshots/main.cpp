@@ -1,20 +1,28 @@
-// docshots: pictures of the device list's menu and the history dialog for
-// the README, taken from the real window against simulated modules.
-//   docshots --language zh|en --out DIR   (run by scripts/screenshots)
+// docshots: pictures of the device list's menu, the history dialog and the
+// restore preview for the README, taken from the real window against
+// simulated modules.
+//   docshots --language zh|en --out DIR --backups DIR   (run by scripts/screenshots)
 // It connects over Ethernet, writes three blocks to the second module so
 // the history has rows, then grabs the window with the menu open and the
-// history dialog. Runs in the build folder, where the catalogues are.
+// history dialog, and offers the second module another unit's backup
+// (from the command line's backup folder) with a few settings changed.
+// Runs in the build folder, where the catalogues are.
 #include "appsettings.h"
 #include "cataloguefolders.h"
 #include "ui/confdevui.h"
 #include "ui/devicelistmenu.h"
 #include "ui/historydialog.h"
+#include "ui/restorepreviewdialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +40,7 @@ namespace {
 const int kSearchWaitMs = 3000;
 const int kWriteWaitMs = 800;
 const int kPaintWaitMs = 300;
+const int kPreviewWaitMs = 2000;
 const int kChosenRow = 1;
 
 void waitFor(int milliseconds)
@@ -119,6 +128,68 @@ QImage historyDialog(ConfDevUI &window)
     return dialog ? dialog->grab().toImage() : QImage();
 }
 
+QString chosenUid(const ConfDevUI &window)
+{
+    const QTableView *list = child<QTableView>(window, "tabVDevList");
+    return list->model()->index(kChosenRow, 0).data().toString();
+}
+
+// Another unit's backup with the serial rate, the IP and the broker changed.
+QByteArray restoreDocument(const QDir &backups, const QString &targetUid)
+{
+    for (const QString &name : backups.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        if (name.startsWith(targetUid)) {
+            continue;
+        }
+        QFile file(backups.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonObject uart = document.value(QStringLiteral("uart")).toObject();
+        uart.insert(QStringLiteral("baud"), 19200);
+        document.insert(QStringLiteral("uart"), uart);
+        QJsonObject eth = document.value(QStringLiteral("eth")).toObject();
+        eth.insert(QStringLiteral("ip"), QStringLiteral("192.168.1.50"));
+        document.insert(QStringLiteral("eth"), eth);
+        QJsonObject mqtt = document.value(QStringLiteral("mqtt")).toObject();
+        mqtt.insert(QStringLiteral("serverAddress"), QStringLiteral("broker.plant.example"));
+        document.insert(QStringLiteral("mqtt"), mqtt);
+        return QJsonDocument(document).toJson();
+    }
+    return QByteArray();
+}
+
+// The restore's file dialog is answered as a user would, by naming the file.
+void answerFileDialog(const QString &path)
+{
+    QTimer::singleShot(kPaintWaitMs, qApp, [path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog) {
+            // The name box is left alone while it has the focus.
+            if (QWidget *focused = dialog->focusWidget()) {
+                focused->clearFocus();
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+}
+
+QImage restorePreview(ConfDevUI &window, const QString &file)
+{
+    answerFileDialog(file);
+    window.findChild<DeviceListMenu *>()->restoreAction()->trigger();
+    waitFor(kPreviewWaitMs);
+    QWidget *preview = topLevel("RestorePreviewDialog");
+    if (!preview) {
+        return QImage();
+    }
+    const QImage picture = preview->grab().toImage();
+    preview->close();
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -132,6 +203,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("language"), QStringLiteral("zh or en"), QStringLiteral("language")});
     parser.addOption(
         {QStringLiteral("out"), QStringLiteral("Folder of the pictures"), QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("backups"), QStringLiteral("Folder of the command line's backups"),
+                      QStringLiteral("folder")});
     parser.process(app);
     const QString language = parser.value(QStringLiteral("language"));
     const QDir out(parser.value(QStringLiteral("out")));
@@ -153,8 +226,19 @@ int main(int argc, char *argv[])
     writeThreeBlocks(window);
     const QImage menu = windowWithMenu(window);
     const QImage history = historyDialog(window);
+    const QString restoreFile = settingsFolder.filePath(QStringLiteral("other-unit.json"));
+    QFile restore(restoreFile);
+    const QByteArray document =
+        restoreDocument(QDir(parser.value(QStringLiteral("backups"))), chosenUid(window));
+    if (document.isEmpty() || !restore.open(QIODevice::WriteOnly) || restore.write(document) < 0) {
+        errors << "docshots: no backup of another module to restore from\n";
+        return 1;
+    }
+    restore.close();
+    const QImage preview = restorePreview(window, restoreFile);
     const bool saved = menu.save(out.filePath(QStringLiteral("menu-%1.png").arg(language))) &&
-                       history.save(out.filePath(QStringLiteral("history-%1.png").arg(language)));
+                       history.save(out.filePath(QStringLiteral("history-%1.png").arg(language))) &&
+                       preview.save(out.filePath(QStringLiteral("restore-preview-%1.png").arg(language)));
     if (!saved) {
         errors << "docshots: pictures not saved in " << out.path() << '\n';
         return 1;
