@@ -2,16 +2,22 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 namespace {
 
 const char kDriver[] = "QSQLITE";
 // Long enough for another program's whole transaction; the rows are few.
+const int kBusyTimeoutMs = 30000;
+const int kBusyRetryMs = 20;
 const char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=30000";
+const int kSqliteBusy = 5;
+const int kSqliteLocked = 6;
 
 const char kCreateVersion[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 const char kCreateChanges[] = "CREATE TABLE IF NOT EXISTS changes ("
@@ -38,6 +44,28 @@ QString uniqueConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("history-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool isBusy(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xFF; // the primary code of an extended one
+    return code == kSqliteBusy || code == kSqliteLocked;
+}
+
+// SQLite answers "busy" at once, without its busy time-out, in a few cases:
+// another program switching a new file to the write-ahead log or
+// recovering it. Those statements are tried again for as long.
+bool execPatiently(QSqlQuery &query, const QString &statement)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!query.exec(statement)) {
+        if (!isBusy(query.lastError()) || waited.elapsed() > kBusyTimeoutMs) {
+            return false;
+        }
+        QThread::msleep(kBusyRetryMs);
+    }
+    return true;
 }
 
 QString errorText(const QSqlError &error)
@@ -98,10 +126,10 @@ bool HistoryStore::prepareSchema()
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(database);
     // A file that is not a database fails here, on the first read of its header.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()) {
+    if (!execPatiently(query, QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()) {
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"))) {
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
     const bool created =
@@ -134,7 +162,7 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
     }
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"))) {
         return fail(QStringLiteral("write"), errorText(query.lastError()));
     }
     query.prepare(QLatin1String(kInsert));
