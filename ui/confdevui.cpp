@@ -672,8 +672,7 @@ void ConfDevUI::showDeviceListMenu(const QPoint &position)
 // without blocking, so the choice arrives as a signal like any other.
 void ConfDevUI::exportDeviceList()
 {
-    const QString folder =
-        appSettings ? appSettings->value(QLatin1String(kExportFolderKey)).toString() : QString();
+    const QString folder = FleetFileDialogs::rememberedFolder(kExportFolderKey);
     auto *dialog =
         new QFileDialog(this, tr(ConfDevUiText::kExportListTitle),
                         QDir(folder).filePath(QLatin1String(kExportFileName)), tr(ConfDevUiText::kCsvFiles));
@@ -688,11 +687,7 @@ void ConfDevUI::exportDeviceList()
 
 void ConfDevUI::writeDeviceList(const QString &path)
 {
-    if (appSettings) {
-        appSettings->setValue(QLatin1String(kExportFolderKey), QFileInfo(path).absolutePath());
-        // At once, as the language: the tool may be ended any way.
-        appSettings->sync();
-    }
+    FleetFileDialogs::rememberFolder(kExportFolderKey, QFileInfo(path).absolutePath());
     QVector<ModuleConfig> modules;
     for (int row = 0; row < devListModel->rowCount(); ++row) {
         modules << cachedConfig(entryFor(devListModel->index(row, 0).data().toString()));

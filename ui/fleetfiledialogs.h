@@ -17,7 +17,12 @@ public:
     static QString chooseBackupFolder(QWidget *parent);
     static QString chooseRestoreFile(QWidget *parent);
 
+    // A folder kept in App.ini under the key (empty when none), and keeping
+    // one there, for every file dialog of the window that starts where the
+    // last one ended.
+    static QString rememberedFolder(const char *key);
+    static void rememberFolder(const char *key, const QString &folder);
+
 private:
     static QString lastFolder();
-    static void rememberFolder(const QString &folder);
 };
