@@ -1,3 +1,4 @@
+#include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "resultrecorder.h"
 #include "testconstants.h"
@@ -113,6 +114,9 @@ private slots:
     void devInfoDecodesEveryField();
     void assemblesMqttAcrossFourBlocks_data();
     void assemblesMqttAcrossFourBlocks();
+    void mqttTextsWriteBackTheBytesRead_data();
+    void mqttTextsWriteBackTheBytesRead();
+    void modelKeepsEveryByte();
     void failedFirstMqttBlockReportsAtOnce();
     void commandWriteHandsOutTheRecord();
     void unknownDirectionIsOnlyLogged();
@@ -442,7 +446,8 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     QCOMPARE(m.mqttType, mqttType);
     QCOMPARE(m.intervalSec, 0.1f);
     QCOMPARE(int(m.serverPort), 8883);
-    QCOMPARE(m.pubTopic, QString::fromUtf8("up/中"));
+    // A character a byte: the three bytes of a UTF-8 character stay three.
+    QCOMPARE(m.pubTopic, QString::fromLatin1("up/\xE4\xB8\xAD"));
     QCOMPARE(m.subTopic, QStringLiteral("down"));
     const bool generic = mqttType == 0;
     const bool aliyun = mqttType == 1;
@@ -463,6 +468,62 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     QCOMPARE(results[1].pointer, record);
     QCOMPARE(results[1].mqtt.pubTopic, QStringLiteral("again"));
     QCOMPARE(results[1].mqtt.subTopic, QString());
+}
+
+// Bytes a run of length count, from first on, wrapping past 0xFF to 0x01.
+QByteArray byteRun(int first, int count)
+{
+    QByteArray bytes;
+    for (int k = 0; k < count; ++k) {
+        bytes.append(static_cast<char>((first - 1 + k) % 0xFF + 1));
+    }
+    return bytes;
+}
+
+void TestDispatcher::mqttTextsWriteBackTheBytesRead_data()
+{
+    QTest::addColumn<int>("mqttType");
+    QTest::addColumn<QVector<QVector<quint16>>>("textBlocks");
+    const QVector<quint16> high = textBlock(byteRun(0x80, 120), byteRun(0xF8, 119));
+    const QVector<quint16> mixed = textBlock("p\xE4ss\xFF\x80w", "\x01\x1F\x7F\x9F\xA0\xC3\xA9");
+    const QVector<quint16> topics = textBlock("up/\xB0\xE9", byteRun(0x20, 120));
+    QTest::newRow("generic broker") << 0 << QVector<QVector<quint16>>{high, mixed, topics};
+    QTest::newRow("aliyun") << 1 << QVector<QVector<quint16>>{mixed, high, topics};
+}
+
+// Every byte a module can hold in a text comes back from a read and goes out
+// again unchanged when the record is written.
+void TestDispatcher::mqttTextsWriteBackTheBytesRead()
+{
+    QFETCH(int, mqttType);
+    QFETCH(QVector<QVector<quint16>>, textBlocks);
+    QVector<quint16> first = validBlock(15);
+    first[2] = static_cast<quint16>(mqttType);
+    first[3] = 0x4270;
+    first[5] = 1883;
+    deliver(finished(1, 0xA300, 15, 0, first));
+    deliver(finished(1, 0xA400, 120, 0, textBlocks[0]));
+    deliver(finished(1, 0xA500, 120, 0, textBlocks[1]));
+    deliver(finished(1, 0xA600, 120, 0, textBlocks[2]));
+    QCOMPARE(describe(results), QStringLiteral("0/2"));
+
+    const QVector<QVector<quint16>> written = function->mqttConfToRegs(results[0].mqtt);
+    QCOMPARE(written[0], first);
+    QCOMPARE(written[1], textBlocks[0]);
+    QCOMPARE(written[2], textBlocks[1]);
+    QCOMPARE(written[3], textBlocks[2]);
+}
+
+void TestDispatcher::modelKeepsEveryByte()
+{
+    QVector<quint16> values = devInfoBlock(0x5956, 1);
+    values[2] = 0x5AC4; // "Z\xC4"
+    values[3] = 0xFF80;
+    values[4] = 0x2D00; // "-", then the zero that ends the name
+    values[5] = 0x4142; // after the zero: not part of the name
+    deliver(finished(1, 0xA000, 35, 0, values));
+    QCOMPARE(describe(results), QStringLiteral("0/8"));
+    QCOMPARE(ModuleConfig::deviceFrom(results[0].dev).model, QString::fromLatin1("Z\xC4\xFF\x80-"));
 }
 
 void TestDispatcher::failedFirstMqttBlockReportsAtOnce()
