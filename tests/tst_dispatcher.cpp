@@ -1,3 +1,4 @@
+#include "journalvalues.h"
 #include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "resultrecorder.h"
@@ -65,20 +66,6 @@ QVector<quint16> devInfoBlock(quint16 signature, quint16 layout)
     values[32] = 0x0011;
     values[33] = 0x2233;
     values[34] = 0x4455;
-    return values;
-}
-
-QVector<quint16> textBlock(const QByteArray &first, const QByteArray &second)
-{
-    QVector<quint16> values(120, 0);
-    auto put = [&values](int offset, const QByteArray &text) {
-        for (int k = 0; k < text.size(); ++k) {
-            const quint16 byte = static_cast<uchar>(text.at(k));
-            values[offset + k / 2] |= (k % 2) ? byte : static_cast<quint16>(byte << 8);
-        }
-    };
-    put(0, first);
-    put(60, second);
     return values;
 }
 
@@ -150,9 +137,9 @@ void TestDispatcher::deliver(const MB_DATA &record, const QString &uid)
 void TestDispatcher::dropsMqttTextsBeforeAnyFirstBlock()
 {
     const QString fresh = QStringLiteral("00000000000000000000abcd");
-    deliver(finished(1, 0xA400, 120, 0, textBlock("u", "p")), fresh);
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("u", "p")), fresh);
     deliver(finished(1, 0xA500, 120, 5), fresh);
-    deliver(finished(1, 0xA600, 120, 0, textBlock("t", "s")), fresh);
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("t", "s")), fresh);
     QCOMPARE(describe(results), QString());
 }
 
@@ -166,12 +153,12 @@ void TestDispatcher::keepsInterleavedMqttReadsOfModulesApart()
     aliyun[2] = 1;
     deliver(finished(1, 0xA300, 15, 0, generic), first);
     deliver(finished(1, 0xA300, 15, 0, aliyun), second);
-    deliver(finished(1, 0xA400, 120, 0, textBlock("user-1", "pass-1")), first);
-    deliver(finished(1, 0xA400, 120, 0, textBlock("key-2", "name-2")), second);
-    deliver(finished(1, 0xA500, 120, 0, textBlock("client-1", "host-1")), first);
-    deliver(finished(1, 0xA500, 120, 0, textBlock("secret-2", "host-2")), second);
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-2", "sub-2")), second);
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-1", "sub-1")), first);
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("user-1", "pass-1")), first);
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("key-2", "name-2")), second);
+    deliver(finished(1, 0xA500, 120, 0, textRegisters("client-1", "host-1")), first);
+    deliver(finished(1, 0xA500, 120, 0, textRegisters("secret-2", "host-2")), second);
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-2", "sub-2")), second);
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-1", "sub-1")), first);
     QCOMPARE(describe(results), QStringLiteral("0/2;0/2"));
     QCOMPARE(results[0].uid, second);
     QCOMPARE(results[0].mqtt.mqttType, 1);
@@ -433,10 +420,10 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     first[5] = 8883;
     TestSupport::MessageCapture capture;
     deliver(finished(1, 0xA300, 15, 0, first));
-    deliver(finished(1, 0xA400, 120, 0, textBlock("user", "secret-pass")));
-    deliver(finished(1, 0xA500, 120, 0, textBlock("client", "broker.local")));
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("user", "secret-pass")));
+    deliver(finished(1, 0xA500, 120, 0, textRegisters("client", "broker.local")));
     QCOMPARE(describe(results), QString());
-    deliver(finished(1, 0xA600, 120, 0, textBlock("up/\xE4\xB8\xAD", "down")));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("up/\xE4\xB8\xAD", "down")));
     QCOMPARE(describe(results), QStringLiteral("0/2"));
     QVERIFY(capture.count(QtDebugMsg, QStringLiteral("emit sigMbRwAnalysisFinish 2 600")) == 1);
 
@@ -463,7 +450,7 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     // read of the text blocks without a new first block.
     void *record = results[0].pointer;
     deliver(finished(1, 0xA300, 15, 0, QVector<quint16>(15, 0))); // not valid: ignored
-    deliver(finished(1, 0xA600, 120, 0, textBlock("again", "")));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("again", "")));
     QCOMPARE(describe(results), QStringLiteral("0/2;0/2"));
     QCOMPARE(results[1].pointer, record);
     QCOMPARE(results[1].mqtt.pubTopic, QStringLiteral("again"));
@@ -484,9 +471,9 @@ void TestDispatcher::mqttTextsWriteBackTheBytesRead_data()
 {
     QTest::addColumn<int>("mqttType");
     QTest::addColumn<QVector<QVector<quint16>>>("textBlocks");
-    const QVector<quint16> high = textBlock(byteRun(0x80, 120), byteRun(0xF8, 119));
-    const QVector<quint16> mixed = textBlock("p\xE4ss\xFF\x80w", "\x01\x1F\x7F\x9F\xA0\xC3\xA9");
-    const QVector<quint16> topics = textBlock("up/\xB0\xE9", byteRun(0x20, 120));
+    const QVector<quint16> high = textRegisters(byteRun(0x80, 120), byteRun(0xF8, 119));
+    const QVector<quint16> mixed = textRegisters("p\xE4ss\xFF\x80w", "\x01\x1F\x7F\x9F\xA0\xC3\xA9");
+    const QVector<quint16> topics = textRegisters("up/\xB0\xE9", byteRun(0x20, 120));
     QTest::newRow("generic broker") << 0 << QVector<QVector<quint16>>{high, mixed, topics};
     QTest::newRow("aliyun") << 1 << QVector<QVector<quint16>>{mixed, high, topics};
 }
@@ -572,8 +559,8 @@ void TestDispatcher::theOldestMqttRecordGivesWay()
     for (int k = 0; k <= VirMbFunction::kMaxMqttRecords; ++k) {
         deliver(finished(1, 0xA300, 15, 0, validBlock(15)), moduleUid(k));
     }
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-0", "sub-0")), moduleUid(0));
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-1", "sub-1")), moduleUid(1));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-0", "sub-0")), moduleUid(0));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-1", "sub-1")), moduleUid(1));
     QCOMPARE(describe(results), QStringLiteral("0/2"));
     QCOMPARE(results[0].uid, moduleUid(1));
     QCOMPARE(results[0].mqtt.pubTopic, QStringLiteral("pub-1"));
