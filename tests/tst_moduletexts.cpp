@@ -31,7 +31,7 @@ const int kTopicBlock = 0xA600;
 
 // The module's texts, as bytes.
 const QByteArray kModel("ZT-\xC4\xD6\xDC-ETH");
-const QByteArray kUserName("\xE9quipe-\xFF\x80");
+const QByteArray kUserName("\xE9quipe-\xFF\x80\t\x01\n\r\x1B\x7F");
 const QByteArray kPassword("p\xE4ss\x9B\xA0\xFFw\xB0rd");
 const QByteArray kClientId("zt-\xC3\xA9"); // the UTF-8 form of an e acute: two bytes, two characters
 const QByteArray kServerAddress("br\xF6ker.\xE9xample");
