@@ -103,6 +103,7 @@ private slots:
     void assemblesMqttAcrossFourBlocks();
     void mqttTextsWriteBackTheBytesRead_data();
     void mqttTextsWriteBackTheBytesRead();
+    void bytesAfterTheFirstZeroAreNoText();
     void modelKeepsEveryByte();
     void failedFirstMqttBlockReportsAtOnce();
     void commandWriteHandsOutTheRecord();
@@ -499,6 +500,25 @@ void TestDispatcher::mqttTextsWriteBackTheBytesRead()
     QCOMPARE(written[1], textBlocks[0]);
     QCOMPARE(written[2], textBlocks[1]);
     QCOMPARE(written[3], textBlocks[2]);
+}
+
+// The module ends a text at its first zero byte; what an older, longer text
+// left behind it is not read, and a write pads the field with zeros again.
+void TestDispatcher::bytesAfterTheFirstZeroAreNoText()
+{
+    const char leftBehindBytes[] = "pw\0ld-s\xE9"
+                                   "cret";
+    const QByteArray leftBehind(leftBehindBytes, sizeof leftBehindBytes - 1);
+    deliver(finished(1, 0xA300, 15, 0, validBlock(15)));
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("user", leftBehind)));
+    deliver(finished(1, 0xA500, 120, 0, textRegisters(QByteArray("\0id", 3), "host")));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("up", "down")));
+    QCOMPARE(describe(results), QStringLiteral("0/2"));
+    QCOMPARE(results[0].mqtt.password, QStringLiteral("pw"));
+    QCOMPARE(results[0].mqtt.clientId, QString());
+    const QVector<QVector<quint16>> written = function->mqttConfToRegs(results[0].mqtt);
+    QCOMPARE(written[1], textRegisters("user", "pw"));
+    QCOMPARE(written[2], textRegisters("", "host"));
 }
 
 void TestDispatcher::modelKeepsEveryByte()

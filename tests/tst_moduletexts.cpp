@@ -76,7 +76,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void setShouldWriteTheOtherTextsAsRead();
+    void changingOneTextShouldWriteTheOthersAsRead_data();
+    void changingOneTextShouldWriteTheOthersAsRead();
     void backupRestoreAndDiffShouldKeepTheBytes_data();
     void backupRestoreAndDiffShouldKeepTheBytes();
     void windowShouldWriteTheTextsItRead();
@@ -118,18 +119,33 @@ void TestModuleTexts::init()
              qPrintable(modules->errorText()));
 }
 
-void TestModuleTexts::setShouldWriteTheOtherTextsAsRead()
+void TestModuleTexts::changingOneTextShouldWriteTheOthersAsRead_data()
 {
+    QTest::addColumn<QStringList>("command"); // {uid} and {sheet} stand for the module and a sheet for it
+    QTest::newRow("set") << QStringList{"set", "--uid", "{uid}", "mqtt.clientId=line-7"};
+    QTest::newRow("apply") << QStringList{"apply", "{sheet}"};
+}
+
+void TestModuleTexts::changingOneTextShouldWriteTheOthersAsRead()
+{
+    QFETCH(QStringList, command);
+    QFile sheet(folder.filePath(QStringLiteral("sheet.csv")));
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write("uid,mqtt.clientId\n" + uid().toLatin1() + ",line-7\n");
+    sheet.close();
+    command.replaceInStrings(QStringLiteral("{uid}"), uid());
+    command.replaceInStrings(QStringLiteral("{sheet}"), sheet.fileName());
     const int before = modules->journal().size();
-    const CtlRun set = CtlRun::run(
-        {QStringLiteral("set"), QStringLiteral("--uid"), uid(), QStringLiteral("mqtt.clientId=line-7")});
-    QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
-    QVERIFY2(set.out.contains(QRegularExpression(QStringLiteral("mqtt +written and verified"))),
-             qPrintable(set.out));
+    const CtlRun change = CtlRun::run(command);
+    QVERIFY2(change.exitCode == 0, qPrintable(change.summary()));
     const QList<QJsonObject> journal = journalSince(before);
+    QCOMPARE(writesOf(journal, uid()),
+             (QStringList{"write a300", "write a400", "write a500", "write a600", "commit"}));
     QCOMPARE(writtenValues(journal, uid(), kUserNameBlock), textRegisters(kUserName, kPassword));
     QCOMPARE(writtenValues(journal, uid(), kClientIdBlock), textRegisters("line-7", kServerAddress));
     QCOMPARE(writtenValues(journal, uid(), kTopicBlock), textRegisters(kPublishTopic, kSubscribeTopic));
+    // Read back after the commit: the module holds what was read, with the new client id.
+    QCOMPARE(answeredValues(journal, uid(), kUserNameBlock), textRegisters(kUserName, kPassword));
 }
 
 void TestModuleTexts::backupRestoreAndDiffShouldKeepTheBytes_data()
