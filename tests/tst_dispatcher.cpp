@@ -1,3 +1,5 @@
+#include "journalvalues.h"
+#include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "resultrecorder.h"
 #include "testconstants.h"
@@ -67,20 +69,6 @@ QVector<quint16> devInfoBlock(quint16 signature, quint16 layout)
     return values;
 }
 
-QVector<quint16> textBlock(const QByteArray &first, const QByteArray &second)
-{
-    QVector<quint16> values(120, 0);
-    auto put = [&values](int offset, const QByteArray &text) {
-        for (int k = 0; k < text.size(); ++k) {
-            const quint16 byte = static_cast<uchar>(text.at(k));
-            values[offset + k / 2] |= (k % 2) ? byte : static_cast<quint16>(byte << 8);
-        }
-    };
-    put(0, first);
-    put(60, second);
-    return values;
-}
-
 QString describe(const QList<Result> &results)
 {
     QStringList parts;
@@ -113,6 +101,10 @@ private slots:
     void devInfoDecodesEveryField();
     void assemblesMqttAcrossFourBlocks_data();
     void assemblesMqttAcrossFourBlocks();
+    void mqttTextsWriteBackTheBytesRead_data();
+    void mqttTextsWriteBackTheBytesRead();
+    void bytesAfterTheFirstZeroAreNoText();
+    void modelKeepsEveryByte();
     void failedFirstMqttBlockReportsAtOnce();
     void commandWriteHandsOutTheRecord();
     void unknownDirectionIsOnlyLogged();
@@ -146,9 +138,9 @@ void TestDispatcher::deliver(const MB_DATA &record, const QString &uid)
 void TestDispatcher::dropsMqttTextsBeforeAnyFirstBlock()
 {
     const QString fresh = QStringLiteral("00000000000000000000abcd");
-    deliver(finished(1, 0xA400, 120, 0, textBlock("u", "p")), fresh);
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("u", "p")), fresh);
     deliver(finished(1, 0xA500, 120, 5), fresh);
-    deliver(finished(1, 0xA600, 120, 0, textBlock("t", "s")), fresh);
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("t", "s")), fresh);
     QCOMPARE(describe(results), QString());
 }
 
@@ -162,12 +154,12 @@ void TestDispatcher::keepsInterleavedMqttReadsOfModulesApart()
     aliyun[2] = 1;
     deliver(finished(1, 0xA300, 15, 0, generic), first);
     deliver(finished(1, 0xA300, 15, 0, aliyun), second);
-    deliver(finished(1, 0xA400, 120, 0, textBlock("user-1", "pass-1")), first);
-    deliver(finished(1, 0xA400, 120, 0, textBlock("key-2", "name-2")), second);
-    deliver(finished(1, 0xA500, 120, 0, textBlock("client-1", "host-1")), first);
-    deliver(finished(1, 0xA500, 120, 0, textBlock("secret-2", "host-2")), second);
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-2", "sub-2")), second);
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-1", "sub-1")), first);
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("user-1", "pass-1")), first);
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("key-2", "name-2")), second);
+    deliver(finished(1, 0xA500, 120, 0, textRegisters("client-1", "host-1")), first);
+    deliver(finished(1, 0xA500, 120, 0, textRegisters("secret-2", "host-2")), second);
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-2", "sub-2")), second);
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-1", "sub-1")), first);
     QCOMPARE(describe(results), QStringLiteral("0/2;0/2"));
     QCOMPARE(results[0].uid, second);
     QCOMPARE(results[0].mqtt.mqttType, 1);
@@ -429,10 +421,10 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     first[5] = 8883;
     TestSupport::MessageCapture capture;
     deliver(finished(1, 0xA300, 15, 0, first));
-    deliver(finished(1, 0xA400, 120, 0, textBlock("user", "secret-pass")));
-    deliver(finished(1, 0xA500, 120, 0, textBlock("client", "broker.local")));
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("user", "secret-pass")));
+    deliver(finished(1, 0xA500, 120, 0, textRegisters("client", "broker.local")));
     QCOMPARE(describe(results), QString());
-    deliver(finished(1, 0xA600, 120, 0, textBlock("up/\xE4\xB8\xAD", "down")));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("up/\xE4\xB8\xAD", "down")));
     QCOMPARE(describe(results), QStringLiteral("0/2"));
     QVERIFY(capture.count(QtDebugMsg, QStringLiteral("emit sigMbRwAnalysisFinish 2 600")) == 1);
 
@@ -442,7 +434,8 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     QCOMPARE(m.mqttType, mqttType);
     QCOMPARE(m.intervalSec, 0.1f);
     QCOMPARE(int(m.serverPort), 8883);
-    QCOMPARE(m.pubTopic, QString::fromUtf8("up/中"));
+    // A character a byte: the three bytes of a UTF-8 character stay three.
+    QCOMPARE(m.pubTopic, QString::fromLatin1("up/\xE4\xB8\xAD"));
     QCOMPARE(m.subTopic, QStringLiteral("down"));
     const bool generic = mqttType == 0;
     const bool aliyun = mqttType == 1;
@@ -458,11 +451,86 @@ void TestDispatcher::assemblesMqttAcrossFourBlocks()
     // read of the text blocks without a new first block.
     void *record = results[0].pointer;
     deliver(finished(1, 0xA300, 15, 0, QVector<quint16>(15, 0))); // not valid: ignored
-    deliver(finished(1, 0xA600, 120, 0, textBlock("again", "")));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("again", "")));
     QCOMPARE(describe(results), QStringLiteral("0/2;0/2"));
     QCOMPARE(results[1].pointer, record);
     QCOMPARE(results[1].mqtt.pubTopic, QStringLiteral("again"));
     QCOMPARE(results[1].mqtt.subTopic, QString());
+}
+
+// Bytes a run of length count, from first on, wrapping past 0xFF to 0x01.
+QByteArray byteRun(int first, int count)
+{
+    QByteArray bytes;
+    for (int k = 0; k < count; ++k) {
+        bytes.append(static_cast<char>((first - 1 + k) % 0xFF + 1));
+    }
+    return bytes;
+}
+
+void TestDispatcher::mqttTextsWriteBackTheBytesRead_data()
+{
+    QTest::addColumn<int>("mqttType");
+    QTest::addColumn<QVector<QVector<quint16>>>("textBlocks");
+    const QVector<quint16> high = textRegisters(byteRun(0x80, 120), byteRun(0xF8, 119));
+    const QVector<quint16> mixed = textRegisters("p\xE4ss\xFF\x80w", "\x01\x1F\x7F\x9F\xA0\xC3\xA9");
+    const QVector<quint16> topics = textRegisters("up/\xB0\xE9", byteRun(0x20, 120));
+    QTest::newRow("generic broker") << 0 << QVector<QVector<quint16>>{high, mixed, topics};
+    QTest::newRow("aliyun") << 1 << QVector<QVector<quint16>>{mixed, high, topics};
+}
+
+// Every byte a module can hold in a text comes back from a read and goes out
+// again unchanged when the record is written.
+void TestDispatcher::mqttTextsWriteBackTheBytesRead()
+{
+    QFETCH(int, mqttType);
+    QFETCH(QVector<QVector<quint16>>, textBlocks);
+    QVector<quint16> first = validBlock(15);
+    first[2] = static_cast<quint16>(mqttType);
+    first[3] = 0x4270;
+    first[5] = 1883;
+    deliver(finished(1, 0xA300, 15, 0, first));
+    deliver(finished(1, 0xA400, 120, 0, textBlocks[0]));
+    deliver(finished(1, 0xA500, 120, 0, textBlocks[1]));
+    deliver(finished(1, 0xA600, 120, 0, textBlocks[2]));
+    QCOMPARE(describe(results), QStringLiteral("0/2"));
+
+    const QVector<QVector<quint16>> written = function->mqttConfToRegs(results[0].mqtt);
+    QCOMPARE(written[0], first);
+    QCOMPARE(written[1], textBlocks[0]);
+    QCOMPARE(written[2], textBlocks[1]);
+    QCOMPARE(written[3], textBlocks[2]);
+}
+
+// The module ends a text at its first zero byte; what an older, longer text
+// left behind it is not read, and a write pads the field with zeros again.
+void TestDispatcher::bytesAfterTheFirstZeroAreNoText()
+{
+    const char leftBehindBytes[] = "pw\0ld-s\xE9"
+                                   "cret";
+    const QByteArray leftBehind(leftBehindBytes, sizeof leftBehindBytes - 1);
+    deliver(finished(1, 0xA300, 15, 0, validBlock(15)));
+    deliver(finished(1, 0xA400, 120, 0, textRegisters("user", leftBehind)));
+    deliver(finished(1, 0xA500, 120, 0, textRegisters(QByteArray("\0id", 3), "host")));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("up", "down")));
+    QCOMPARE(describe(results), QStringLiteral("0/2"));
+    QCOMPARE(results[0].mqtt.password, QStringLiteral("pw"));
+    QCOMPARE(results[0].mqtt.clientId, QString());
+    const QVector<QVector<quint16>> written = function->mqttConfToRegs(results[0].mqtt);
+    QCOMPARE(written[1], textRegisters("user", "pw"));
+    QCOMPARE(written[2], textRegisters("", "host"));
+}
+
+void TestDispatcher::modelKeepsEveryByte()
+{
+    QVector<quint16> values = devInfoBlock(0x5956, 1);
+    values[2] = 0x5AC4; // "Z\xC4"
+    values[3] = 0xFF80;
+    values[4] = 0x2D00; // "-", then the zero that ends the name
+    values[5] = 0x4142; // after the zero: not part of the name
+    deliver(finished(1, 0xA000, 35, 0, values));
+    QCOMPARE(describe(results), QStringLiteral("0/8"));
+    QCOMPARE(ModuleConfig::deviceFrom(results[0].dev).model, QString::fromLatin1("Z\xC4\xFF\x80-"));
 }
 
 void TestDispatcher::failedFirstMqttBlockReportsAtOnce()
@@ -511,8 +579,8 @@ void TestDispatcher::theOldestMqttRecordGivesWay()
     for (int k = 0; k <= VirMbFunction::kMaxMqttRecords; ++k) {
         deliver(finished(1, 0xA300, 15, 0, validBlock(15)), moduleUid(k));
     }
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-0", "sub-0")), moduleUid(0));
-    deliver(finished(1, 0xA600, 120, 0, textBlock("pub-1", "sub-1")), moduleUid(1));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-0", "sub-0")), moduleUid(0));
+    deliver(finished(1, 0xA600, 120, 0, textRegisters("pub-1", "sub-1")), moduleUid(1));
     QCOMPARE(describe(results), QStringLiteral("0/2"));
     QCOMPARE(results[0].uid, moduleUid(1));
     QCOMPARE(results[0].mqtt.pubTopic, QStringLiteral("pub-1"));

@@ -64,6 +64,7 @@ private slots:
     void shouldLeaveSecretsOutUnlessAsked_data();
     void shouldLeaveSecretsOutUnlessAsked();
     void shouldReadBackWhatItWrote();
+    void shouldKeepEveryByteOfAModuleText();
     void shouldMarkFieldsTheFileLeavesOut();
     void shouldRefuseInvalidDocuments_data();
     void shouldRefuseInvalidDocuments();
@@ -123,6 +124,40 @@ void TestModuleConfigJson::shouldReadBackWhatItWrote()
     QCOMPARE(ConfigDiff::compare(config, read).size(), 0);
     QCOMPARE(read.mqtt->intervalSec, 0.1f);
     QCOMPARE(read.device.uid, config.device.uid);
+}
+
+// Texts as a module's bytes decode them, one character a byte 0x01-0xFF:
+// the file holds each as that character and gives it back.
+void TestModuleConfigJson::shouldKeepEveryByteOfAModuleText()
+{
+    QString everyByte;
+    for (ushort code = 1; code <= 0xFF; ++code) {
+        everyByte.append(QChar(code));
+    }
+    ModuleConfig config = sampleConfig();
+    config.device.model = QStringLiteral("ZT-\u00c4\u0085\u00ff");
+    config.mqtt->password = everyByte.left(120);
+    config.mqtt->userName = everyByte.mid(120, 120);
+    config.mqtt->serverAddr = everyByte.mid(240);
+    config.mqtt->pubTopic = QStringLiteral("up/\u00b0\u00e9");
+
+    const QByteArray written = ModuleConfigJson::write(config, ModuleConfigJson::Secrets::Include);
+    // Printable characters as themselves (UTF-8 in the file), control characters as escapes.
+    QVERIFY2(written.contains("\"publishTopic\": \"up/\xC2\xB0\xC3\xA9\""), written.constData());
+    QVERIFY2(written.contains("\"model\": \"ZT-\xC3\x84\\u0085\xC3\xBF\""), written.constData());
+    for (char control : {'\x01', '\x1B', '\x7F'}) {
+        QVERIFY(!written.contains(control));
+    }
+    QVERIFY(!written.contains("\xC2\x9B")); // U+009B, which some terminals take as an escape
+    ModuleConfig read;
+    QVector<ConfigProblem> problems;
+    QVERIFY2(ModuleConfigJson::read(written, &read, &problems), qPrintable(problemTexts(problems)));
+    QCOMPARE(ConfigDiff::compare(config, read).size(), 0);
+    QCOMPARE(read.mqtt->password, config.mqtt->password);
+    QCOMPARE(read.mqtt->userName, config.mqtt->userName);
+    QCOMPARE(read.mqtt->serverAddr, config.mqtt->serverAddr);
+    QCOMPARE(read.device.model, config.device.model);
+    QCOMPARE(problemTexts(ConfigValidator::checkTogether(read)), QString());
 }
 
 void TestModuleConfigJson::shouldMarkFieldsTheFileLeavesOut()
@@ -250,9 +285,10 @@ void TestModuleConfigJson::shouldWarnAboutWhatFieldsSayTogether_data()
     QTest::newRow("mask with holes") << "192.168.1.1"
                                      << "255.0.255.0"
                                      << "line-7" << QStringList{QStringLiteral("eth.mask")};
+    // Every character up to U+00FF is a byte the module keeps and gives back.
     QTest::newRow("text beyond ASCII")
         << "192.168.1.1"
-        << "255.255.255.0" << QStringLiteral("lin\u00e9") << QStringList{QStringLiteral("mqtt.clientId")};
+        << "255.255.255.0" << QStringLiteral("lin\u00e9\u0080\u00ff") << QStringList();
 }
 
 void TestModuleConfigJson::shouldWarnAboutWhatFieldsSayTogether()

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+206"/>
+        <location filename="../ui/confdevui.cpp" line="+207"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -294,6 +294,7 @@
     </message>
     <message>
         <location line="+13"/>
+        <location filename="../ui/confdevuitexts.h" line="+87"/>
         <source>MQTT配置</source>
         <translation>MQTT配置</translation>
     </message>
@@ -310,7 +311,7 @@
     <message>
         <location line="+13"/>
         <location line="+12"/>
-        <location filename="../ui/confdevuitexts.h" line="+65"/>
+        <location filename="../ui/confdevuitexts.h" line="-22"/>
         <source>定时发送</source>
         <translation>定时发送</translation>
     </message>
@@ -727,6 +728,16 @@
         <location line="+1"/>
         <source>最小发送间隔时间（s）</source>
         <translation>最小发送间隔时间（s）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入</source>
+        <translation>“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>“%1”超过%2个字符，模块无法保存，未写入</source>
+        <translation>“%1”超过%2个字符，模块无法保存，未写入</translation>
     </message>
     <message>
         <location line="+4"/>

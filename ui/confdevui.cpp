@@ -14,6 +14,7 @@
 #include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/config/moduleconfigjson.h"
+#include "prj/modbus/moduletext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "sharedips.h"
@@ -1162,6 +1163,26 @@ bool ConfDevUI::missesChoices(std::initializer_list<RequiredChoice> required)
     return true;
 }
 
+// A text the module cannot keep as typed (a character beyond Latin-1, or
+// more characters than its field holds) would be written changed: the write
+// sends nothing and a box names the field.
+bool ConfDevUI::refusesTexts(const QString &title, std::initializer_list<SentText> texts)
+{
+    for (const SentText &sent : texts) {
+        const QString text = sent.edit->text();
+        if (ModuleText::firstUnkeptCharacter(text) >= 0) {
+            showWarning(title, tr(ConfDevUiText::kTextNotLatin1).arg(sent.label->text()));
+            return true;
+        }
+        if (text.size() > ModuleText::kLongestText) {
+            showWarning(
+                title, tr(ConfDevUiText::kTextTooLong).arg(sent.label->text()).arg(ModuleText::kLongestText));
+            return true;
+        }
+    }
+    return false;
+}
+
 // A code the tool does not know (a protocol above Modbus RTU, parity 3,
 // auto-send above 1) travels back as the module reported it, unless the user
 // has picked an item since: the box only shows what it held before, and the
@@ -1232,6 +1253,21 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
                                               {ui->cbxMqttType, ConfDevUiText::kChooseServerType}})) {
         return;
     }
+    const QString type = ui->cbxMqttType->currentText();
+    const bool generic = type == tr(ConfDevUiText::kMqttGeneric);
+    const bool aliyun = type == tr(ConfDevUiText::kMqttAliyun);
+    const QString title = tr(ConfDevUiText::kMqttConfTitle);
+    if (refusesTexts(title, {{ui->ltxMqttPubSubject, ui->labMqttPub},
+                             {ui->ltxMqttSubSubject, ui->labMqttSub},
+                             {ui->ltxMqttServerAddr, ui->labMqttServerAddr}}) ||
+        (generic && refusesTexts(title, {{ui->ltxMqttUserName, ui->labMqttUserName},
+                                         {ui->ltxMqttPassword, ui->labMqttPassword},
+                                         {ui->ltxMqttClient, ui->labMqttSubject_3}})) ||
+        (aliyun && refusesTexts(title, {{ui->ltxMqttAliyunProductKey, ui->labMqttServerAddr_3},
+                                        {ui->ltxMqttAliyunDeviceName, ui->labMqttServerPort_2},
+                                        {ui->ltxMqttAliyunDeviceSecret, ui->labMqttUserName_2}}))) {
+        return;
+    }
     MQTT_CONF conf;
     conf.enable = ui->cboEnMqtt->isChecked();
     conf.pubMode = ui->cbxMqttSubType->currentIndex();
@@ -1240,13 +1276,12 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     conf.subTopic = ui->ltxMqttSubSubject->text();
     conf.serverAddr = ui->ltxMqttServerAddr->text();
     conf.serverPort = static_cast<quint16>(ui->sbxMqttServerPort->value() & 0xFFFF);
-    const QString type = ui->cbxMqttType->currentText();
-    if (type == tr(ConfDevUiText::kMqttGeneric)) {
+    if (generic) {
         conf.mqttType = 0;
         conf.userName = ui->ltxMqttUserName->text();
         conf.password = ui->ltxMqttPassword->text();
         conf.clientId = ui->ltxMqttClient->text();
-    } else if (type == tr(ConfDevUiText::kMqttAliyun)) {
+    } else if (aliyun) {
         conf.mqttType = 1;
         conf.productKey = ui->ltxMqttAliyunProductKey->text();
         conf.deviceName = ui->ltxMqttAliyunDeviceName->text();

@@ -22,6 +22,8 @@ class DeviceListMenu;
 class FleetJob;
 class DeviceListModel;
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 class UartFun;
@@ -143,8 +145,16 @@ private:
         const char *request;
     };
 
+    // A text field a write sends, and the label that names it to the user.
+    struct SentText
+    {
+        const QLineEdit *edit;
+        const QLabel *label;
+    };
+
     bool hasCurrentModule();
     bool missesChoices(std::initializer_list<RequiredChoice> required);
+    bool refusesTexts(const QString &title, std::initializer_list<SentText> texts);
     void keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const;
     void showWarning(const QString &title, const QString &text);
     void showWarningLater(const QString &title, const QString &text);

@@ -97,6 +97,12 @@ constexpr const char kChooseServerType[] = QT_TRANSLATE_NOOP("ConfDevUI", "请�
 constexpr const char kUndefinedType[] = QT_TRANSLATE_NOOP("ConfDevUI", "未定义类型");
 constexpr const char kPeriodicInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "定时发送间隔时间（s）");
 constexpr const char kMinimumInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "最小发送间隔时间（s）");
+// A text field whose text the module cannot keep as typed.
+constexpr const char kMqttConfTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "MQTT配置");
+constexpr const char kTextNotLatin1[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入");
+constexpr const char kTextTooLong[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "“%1”超过%2个字符，模块无法保存，未写入");
 
 // The language toggle.
 constexpr const char kLanguageNotStored[] =

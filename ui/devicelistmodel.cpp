@@ -1,6 +1,7 @@
 #include "devicelistmodel.h"
 
 #include "confdevui.h"
+#include "prj/modbus/moduletext.h"
 
 #include <QColor>
 
@@ -129,7 +130,7 @@ QString DeviceListModel::madeText(int row, int column) const
     case NumberColumn:
         return QString::number(row + 1);
     case ModelColumn:
-        return QString::fromUtf8(entry.model, static_cast<int>(qstrnlen(entry.model, sizeof entry.model)));
+        return ModuleText::fromBytes(entry.model, sizeof entry.model);
     case SerialAddressColumn:
         return QString::number(entry.serialAddress);
     case MacColumn:

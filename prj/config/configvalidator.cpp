@@ -1,6 +1,7 @@
 #include "configvalidator.h"
 
 #include "prj/config/ipv4text.h"
+#include "prj/modbus/moduletext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,10 +10,6 @@
 #include <cmath>
 
 namespace {
-
-const int kTextBytes = 120;
-const ushort kHighestLatin1 = 0xFF;
-const ushort kHighestAscii = 0x7F;
 
 // A document value as it was written, for messages.
 QString written(const QJsonValue &value)
@@ -87,21 +84,23 @@ QVector<ConfigProblem> checkText(const ConfigField &field, const QJsonValue &val
         return {notAllowed(field, value)};
     }
     const QString text = value.toString();
-    for (QChar character : text) {
-        if (character.unicode() > kHighestLatin1 && field.isSecret()) {
-            return {error(field, QStringLiteral("a character has no Latin-1 form"))};
-        }
-        if (character.unicode() > kHighestLatin1) {
-            return {error(field, QStringLiteral("the character %1 (U+%2) has no Latin-1 form")
-                                     .arg(character)
-                                     .arg(character.unicode(), 4, 16, QLatin1Char('0')))};
-        }
+    const int unkept = ModuleText::firstUnkeptCharacter(text);
+    if (unkept >= 0) {
+        const QChar character = text.at(unkept);
         if (character.unicode() == 0) {
             return {error(field, QStringLiteral("a zero character would end the text in the module"))};
         }
+        if (field.isSecret()) {
+            return {error(field, QStringLiteral("a character has no Latin-1 form"))};
+        }
+        return {error(field, QStringLiteral("the character %1 (U+%2) has no Latin-1 form")
+                                 .arg(character)
+                                 .arg(character.unicode(), 4, 16, QLatin1Char('0')))};
     }
-    if (text.size() > kTextBytes) {
-        return {error(field, QStringLiteral("%1 bytes, at most %2 fit").arg(text.size()).arg(kTextBytes))};
+    if (text.size() > ModuleText::kLongestText) {
+        return {
+            error(field,
+                  QStringLiteral("%1 bytes, at most %2 fit").arg(text.size()).arg(ModuleText::kLongestText))};
     }
     return {};
 }
@@ -135,29 +134,6 @@ QVector<ConfigProblem> checkEthernet(const ModuleConfig &config)
     return problems;
 }
 
-// The module reads its texts back as UTF-8: a Latin-1 character beyond
-// ASCII is written, but comes back as something else.
-QVector<ConfigProblem> checkTextsReadBack(const ModuleConfig &config)
-{
-    QVector<ConfigProblem> problems;
-    for (const ConfigField &field : ConfigField::all()) {
-        if (field.kind() != ConfigField::Kind::Text || !config.hasField(field.block(), field.path()) ||
-            !field.appliesTo(config)) {
-            continue;
-        }
-        const QString text = field.value(config).toString();
-        for (QChar character : text) {
-            if (character.unicode() > kHighestAscii) {
-                problems << warning(field.path(),
-                                    QStringLiteral("holds characters beyond ASCII: the module "
-                                                   "keeps them, but they do not read back the same"));
-                break;
-            }
-        }
-    }
-    return problems;
-}
-
 } // namespace
 
 QVector<ConfigProblem> ConfigValidator::checkValue(const ConfigField &field, const QJsonValue &value)
@@ -181,5 +157,5 @@ QVector<ConfigProblem> ConfigValidator::checkValue(const ConfigField &field, con
 
 QVector<ConfigProblem> ConfigValidator::checkTogether(const ModuleConfig &config)
 {
-    return checkEthernet(config) + checkTextsReadBack(config);
+    return checkEthernet(config);
 }

@@ -16,6 +16,6 @@ public:
     // An error for a value that the field cannot take, or nothing.
     static QVector<ConfigProblem> checkValue(const ConfigField &field, const QJsonValue &value);
     // What the present fields say together: a gateway outside the subnet, a
-    // mask with holes, texts that will not read back as written. Warnings only.
+    // mask with holes. Warnings only.
     static QVector<ConfigProblem> checkTogether(const ModuleConfig &config);
 };

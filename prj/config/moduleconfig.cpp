@@ -1,10 +1,11 @@
 #include "moduleconfig.h"
 
+#include "prj/modbus/moduletext.h"
+
 ModuleConfig::Device ModuleConfig::deviceFrom(const DEV_COMM_DATA_A000 &information)
 {
     Device device;
-    device.model = QString::fromUtf8(information.model,
-                                     static_cast<int>(qstrnlen(information.model, sizeof information.model)));
+    device.model = ModuleText::fromBytes(information.model, sizeof information.model);
     device.uid = uidWordsToString(information.uid0, information.uid1, information.uid2).toLower();
     device.mac = information.mac;
     device.interfaceMask = information.interfaceMask;

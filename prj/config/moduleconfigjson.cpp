@@ -39,7 +39,9 @@ QString quoted(const QString &text)
             out += QStringLiteral("\\t");
         } else if (character == QLatin1Char('\r')) {
             out += QStringLiteral("\\r");
-        } else if (code < 0x20) {
+        } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            // Control characters, C1 included (module bytes 0x80-0x9F), as
+            // escapes: a file shown or diffed stays readable.
             out += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
         } else {
             out += character;

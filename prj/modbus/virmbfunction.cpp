@@ -1,14 +1,15 @@
 #include "virmbfunction.h"
 
 #include "llog.h"
+#include "moduletext.h"
 
 #include <cstring>
 
 namespace {
 const char kLogLabel[] = "VirMbFunction";
 
-const int kTextHalfRegs = 60;
-const int kTextHalfBytes = 2 * kTextHalfRegs;
+const int kTextHalfBytes = ModuleText::kLongestText;
+const int kTextHalfRegs = kTextHalfBytes / 2;
 const int kMqttBlockTags[] = {300, 400, 500, 600};
 // The baud register counts hundreds of bit/s in 16 bits.
 const quint32 kBaudUnit = 100;
@@ -58,7 +59,7 @@ void putText(QVector<quint16> &regs, int firstReg, const QString &text)
     }
 }
 
-// Read back up to the first zero byte, as UTF-8.
+// Read back up to the first zero byte, a character a byte, as putText wrote it.
 QString takeText(const QVector<quint16> &regs, int firstReg)
 {
     QByteArray bytes;
@@ -68,8 +69,7 @@ QString takeText(const QVector<quint16> &regs, int firstReg)
         bytes.append(static_cast<char>(reg >> 8));
         bytes.append(static_cast<char>(reg & 0xFF));
     }
-    const int end = bytes.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+    return ModuleText::fromBytes(bytes);
 }
 
 UART_CONF decodeUart(const QVector<quint16> &regs)

@@ -48,6 +48,20 @@ QVector<quint16> answeredValues(const QList<QJsonObject> &journal, const QString
     return values;
 }
 
+QVector<quint16> writtenValues(const QList<QJsonObject> &journal, const QString &uid, int start)
+{
+    QVector<quint16> values;
+    for (const QJsonObject &line : journal) {
+        if (line.value(QStringLiteral("uid")).toString() == uid &&
+            line.value(QStringLiteral("dir")).toString() == QLatin1String("rx") &&
+            line.value(QStringLiteral("function")).toInt() != kReadFunction &&
+            line.value(QStringLiteral("start")).toInt() == start) {
+            values = jsonValues(line);
+        }
+    }
+    return values;
+}
+
 QStringList writesOf(const QList<QJsonObject> &journal, const QString &uid)
 {
     QStringList writes;
@@ -83,4 +97,18 @@ QString textAt(const QVector<quint16> &registers, int first)
     }
     const int end = bytes.indexOf('\0');
     return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
+
+QVector<quint16> textRegisters(const QByteArray &first, const QByteArray &second)
+{
+    QVector<quint16> registers(2 * kLongestText, 0);
+    const auto put = [&registers](int firstRegister, const QByteArray &bytes) {
+        for (int k = 0; k < bytes.size() && k < 2 * kLongestText; ++k) {
+            const quint16 byte = static_cast<uchar>(bytes.at(k));
+            registers[firstRegister + k / 2] |= k % 2 ? byte : static_cast<quint16>(byte << 8);
+        }
+    };
+    put(0, first);
+    put(kLongestText, second);
+    return registers;
 }
