@@ -397,7 +397,9 @@ void TestWindowEthernet::addressNoModuleCanHaveIsRefused()
     driver.button("btnWCanConf")->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         driver.hints().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")), kWaitMs);
-    QCOMPARE(writesTo(modules, uid), (QStringList{QStringLiteral("a200"), QStringLiteral("51f")}));
+    // The commit may reach the module after the window has reported the write.
+    QTRY_COMPARE_WITH_TIMEOUT(writesTo(modules, uid),
+                              (QStringList{QStringLiteral("a200"), QStringLiteral("51f")}), kWaitMs);
     QCOMPARE(boxes.boxes().size(), 1);
 }
 
