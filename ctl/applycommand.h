@@ -19,10 +19,11 @@ public:
     QString summary() const override;
     int run(const QStringList &arguments) override;
 
-private:
-    bool loadSheet(const QString &path, CsvSheet *sheet) const;
     // Every module the search found, by uid, as it is now.
     static QMap<QString, ModuleConfig> readCurrent(SegmentScan &scan);
+
+private:
+    bool loadSheet(const QString &path, CsvSheet *sheet) const;
     // The sheet's checks, then each row's plan against its module; the
     // problems of both are told, and the plans kept by uid.
     static SheetPlan check(const CsvSheet &sheet, const QMap<QString, ModuleConfig> &found,

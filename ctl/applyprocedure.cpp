@@ -3,40 +3,57 @@
 #include "changehistory.h"
 #include "exitcode.h"
 #include "modulesession.h"
-#include "prj/config/restoreplan.h"
+#include "prj/config/configvalidator.h"
 #include "prj/history/historyrecorder.h"
 #include "reportprinter.h"
+#include "segmentuniqueness.h"
 
 ApplyProcedure::ApplyProcedure(const QString &command)
     : command(command), restartOption(QStringLiteral("restart"),
                                       QStringLiteral("Restart the module once everything is verified.")),
+      allowDuplicatesOption(QStringLiteral("allow-duplicates"),
+                            QStringLiteral("Over Ethernet, write even an IP address or MQTT client id that "
+                                           "another module on the segment has (otherwise they are searched "
+                                           "and such a write is refused).")),
       format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")})
 {
 }
 
 void ApplyProcedure::addOptionsTo(CommandParser &parser) const
 {
-    parser.parser().addOption(restartOption);
+    parser.parser().addOptions({restartOption, allowDuplicatesOption});
     format.addTo(parser);
 }
 
 int ApplyProcedure::readOptions(const CommandParser &parser)
 {
     restart = parser.parser().isSet(restartOption) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No;
+    allowDuplicates = parser.parser().isSet(allowDuplicatesOption);
     return format.read(parser, &reportFormat);
 }
 
 int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &timing,
                         const ModuleConfig &document) const
 {
+    // An address no module can have needs no module to be refused.
+    const QVector<ConfigProblem> documentProblems = ConfigValidator::checkTogether(document);
+    if (ConfigProblem::anyError(documentProblems)) {
+        ReportPrinter::problems(documentProblems);
+        ReportPrinter::error(command, QStringLiteral("nothing sent"));
+        return ExitInvalidInput;
+    }
     ModuleSession session(command, target, timing);
     ModuleConfig current;
     const int read = session.openAndRead(&current);
     if (read != ExitDone) {
         return read;
     }
-    const RestorePlan plan = RestorePlan::make(document, current);
+    RestorePlan plan = RestorePlan::make(document, current);
     ReportPrinter::notes(plan.notes);
+    const int checked = checkSegment(target, timing, current, session, &plan);
+    if (checked != ExitDone) {
+        return checked;
+    }
     ReportPrinter::problems(plan.problems);
     if (!plan.canApply()) {
         ReportPrinter::error(command, QStringLiteral("nothing written"));
@@ -47,4 +64,18 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
         HistoryRecorder::fromApply(ChangeHistory::stamp(target), current, plan.wanted, report));
     ReportPrinter::applyReport(report, reportFormat);
     return ReportPrinter::exitCodeOf(report);
+}
+
+int ApplyProcedure::checkSegment(const LinkTarget &target, const ModuleChannel::Timing &timing,
+                                 const ModuleConfig &current, ModuleSession &session, RestorePlan *plan) const
+{
+    if (allowDuplicates || !plan->canApply() || !SegmentUniqueness::isNeeded(target, current, plan->wanted)) {
+        return ExitDone;
+    }
+    session.close();
+    const int checked = SegmentUniqueness::check(command, timing, plan->wanted, &plan->problems);
+    if (checked != ExitDone || !plan->canApply()) {
+        return checked;
+    }
+    return session.open();
 }

@@ -16,6 +16,11 @@ ModuleSession::ModuleSession(const QString &command, const LinkTarget &target,
 // The channel leaves the router before the link takes the router away.
 ModuleSession::~ModuleSession()
 {
+    close();
+}
+
+void ModuleSession::close()
+{
     channel.reset();
     link.close();
 }

@@ -24,6 +24,8 @@ public:
     ~ModuleSession();
 
     int open();
+    // Lets the port go, for another link of the same transport; open() again to go on.
+    void close();
     int readModule(ModuleConfig *config);
     // Both, one after the other.
     int openAndRead(ModuleConfig *config);

@@ -23,14 +23,17 @@ QString description()
                "Clones onto another unit too: the file's identity (uid, model, MAC) is never written, with "
                "a\n"
                "note when it is not the target's; a file that configures an interface the target lacks is\n"
-               "refused. The new settings take effect after a restart: --restart asks for it once "
-               "everything\n"
+               "refused. Over Ethernet, a write that changes the module's IP address or MQTT client id is\n"
+               "first held against the other modules on the segment (searched and read, as apply does):\n"
+               "one that another module has is an error and nothing is written, unless --allow-duplicates.\n"
+               "The new settings take effect after a restart: --restart asks for it once everything\n"
                "is verified.\n\n") +
            QLatin1String(TargetOptions::kHelp) +
            QStringLiteral(
                "\n\nExamples:\n"
                "  confdevctl restore backup/a41ca55897ee36281c054e72.json --uid a41ca55897ee36281c054e72\n"
-               "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n\n") +
+               "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n"
+               "  confdevctl restore unit7.json --uid b1d13748383ecf0431c137be --allow-duplicates\n\n") +
            QLatin1String(kExitCodesHelp);
 }
 

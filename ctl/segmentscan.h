@@ -30,6 +30,8 @@ public:
     // Returns -1 to go on, or the exit code of the usage error it told;
     // more positional arguments than the command takes are such an error.
     int readOptions(const CommandParser &command, int positionalCount = 0);
+    // The request time-out and attempts of a command that has no options of the scan's own.
+    void useTiming(const ModuleChannel::Timing &timing) { requestTiming = timing; }
 
     // Opens the UDP port: ExitDone, or ExitPortUnavailable told on standard error.
     int open(const QString &command);

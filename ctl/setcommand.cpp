@@ -20,7 +20,12 @@ QString description()
                "value\n"
                "is checked as a file's would be, and on any error nothing is sent. The module is read, the\n"
                "blocks that change are written with their commits, read back and compared field by field.\n"
-               "--restart asks for the restart that makes them take effect, once everything is verified.\n\n"
+               "--restart asks for the restart that makes them take effect, once everything is verified.\n"
+               "An IP address no module can have (0.0.0.0, 255.255.255.255, 127.x, 224.0.0.0/4,\n"
+               "240.0.0.0/4, the network or broadcast address of its subnet) is an error, and so is a mask\n"
+               "that is not contiguous ones or is 0.0.0.0. Over Ethernet, a new IP address or MQTT client\n"
+               "id is first held against the other modules on the segment, as apply does, unless\n"
+               "--allow-duplicates.\n\n"
                "Keys: ") +
            AssignmentDocument::allKeys() + QStringLiteral("\n\n") + QLatin1String(TargetOptions::kHelp) +
            QStringLiteral("\n\nExamples:\n"

@@ -148,6 +148,8 @@ void TestConfdevctlApply::aSheetWithAProblemShouldWriteNothing_data()
     QTest::newRow("unknown uid") << 4 << 0 << "0123456789abcdef01234567" << 6 << "uid";
     QTest::newRow("bad value") << 1 << 1 << "192.168.1" << 3 << "eth.ip";
     QTest::newRow("duplicate uid") << 4 << 0 << "{uid0}" << 6 << "uid";
+    QTest::newRow("loopback IP") << 2 << 1 << "127.0.0.1" << 4 << "eth.ip";
+    QTest::newRow("broadcast of the module's subnet") << 3 << 1 << "192.168.1.255" << 5 << "eth.ip";
 }
 
 void TestConfdevctlApply::aSheetWithAProblemShouldWriteNothing()

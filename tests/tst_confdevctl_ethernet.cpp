@@ -51,7 +51,7 @@ private slots:
     void init();
     void backupShouldSaveEveryModuleAsItsRegistersHold();
     void restoreShouldWriteOnlyTheChangedBlocksThenVerifyThem();
-    void restoreShouldCloneOntoAnotherModule();
+    void restoreShouldCloneOntoAnotherModuleOnlyWhenAllowed();
     void readBackShouldCatchAModuleThatLies_data();
     void readBackShouldCatchAModuleThatLies();
     void invalidInputShouldSendNothing_data();
@@ -171,7 +171,10 @@ void TestConfdevctlEthernet::restoreShouldWriteOnlyTheChangedBlocksThenVerifyThe
     QCOMPARE(textAt(answeredValues(lines, uid, 0xA500), 0), QStringLiteral("zt-") + uid);
 }
 
-void TestConfdevctlEthernet::restoreShouldCloneOntoAnotherModule()
+// A clone of a live module would share its IP address and MQTT client id:
+// the segment is searched first, as apply does, and the write refused unless
+// duplicates are allowed.
+void TestConfdevctlEthernet::restoreShouldCloneOntoAnotherModuleOnlyWhenAllowed()
 {
     QVERIFY(startModules(3));
     const QString source = modules().uids().at(0);
@@ -180,12 +183,46 @@ void TestConfdevctlEthernet::restoreShouldCloneOntoAnotherModule()
                           folder.filePath("source.json")})
                  .exitCode,
              0);
-    const int before = modules().journal().size();
-    const CtlRun restore = CtlRun::run(
+    int before = modules().journal().size();
+    const CtlRun refused = CtlRun::run(
         QStringList{QStringLiteral("restore"), folder.filePath("source.json")} + uidTarget(clone));
-    QVERIFY2(restore.exitCode == 0, qPrintable(restore.summary()));
-    QVERIFY2(restore.err.contains(QStringLiteral("note: the file describes module %1").arg(source)),
-             qPrintable(restore.err));
+    QVERIFY2(refused.exitCode == 2, qPrintable(refused.summary()));
+    QVERIFY2(
+        refused.err.contains(
+            QStringLiteral("error: eth.ip: the same IP address as module %1 (192.168.1.10)").arg(source)),
+        qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("error: mqtt.clientId: the same MQTT client id as module %1 "
+                                                 "(zt-%1)")
+                                      .arg(source)),
+             qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QLatin1String("nothing written")), qPrintable(refused.err));
+    for (const QString &uid : modules().uids()) {
+        QCOMPARE(writesOf(modules().journal().mid(before), uid), QStringList());
+    }
+
+    // set meets the same check; a field no two modules must differ in needs no search.
+    const CtlRun set = CtlRun::run(QStringList{QStringLiteral("set")} + uidTarget(clone) +
+                                   QStringList{QStringLiteral("mqtt.clientId=zt-") + source});
+    QVERIFY2(set.exitCode == 2, qPrintable(set.summary()));
+    QVERIFY2(set.err.contains(QLatin1String("error: mqtt.clientId: the same MQTT client id")),
+             qPrintable(set.err));
+    QCOMPARE(writesOf(modules().journal().mid(before), clone), QStringList());
+    before = modules().journal().size();
+    QCOMPARE(CtlRun::run(QStringList{QStringLiteral("set")} + uidTarget(clone) +
+                         QStringList{QStringLiteral("uart.baud=19200")})
+                 .exitCode,
+             0);
+    for (const QJsonObject &line : modules().journal().mid(before)) {
+        QVERIFY2(line.value(QStringLiteral("uid")).toString() == clone, qPrintable(describeExchange(line)));
+    }
+
+    before = modules().journal().size();
+    const CtlRun allowed = CtlRun::run(QStringList{QStringLiteral("restore"), folder.filePath("source.json"),
+                                                   QStringLiteral("--allow-duplicates")} +
+                                       uidTarget(clone));
+    QVERIFY2(allowed.exitCode == 0, qPrintable(allowed.summary()));
+    QVERIFY2(allowed.err.contains(QStringLiteral("note: the file describes module %1").arg(source)),
+             qPrintable(allowed.err));
     const QList<QJsonObject> lines = modules().journal().mid(before);
     QCOMPARE(writesOf(lines, source), QStringList());
     QVERIFY(writesOf(lines, clone).contains(QStringLiteral("write a100")));
@@ -254,6 +291,15 @@ void TestConfdevctlEthernet::invalidInputShouldSendNothing_data()
     QTest::newRow("malformed JSON") << restore << QByteArray(R"({"format": 1, "uart": )") << "malformed JSON";
     QTest::newRow("format 2") << restore << QByteArray(R"({"format": 2, "uart": {"address": 7}})")
                               << "format";
+    QTest::newRow("loopback IP") << set + QStringList{"eth.ip=127.0.0.1"} << none << "eth.ip";
+    QTest::newRow("unspecified IP") << set + QStringList{"eth.ip=0.0.0.0"} << none << "eth.ip";
+    QTest::newRow("multicast IP") << restore << QByteArray(R"({"format": 1, "eth": {"ip": "239.1.2.3"}})")
+                                  << "eth.ip";
+    QTest::newRow("network address of its own mask")
+        << set + QStringList{"eth.ip=10.1.0.0", "eth.mask=255.255.0.0"} << none << "eth.ip";
+    QTest::newRow("mask with holes") << restore
+                                     << QByteArray(R"({"format": 1, "eth": {"mask": "255.0.255.0"}})")
+                                     << "eth.mask";
 }
 
 void TestConfdevctlEthernet::invalidInputShouldSendNothing()

@@ -282,9 +282,6 @@ void TestModuleConfigJson::shouldWarnAboutWhatFieldsSayTogether_data()
     QTest::newRow("gateway outside the subnet") << "10.0.0.1"
                                                 << "255.255.255.0"
                                                 << "line-7" << QStringList{QStringLiteral("eth.gateway")};
-    QTest::newRow("mask with holes") << "192.168.1.1"
-                                     << "255.0.255.0"
-                                     << "line-7" << QStringList{QStringLiteral("eth.mask")};
     // Every character up to U+00FF is a byte the module keeps and gives back.
     QTest::newRow("text beyond ASCII")
         << "192.168.1.1"

@@ -3,6 +3,7 @@
 #include "configsamples.h"
 #include "prj/config/assignmentdocument.h"
 #include "prj/config/configdiff.h"
+#include "prj/config/configvalidator.h"
 #include "prj/config/moduleconfigjson.h"
 #include "prj/config/restoreplan.h"
 
@@ -57,6 +58,8 @@ private slots:
     void shouldNameEachDifferingFieldWithoutShowingSecrets();
     void shouldRefuseAssignmentsThatAreNoField_data();
     void shouldRefuseAssignmentsThatAreNoField();
+    void shouldRefuseAddressesNoModuleCanHave_data();
+    void shouldRefuseAddressesNoModuleCanHave();
 };
 
 void TestRestorePlan::shouldChangeOnlyTheBlocksThatDiffer_data()
@@ -203,6 +206,61 @@ void TestRestorePlan::shouldRefuseAssignmentsThatAreNoField()
     QVERIFY(!AssignmentDocument::make({assignment}, &document, &problems));
     QCOMPARE(problems.size(), 1);
     QCOMPARE(problems.constFirst().path, path);
+}
+
+void TestRestorePlan::shouldRefuseAddressesNoModuleCanHave_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<QStringList>("refused");
+    // Whether the assignments alone show it, before the module's own fields are known.
+    QTest::addColumn<bool>("refusedUnread");
+    const QStringList ip{"eth.ip"};
+    const QStringList mask{"eth.mask"};
+    const QStringList none;
+    const auto row = [](const char *name, const QString &address, const QString &netMask) -> QTestData & {
+        return QTest::newRow(name) << QStringList{"eth.ip=" + address, "eth.mask=" + netMask};
+    };
+    row("a host", "192.168.1.31", "255.255.255.0") << none << false;
+    row("unspecified", "0.0.0.0", "255.255.255.0") << ip << true;
+    row("limited broadcast", "255.255.255.255", "255.255.255.0") << ip << true;
+    row("loopback", "127.0.0.1", "255.0.0.0") << ip << true;
+    row("loopback, last of it", "127.255.255.254", "255.255.255.0") << ip << true;
+    row("multicast, first", "224.0.0.1", "255.255.255.0") << ip << true;
+    row("multicast, last", "239.255.255.254", "255.255.255.0") << ip << true;
+    row("reserved", "240.0.0.1", "255.255.255.0") << ip << true;
+    row("just below multicast", "223.255.255.1", "255.255.255.0") << none << false;
+    row("network of a /24", "192.168.1.0", "255.255.255.0") << ip << true;
+    row("broadcast of a /24", "192.168.1.255", "255.255.255.0") << ip << true;
+    row("network of a /16", "172.16.0.0", "255.255.0.0") << ip << true;
+    row("a .0 host of a /16", "172.16.1.0", "255.255.0.0") << none << false;
+    row("broadcast of a /16", "172.16.255.255", "255.255.0.0") << ip << true;
+    row("network of a /30", "10.0.0.4", "255.255.255.252") << ip << true;
+    row("host of a /30", "10.0.0.5", "255.255.255.252") << none << false;
+    row("low end of a /31", "10.0.0.0", "255.255.255.254") << none << false;
+    row("high end of a /31", "10.0.0.1", "255.255.255.254") << none << false;
+    row("a /32", "10.0.0.7", "255.255.255.255") << none << false;
+    row("a /0", "10.0.0.7", "0.0.0.0") << mask << true;
+    row("mask with holes", "192.168.1.31", "255.0.255.0") << mask << true;
+    row("mask with its last bit apart", "192.168.1.31", "255.255.255.253") << mask << true;
+    row("both wrong", "127.0.0.1", "0.255.255.255") << (mask + ip) << true;
+    QTest::newRow("the module's mask makes it a broadcast")
+        << QStringList{"eth.ip=192.168.1.255"} << ip << false;
+    QTest::newRow("DHCP leaves the static address unused")
+        << QStringList{"eth.dhcp=true", "eth.ip=0.0.0.0"} << none << false;
+    QTest::newRow("a gateway outside stays a warning")
+        << QStringList{"eth.gateway=10.9.9.1"} << none << false;
+}
+
+void TestRestorePlan::shouldRefuseAddressesNoModuleCanHave()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(QStringList, refused);
+    QFETCH(bool, refusedUnread);
+    const ModuleConfig document = documentOf(assignments);
+    const RestorePlan plan = RestorePlan::make(document, sampleConfig());
+    QCOMPARE(errorPaths(plan.problems), refused);
+    QCOMPARE(plan.canApply(), refused.isEmpty());
+    QCOMPARE(ConfigProblem::anyError(ConfigValidator::checkTogether(document)), refusedUnread);
 }
 
 QTEST_GUILESS_MAIN(TestRestorePlan)

@@ -78,6 +78,8 @@ private slots:
     void shouldTellEveryProblemWithItsRowAndColumn_data();
     void shouldTellEveryProblemWithItsRowAndColumn();
     void aGoodSheetShouldGiveOneDocumentPerRow();
+    void aModuleWrittenAloneShouldMeetTheSameRules_data();
+    void aModuleWrittenAloneShouldMeetTheSameRules();
 };
 
 void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn_data()
@@ -144,6 +146,44 @@ void TestSheetPlan::aGoodSheetShouldGiveOneDocumentPerRow()
     QVERIFY(!first.document.hasField(ConfigBlock::Ethernet, QStringLiteral("eth.mask")));
     // An empty row sets nothing.
     QVERIFY(plan.modules.at(4).document.blocks().isEmpty());
+}
+
+// Module 2 as a restore or a set would leave it, against the six found.
+void TestSheetPlan::aModuleWrittenAloneShouldMeetTheSameRules_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QStringList>("expected"); // "error eth.ip"
+    QTest::addColumn<bool>("asksTheSegment");
+    QTest::newRow("its own values") << "eth.ip" << QJsonValue("10.0.0.12") << QStringList() << false;
+    QTest::newRow("a free IP") << "eth.ip" << QJsonValue("10.0.0.99") << QStringList() << true;
+    QTest::newRow("the IP of another module")
+        << "eth.ip" << QJsonValue("10.0.0.11") << QStringList{"error eth.ip"} << true;
+    QTest::newRow("the client id of another module")
+        << "mqtt.clientId" << QJsonValue("m1") << QStringList{"error mqtt.clientId"} << true;
+    QTest::newRow("the CAN address of another module")
+        << "can.address" << QJsonValue(1) << QStringList{"warning can.address"} << false;
+}
+
+void TestSheetPlan::aModuleWrittenAloneShouldMeetTheSameRules()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, asksTheSegment);
+    ModuleConfig after = moduleNumber(2);
+    ConfigField::find(path)->setValue(after, value);
+    QStringList found;
+    for (const SheetPlan::Problem &problem : SheetPlan::conflictsOfOne(after, sixModules())) {
+        found << QStringLiteral("%1 %2").arg(problem.severity == ConfigProblem::Severity::Error
+                                                 ? QStringLiteral("error")
+                                                 : QStringLiteral("warning"),
+                                             problem.column);
+        QVERIFY2(problem.message.contains(QStringLiteral("as module %1 (").arg(uidOf(1))),
+                 qPrintable(problem.message));
+    }
+    QCOMPARE(found, expected);
+    QCOMPARE(SheetPlan::changesUniqueValue(moduleNumber(2), after), asksTheSegment);
 }
 
 QTEST_GUILESS_MAIN(TestSheetPlan)

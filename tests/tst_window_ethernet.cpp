@@ -161,6 +161,8 @@ private slots:
     void cleanupTestCase();
     void listsCachesAndShowsEveryModule();
     void writesReachOnlyTheChosenModule();
+    void addressNoModuleCanHaveIsRefused_data();
+    void addressNoModuleCanHaveIsRefused();
     void restartClosesTheInterface();
     void searchKeepsTheSelectedModule();
     void emptySegmentReportsFailure();
@@ -344,6 +346,61 @@ void TestWindowEthernet::writesReachOnlyTheChosenModule()
         QVERIFY2(!message.text.contains(QStringLiteral("s3cret-pw")), qPrintable(message.text));
         QVERIFY2(!message.text.contains(QStringLiteral("zt-pass")), qPrintable(message.text));
     }
+}
+
+void TestWindowEthernet::addressNoModuleCanHaveIsRefused_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("notice");
+    const QString ipNotice = QStringLiteral("IP地址%1不可用：它是%2，设备重启后将无法访问");
+    QTest::newRow("loopback") << "127.000.000.001"
+                              << "255.255.255.000"
+                              << ipNotice.arg("127.000.000.001", "环回地址(127.0.0.0/8)");
+    QTest::newRow("multicast") << "224.000.000.251"
+                               << "255.255.255.000"
+                               << ipNotice.arg("224.000.000.251", "组播地址(224.0.0.0/4)");
+    QTest::newRow("broadcast of the subnet")
+        << "192.168.001.255"
+        << "255.255.255.000" << ipNotice.arg("192.168.001.255", "本子网的广播地址");
+    QTest::newRow("network of a /16")
+        << "172.016.000.000"
+        << "255.255.000.000" << ipNotice.arg("172.016.000.000", "本子网的网络地址");
+    QTest::newRow("mask with holes") << "192.168.001.050"
+                                     << "255.000.255.000"
+                                     << "子网掩码255.000.255.000不可用：掩码中的1必须连续，如255.255.255.0";
+}
+
+// The write stops at a box naming the field; the CAN write after it is the
+// only thing the module receives.
+void TestWindowEthernet::addressNoModuleCanHaveIsRefused()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, notice);
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 13, {QStringLiteral("--interface-mask"), QStringLiteral("0xff")}),
+             qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.rows(), 1, kWaitMs);
+    driver.clickRow(0);
+    const QString uid = driver.cell(0, 0);
+
+    driver.edit("ltxIpAddr")->setText(ip);
+    driver.edit("ltxtMask")->setText(mask);
+    driver.button("btnWEthConf")->click();
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
+    QCOMPARE(boxes.boxes().first().text, notice);
+
+    driver.button("btnWCanConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        driver.hints().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")), kWaitMs);
+    // The commit may reach the module after the window has reported the write.
+    QTRY_COMPARE_WITH_TIMEOUT(writesTo(modules, uid),
+                              (QStringList{QStringLiteral("a200"), QStringLiteral("51f")}), kWaitMs);
+    QCOMPARE(boxes.boxes().size(), 1);
 }
 
 void TestWindowEthernet::restartClosesTheInterface()

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+207"/>
+        <location filename="../ui/confdevui.cpp" line="+233"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -294,7 +294,7 @@
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../ui/confdevuitexts.h" line="+87"/>
+        <location filename="../ui/confdevuitexts.h" line="+100"/>
         <source>MQTT配置</source>
         <translation>MQTT settings</translation>
     </message>
@@ -311,7 +311,7 @@
     <message>
         <location line="+13"/>
         <location line="+12"/>
-        <location filename="../ui/confdevuitexts.h" line="-22"/>
+        <location filename="../ui/confdevuitexts.h" line="-35"/>
         <source>定时发送</source>
         <translation>Periodic</translation>
     </message>
@@ -688,6 +688,61 @@
         <location line="+1"/>
         <source>DNS2格式错误</source>
         <translation>DNS2 is malformed</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>IP地址%1不可用：它是%2，设备重启后将无法访问</source>
+        <translation>The IP address %1 cannot be used: it is %2, and the module would be unreachable after its restart</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>子网掩码%1不可用：%2</source>
+        <translation>The subnet mask %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>未指定地址</source>
+        <translation>the unspecified address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>广播地址</source>
+        <translation>the broadcast address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>环回地址(127.0.0.0/8)</source>
+        <translation>a loopback address (127.0.0.0/8)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>组播地址(224.0.0.0/4)</source>
+        <translation>a multicast address (224.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>保留地址(240.0.0.0/4)</source>
+        <translation>a reserved address (240.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>本子网的网络地址</source>
+        <translation>the network address of its subnet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>本子网的广播地址</source>
+        <translation>the broadcast address of its subnet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>掩码中的1必须连续，如255.255.255.0</source>
+        <translation>its ones must be contiguous, such as 255.255.255.0</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>掩码不能全为0</source>
+        <translation>it leaves no bit for the network</translation>
     </message>
     <message>
         <location line="+2"/>

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+207"/>
+        <location filename="../ui/confdevui.cpp" line="+233"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -294,7 +294,7 @@
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../ui/confdevuitexts.h" line="+87"/>
+        <location filename="../ui/confdevuitexts.h" line="+100"/>
         <source>MQTT配置</source>
         <translation>MQTT配置</translation>
     </message>
@@ -311,7 +311,7 @@
     <message>
         <location line="+13"/>
         <location line="+12"/>
-        <location filename="../ui/confdevuitexts.h" line="-22"/>
+        <location filename="../ui/confdevuitexts.h" line="-35"/>
         <source>定时发送</source>
         <translation>定时发送</translation>
     </message>
@@ -688,6 +688,61 @@
         <location line="+1"/>
         <source>DNS2格式错误</source>
         <translation>DNS2格式错误</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>IP地址%1不可用：它是%2，设备重启后将无法访问</source>
+        <translation>IP地址%1不可用：它是%2，设备重启后将无法访问</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>子网掩码%1不可用：%2</source>
+        <translation>子网掩码%1不可用：%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>未指定地址</source>
+        <translation>未指定地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>广播地址</source>
+        <translation>广播地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>环回地址(127.0.0.0/8)</source>
+        <translation>环回地址(127.0.0.0/8)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>组播地址(224.0.0.0/4)</source>
+        <translation>组播地址(224.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>保留地址(240.0.0.0/4)</source>
+        <translation>保留地址(240.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>本子网的网络地址</source>
+        <translation>本子网的网络地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>本子网的广播地址</source>
+        <translation>本子网的广播地址</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>掩码中的1必须连续，如255.255.255.0</source>
+        <translation>掩码中的1必须连续，如255.255.255.0</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>掩码不能全为0</source>
+        <translation>掩码不能全为0</translation>
     </message>
     <message>
         <location line="+2"/>

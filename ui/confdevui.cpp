@@ -13,6 +13,7 @@
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
+#include "prj/config/moduleaddressrule.h"
 #include "prj/config/moduleconfigjson.h"
 #include "prj/modbus/moduletext.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -101,6 +102,31 @@ const CodeText kUartProtocols[] = {{0, "ZT-ASCII"}, {kModbusRtuProtocol, "MODBUS
 
 const CodeText kUartParities[] = {
     {0, ConfDevUiText::kParityNone}, {1, ConfDevUiText::kParityOdd}, {2, ConfDevUiText::kParityEven}};
+
+// Why an address or a mask cannot go to the module, as the window says it.
+const struct
+{
+    ModuleAddressRule::Fault fault;
+    const char *text;
+} kAddressFaults[] = {{ModuleAddressRule::Fault::Unspecified, ConfDevUiText::kUnspecifiedAddress},
+                      {ModuleAddressRule::Fault::LimitedBroadcast, ConfDevUiText::kLimitedBroadcast},
+                      {ModuleAddressRule::Fault::Loopback, ConfDevUiText::kLoopbackAddress},
+                      {ModuleAddressRule::Fault::Multicast, ConfDevUiText::kMulticastAddress},
+                      {ModuleAddressRule::Fault::Reserved, ConfDevUiText::kReservedAddress},
+                      {ModuleAddressRule::Fault::SubnetNetwork, ConfDevUiText::kSubnetNetwork},
+                      {ModuleAddressRule::Fault::SubnetBroadcast, ConfDevUiText::kSubnetBroadcast},
+                      {ModuleAddressRule::Fault::MaskWithHoles, ConfDevUiText::kMaskWithHoles},
+                      {ModuleAddressRule::Fault::MaskWithoutNetwork, ConfDevUiText::kMaskWithoutNetwork}};
+
+QString addressFaultText(ModuleAddressRule::Fault fault)
+{
+    for (const auto &row : kAddressFaults) {
+        if (row.fault == fault) {
+            return ConfDevUI::tr(row.text);
+        }
+    }
+    return QString();
+}
 
 // Whether the ASCII protocol sends on its own.
 const CodeText kAsciiAutoSendModes[] = {{0, ConfDevUiText::kNoAutoSend}, {1, ConfDevUiText::kAutoSend}};
@@ -1237,6 +1263,9 @@ void ConfDevUI::on_btnWEthConf_clicked()
             return;
         }
     }
+    if (!acceptsAddresses(conf)) {
+        return;
+    }
     ModuleConfig document;
     document.eth = conf;
     logWrite(ConfigBlock::Ethernet, document);
@@ -1245,6 +1274,27 @@ void ConfDevUI::on_btnWEthConf_clicked()
     }
     qDebug() << "ipv4" << cachedIp << conf.ipAddr;
     mbFunc->writeEthConf(conf, curMcuUid);
+}
+
+// The write sends a static address (DHCP off): the configuration's own
+// rule says which the module can have, the address's own faults first.
+bool ConfDevUI::acceptsAddresses(const ETH_CONF &conf)
+{
+    const ModuleAddressRule::Fault addressFault = ModuleAddressRule::addressFault(conf.ipAddr, conf.netMask);
+    if (addressFault != ModuleAddressRule::Fault::None) {
+        showWarning(
+            tr(ConfDevUiText::kNetworkConfTitle),
+            tr(ConfDevUiText::kIpUnusable).arg(ipToString(conf.ipAddr), addressFaultText(addressFault)));
+        return false;
+    }
+    const ModuleAddressRule::Fault maskFault = ModuleAddressRule::maskFault(conf.netMask);
+    if (maskFault != ModuleAddressRule::Fault::None) {
+        showWarning(
+            tr(ConfDevUiText::kNetworkConfTitle),
+            tr(ConfDevUiText::kMaskUnusable).arg(ipToString(conf.netMask), addressFaultText(maskFault)));
+        return false;
+    }
+    return true;
 }
 
 void ConfDevUI::on_btnWEthMqtt_clicked()

@@ -155,6 +155,8 @@ private:
     bool hasCurrentModule();
     bool missesChoices(std::initializer_list<RequiredChoice> required);
     bool refusesTexts(const QString &title, std::initializer_list<SentText> texts);
+    // False, with a box naming the field, for an address or mask no module can have.
+    bool acceptsAddresses(const ETH_CONF &conf);
     void keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const;
     void showWarning(const QString &title, const QString &text);
     void showWarningLater(const QString &title, const QString &text);

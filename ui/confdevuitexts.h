@@ -87,6 +87,19 @@ constexpr const char kMaskFormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "子网
 constexpr const char kGatewayFormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "网关格式错误");
 constexpr const char kDns1FormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "DNS1格式错误");
 constexpr const char kDns2FormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "DNS2格式错误");
+// An address or mask that is well formed but that no module can have; %2 says why.
+constexpr const char kIpUnusable[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "IP地址%1不可用：它是%2，设备重启后将无法访问");
+constexpr const char kMaskUnusable[] = QT_TRANSLATE_NOOP("ConfDevUI", "子网掩码%1不可用：%2");
+constexpr const char kUnspecifiedAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "未指定地址");
+constexpr const char kLimitedBroadcast[] = QT_TRANSLATE_NOOP("ConfDevUI", "广播地址");
+constexpr const char kLoopbackAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "环回地址(127.0.0.0/8)");
+constexpr const char kMulticastAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "组播地址(224.0.0.0/4)");
+constexpr const char kReservedAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "保留地址(240.0.0.0/4)");
+constexpr const char kSubnetNetwork[] = QT_TRANSLATE_NOOP("ConfDevUI", "本子网的网络地址");
+constexpr const char kSubnetBroadcast[] = QT_TRANSLATE_NOOP("ConfDevUI", "本子网的广播地址");
+constexpr const char kMaskWithHoles[] = QT_TRANSLATE_NOOP("ConfDevUI", "掩码中的1必须连续，如255.255.255.0");
+constexpr const char kMaskWithoutNetwork[] = QT_TRANSLATE_NOOP("ConfDevUI", "掩码不能全为0");
 // A write that needs a choice the box does not hold.
 constexpr const char kChooseUartBaud[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择串口波特率");
 constexpr const char kChooseStopBits[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择停止位");

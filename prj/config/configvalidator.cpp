@@ -1,6 +1,7 @@
 #include "configvalidator.h"
 
 #include "prj/config/ipv4text.h"
+#include "prj/config/moduleaddressrule.h"
 #include "prj/modbus/moduletext.h"
 
 #include <QJsonArray>
@@ -105,33 +106,72 @@ QVector<ConfigProblem> checkText(const ConfigField &field, const QJsonValue &val
     return {};
 }
 
-bool isContiguousMask(quint32 word)
+ConfigProblem errorAt(const QString &path, const QString &message)
 {
-    // The word holds the first octet lowest: put it in network order first.
-    const quint32 mask = (word & 0xFF) << 24 | (word & 0xFF00) << 8 | (word >> 8 & 0xFF00) | word >> 24;
-    const quint32 inverted = ~mask;
-    return (inverted & (inverted + 1)) == 0;
+    return ConfigProblem{ConfigProblem::Severity::Error, path, message};
 }
 
-QVector<ConfigProblem> checkEthernet(const ModuleConfig &config)
+bool hasEthernetField(const ModuleConfig &config, const char *path)
+{
+    return config.hasField(ConfigBlock::Ethernet, QLatin1String(path));
+}
+
+// The subnet's own addresses are told with the mask that makes them so.
+QString addressMessage(const ETH_CONF &eth, ModuleAddressRule::Fault fault)
+{
+    QString message = QStringLiteral("%1 is not an address a module can have: %2")
+                          .arg(ipv4ToText(eth.ipAddr), ModuleAddressRule::describe(fault));
+    if (fault == ModuleAddressRule::Fault::SubnetNetwork ||
+        fault == ModuleAddressRule::Fault::SubnetBroadcast) {
+        message += QStringLiteral(" (mask %1)").arg(ipv4ToText(eth.netMask));
+    }
+    return message;
+}
+
+// Judged on the fields present, so a document that sets only some of them
+// is refused for what it says before any module is read.
+QVector<ConfigProblem> checkAddressAndMask(const ModuleConfig &config)
 {
     QVector<ConfigProblem> problems;
-    if (!config.eth || config.eth->dhcp) {
-        return problems;
-    }
     const ETH_CONF &eth = *config.eth;
-    if (!isContiguousMask(eth.netMask)) {
-        problems << warning(
-            QStringLiteral("eth.mask"),
-            QStringLiteral("%1 is not a contiguous subnet mask").arg(ipv4ToText(eth.netMask)));
+    const bool hasMask = hasEthernetField(config, "eth.mask");
+    const ModuleAddressRule::Fault maskFault = ModuleAddressRule::maskFault(eth.netMask);
+    if (hasMask && maskFault != ModuleAddressRule::Fault::None) {
+        problems << errorAt(QStringLiteral("eth.mask"),
+                            QStringLiteral("%1 is not a subnet mask: %2")
+                                .arg(ipv4ToText(eth.netMask), ModuleAddressRule::describe(maskFault)));
     }
-    if (eth.gateway != 0 && (eth.gateway & eth.netMask) != (eth.ipAddr & eth.netMask)) {
-        problems << warning(
-            QStringLiteral("eth.gateway"),
-            QStringLiteral("%1 lies outside the subnet of %2/%3")
-                .arg(ipv4ToText(eth.gateway), ipv4ToText(eth.ipAddr), ipv4ToText(eth.netMask)));
+    if (hasEthernetField(config, "eth.ip")) {
+        const ModuleAddressRule::Fault ipFault =
+            hasMask ? ModuleAddressRule::addressFault(eth.ipAddr, eth.netMask)
+                    : ModuleAddressRule::addressFault(eth.ipAddr);
+        if (ipFault != ModuleAddressRule::Fault::None) {
+            problems << errorAt(QStringLiteral("eth.ip"), addressMessage(eth, ipFault));
+        }
     }
     return problems;
+}
+
+QVector<ConfigProblem> checkGateway(const ModuleConfig &config)
+{
+    const ETH_CONF &eth = *config.eth;
+    const bool present = hasEthernetField(config, "eth.ip") && hasEthernetField(config, "eth.mask") &&
+                         hasEthernetField(config, "eth.gateway");
+    if (!present || eth.gateway == 0 || (eth.gateway & eth.netMask) == (eth.ipAddr & eth.netMask)) {
+        return {};
+    }
+    return {warning(QStringLiteral("eth.gateway"),
+                    QStringLiteral("%1 lies outside the subnet of %2/%3")
+                        .arg(ipv4ToText(eth.gateway), ipv4ToText(eth.ipAddr), ipv4ToText(eth.netMask)))};
+}
+
+// With DHCP on, the module takes what the server gives: the static fields wait unused.
+QVector<ConfigProblem> checkEthernet(const ModuleConfig &config)
+{
+    if (!config.eth || config.eth->dhcp) {
+        return {};
+    }
+    return checkAddressAndMask(config) + checkGateway(config);
 }
 
 } // namespace

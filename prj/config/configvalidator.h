@@ -15,7 +15,8 @@ class ConfigValidator
 public:
     // An error for a value that the field cannot take, or nothing.
     static QVector<ConfigProblem> checkValue(const ConfigField &field, const QJsonValue &value);
-    // What the present fields say together: a gateway outside the subnet, a
-    // mask with holes. Warnings only.
+    // What the present fields say together. Errors: a static address no
+    // module can have (ModuleAddressRule), a mask that is none. Warnings: a
+    // gateway outside the subnet.
     static QVector<ConfigProblem> checkTogether(const ModuleConfig &config);
 };

@@ -12,6 +12,8 @@
 namespace {
 
 const char kUidColumn[] = "uid";
+// A module checked alone stands where a sheet's first row would.
+const int kRowOfOne = 2;
 const quint8 kGenericBroker = 0;
 
 using Severity = ConfigProblem::Severity;
@@ -77,6 +79,34 @@ SheetPlan SheetPlan::make(const CsvSheet &sheet, const QMap<QString, ModuleConfi
     plan.checkConflicts(found);
     plan.checkGateways(found);
     return plan;
+}
+
+QVector<SheetPlan::Problem> SheetPlan::conflictsOfOne(const ModuleConfig &after,
+                                                      const QMap<QString, ModuleConfig> &found)
+{
+    SheetPlan plan;
+    plan.fromSheet = false;
+    plan.modules.append(Module{kRowOfOne, after.device.uid, after});
+    QMap<QString, ModuleConfig> withAfter = found;
+    withAfter.insert(after.device.uid, after);
+    plan.checkConflicts(withAfter);
+    return plan.problems;
+}
+
+bool SheetPlan::changesUniqueValue(const ModuleConfig &before, const ModuleConfig &after)
+{
+    for (const ConflictRule &rule : kConflictRules) {
+        if (rule.severity == Severity::Error && rule.key(after) != rule.key(before)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString SheetPlan::outsider(const QString &uid) const
+{
+    return fromSheet ? QStringLiteral("module %1, not in the sheet").arg(uid)
+                     : QStringLiteral("module %1").arg(uid);
 }
 
 bool SheetPlan::hasErrors() const
@@ -171,9 +201,8 @@ void SheetPlan::checkConflicts(const QMap<QString, ModuleConfig> &found)
             }
             const QString other = holder.value(key);
             if (!other.isEmpty() && rowOf.contains(uid)) {
-                const QString where = rowOf.contains(other)
-                                          ? QStringLiteral("row %1").arg(rowOf.value(other))
-                                          : QStringLiteral("module %1, not in the sheet").arg(other);
+                const QString where = rowOf.contains(other) ? QStringLiteral("row %1").arg(rowOf.value(other))
+                                                            : outsider(other);
                 problems.append(
                     Problem{rule.severity, rowOf.value(uid), QLatin1String(rule.column),
                             QStringLiteral("%1 as %2 (%3)").arg(QLatin1String(rule.what), where, key)});

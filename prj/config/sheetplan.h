@@ -36,6 +36,14 @@ public:
 
     bool hasErrors() const;
 
+    // The same conflict check for one module written on its own (a restore
+    // or a set): the module as it would be against every other module found.
+    static QVector<Problem> conflictsOfOne(const ModuleConfig &after,
+                                           const QMap<QString, ModuleConfig> &found);
+    // Whether a write changes a value that no two modules may share, so the
+    // others are worth asking before it.
+    static bool changesUniqueValue(const ModuleConfig &before, const ModuleConfig &after);
+
     QVector<Module> modules;
     QVector<Problem> problems;
 
@@ -45,6 +53,8 @@ private:
     void checkConflicts(const QMap<QString, ModuleConfig> &found);
     void checkGateways(const QMap<QString, ModuleConfig> &found);
     void addError(int row, const QString &column, const QString &message);
+    QString outsider(const QString &uid) const;
 
     int uidColumn = -1;
+    bool fromSheet = true;
 };
