@@ -33,6 +33,9 @@
 namespace {
 
 const int kReplyGraceMs = 3000; // after the wait: answers still on their way
+// Without the tool's lines per exchange the end of the answers cannot be
+// seen: a fixed time, long enough for ten thousand modules.
+const int kUnloggedReplyGraceMs = 10000;
 // With thousands of modules the window is still taking answers after the
 // grace: it is over once no result has come for this long.
 const int kQuietMs = 1000;
@@ -375,7 +378,7 @@ struct SearchFigures
 
 // Clicks connect and waits for the window to report what it found (the end
 // of its wait), then for the answers still on their way.
-SearchFigures runSearch(ConfDevUI &window)
+SearchFigures runSearch(ConfDevUI &window, bool programLog)
 {
     SearchFigures figures;
     QElapsedTimer searchClock;
@@ -424,7 +427,7 @@ SearchFigures runSearch(ConfDevUI &window)
     QTest::qWait(50);
     figures.stallWithRebuild = meter.longestGapMs();
     figures.stallOfRebuild = meter.gapAtMarkMs();
-    QTest::qWait(kReplyGraceMs);
+    QTest::qWait(programLog ? kUnloggedReplyGraceMs : kReplyGraceMs);
     waitForQuiet();
     meter.stop();
     figures.atGrace = snapshot();
@@ -500,6 +503,11 @@ void printTable(const Report &report)
     const Options &options = report.options;
     const SearchFigures &search = report.search;
     const JournalTally &journal = report.journal;
+    // Figures taken from the tool's lines per exchange, which the program's
+    // own log rules leave out.
+    const auto logged = [&options](const QString &value) {
+        return options.programLog ? QStringLiteral("- (not logged)") : value;
+    };
     const QString label = QStringLiteral("%1 modules, mask %2%3")
                               .arg(options.modules)
                               .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString());
@@ -521,18 +529,18 @@ void printTable(const Report &report)
           QStringLiteral("%1 of %2").arg(report.cache.cached).arg(options.modules), QStringLiteral("all")},
          {QStringLiteral("form from the cache right (row texts aside)"),
           QStringLiteral("%1 of %2").arg(report.cache.shown).arg(options.modules), QString()},
-         {QStringLiteral("results stored by the end of the wait"), QString::number(report.resultsAtEnd()),
-          QString()},
+         {QStringLiteral("results stored by the end of the wait"),
+          logged(QString::number(report.resultsAtEnd())), QString()},
          {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
          {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads),
           QStringLiteral("0")},
          {QStringLiteral("replies sent by the modules"), QString::number(journal.replies), QString()},
-         {QStringLiteral("replies read by the tool"), QString::number(search.atGrace.datagramsRead),
+         {QStringLiteral("replies read by the tool"), logged(QString::number(search.atGrace.datagramsRead)),
           QString()},
-         {QStringLiteral("replies lost"), QString::number(report.lost()), QStringLiteral("0")},
+         {QStringLiteral("replies lost"), logged(QString::number(report.lost())), QStringLiteral("0")},
          {QStringLiteral("rx buffer drops: tool / modules"),
           QStringLiteral("%1 / %2").arg(report.toolDrops).arg(report.segmentDrops), QStringLiteral("0 / 0")},
-         {QStringLiteral("last result after the start (ms)"), QString::number(report.lastResultMs()),
+         {QStringLiteral("last result after the start (ms)"), logged(QString::number(report.lastResultMs())),
           QStringLiteral("< 1400")},
          {QStringLiteral("wait ended after (ms)"), Bench::fixed(search.waitEndMs), QStringLiteral("1400")},
          {QStringLiteral("connect click (bind + search broadcast) (ms)"), Bench::fixed(search.clickMs),
@@ -638,7 +646,7 @@ int main(int argc, char *argv[])
 
     const qint64 toolDropsBefore = udpCounter(toolSnmp(), "RcvbufErrors");
     const qint64 segmentDropsBefore = udpCounter(segmentSnmp(), "RcvbufErrors");
-    report.search = runSearch(window);
+    report.search = runSearch(window, report.options.programLog);
     report.toolDrops = udpCounter(toolSnmp(), "RcvbufErrors") - toolDropsBefore;
     report.segmentDrops = udpCounter(segmentSnmp(), "RcvbufErrors") - segmentDropsBefore;
     report.journal = readJournal(modules);
