@@ -652,9 +652,9 @@ void TestWindowEthernet::forgedAnswersToTheSearchAreNotListed()
     QCOMPARE(listed, expected);
     // Each real module was read block by block, once.
     for (const QString &uid : modules.uids()) {
-        QTRY_COMPARE_WITH_TIMEOUT(readsOf(modules, uid).keys(),
-                                  (QList<int>{0x0515, 0xA000, 0xA100, 0xA200, 0xA300, 0xA400, 0xA500, 0xA600}),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readsOf(modules, uid).keys(),
+            (QList<int>{0x0515, 0xA000, 0xA100, 0xA200, 0xA300, 0xA400, 0xA500, 0xA600}), kWaitMs);
         for (int count : readsOf(modules, uid)) {
             QCOMPARE(count, 1);
         }
