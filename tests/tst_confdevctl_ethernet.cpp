@@ -384,6 +384,8 @@ void TestConfdevctlEthernet::forgedAnswersToTheSearchShouldNotBecomeModules_data
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("found"); // on standard error, once the search is over
     QTest::newRow("search") << QStringList{"search", "--format", "csv"} << QString();
+    QTest::newRow("search in two rounds")
+        << QStringList{"search", "--format", "csv", "--rounds", "2"} << QString();
     QTest::newRow("backup") << QStringList{"backup", "--out", "{folder}"} << "3 found, 3 saved";
     QTest::newRow("apply") << QStringList{"apply", "{sheet}", "--dry-run"} << "found 3 module(s)";
 }
