@@ -4,6 +4,7 @@
 #include "ui/confdevui.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -35,6 +36,10 @@ int main(int argc, char *argv[])
 {
     // Must be set before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    // A line per exchange only into the log file: formatting them for the
+    // console held up the search of thousands of modules. The switch file
+    // turns every level on again.
+    QLoggingCategory::setFilterRules(QStringLiteral("log.debug=false"));
     initLog();
     LOG_INFO(kLogLabel) << "main start.";
 

@@ -309,8 +309,10 @@ int main(int argc, char *argv[])
          {QStringLiteral("modules missing (worst round) / exit codes"),
           QStringLiteral("%1 / %2").arg(worstMissing).arg(exitCodes.join(QLatin1Char(' '))),
           QStringLiteral("0")},
+         // The search answer, the read of the device information that confirms
+         // the module, and seven blocks.
          {QStringLiteral("requests received by the modules (one round)"), QString::number(backup.requests),
-          QString::number(moduleCount * 8)},
+          QString::number(moduleCount * 9)},
          {QStringLiteral("serial read, process start to exit (ms, median of %1)").arg(kSerialRounds),
           Bench::fixed(serialMs), QString()},
          {QStringLiteral("wire time of its %1 bytes at 11 bits a byte (ms)").arg(serial.bytes),

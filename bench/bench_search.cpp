@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -32,10 +33,17 @@
 namespace {
 
 const int kReplyGraceMs = 3000; // after the wait: answers still on their way
+// Without the tool's lines per exchange the end of the answers cannot be
+// seen: a fixed time, long enough for ten thousand modules.
+const int kUnloggedReplyGraceMs = 10000;
 // With thousands of modules the window is still taking answers after the
 // grace: it is over once no result has come for this long.
 const int kQuietMs = 1000;
 const int kWaitLimitMs = 20000;
+// The window's search wait, and a second after it: when all the modules that
+// answered in time must be listed.
+const int kSearchWaitMs = 1400;
+const int kListedByMs = kSearchWaitMs + 1000;
 
 // ---- What the tool logged: one line per datagram and per stored result ----
 
@@ -263,6 +271,9 @@ struct Options
     int modules = 1000;
     QString mask = QStringLiteral("0xff");
     bool unpaced = false;
+    // The log rules of the program: its lines per exchange off unless the
+    // switch file is there.
+    bool programLog = false;
 };
 
 Options parseOptions(const QStringList &arguments)
@@ -276,6 +287,7 @@ Options parseOptions(const QStringList &arguments)
         }
     }
     options.unpaced = arguments.contains(QStringLiteral("--no-pace"));
+    options.programLog = arguments.contains(QStringLiteral("--program-log"));
     return options;
 }
 
@@ -345,6 +357,9 @@ struct SearchFigures
 {
     bool waitOver = false;
     int listedAtEnd = 0;
+    int listedAtFirstRebuild = -1; // the list as the wait ends
+    double firstRebuildMs = 0;
+    int listedByWaitPlusOne = -1;
     double stallDuringWait = 0;
     double stallAtMs = 0;
     int stallsOver20 = 0;
@@ -363,7 +378,7 @@ struct SearchFigures
 
 // Clicks connect and waits for the window to report what it found (the end
 // of its wait), then for the answers still on their way.
-SearchFigures runSearch(ConfDevUI &window)
+SearchFigures runSearch(ConfDevUI &window, bool programLog)
 {
     SearchFigures figures;
     QElapsedTimer searchClock;
@@ -386,6 +401,13 @@ SearchFigures runSearch(ConfDevUI &window)
         }
     });
 
+    QAbstractItemModel *list = child<QTableView>(window, "tabVDevList")->model();
+    QObject::connect(list, &QAbstractItemModel::modelReset, &window, [&]() {
+        if (figures.listedAtFirstRebuild < 0) {
+            figures.listedAtFirstRebuild = list->rowCount();
+            figures.firstRebuildMs = searchClock.nsecsElapsed() / 1e6;
+        }
+    });
     figures.cpuBefore = Bench::cpuSeconds();
     figures.searchStartNs = sinceStart.nsecsElapsed();
     searchClock.start();
@@ -393,6 +415,8 @@ SearchFigures runSearch(ConfDevUI &window)
     // timed on its own, and the meter watches the replies that follow.
     child<QPushButton>(window, "btnConnDev")->click();
     figures.clickMs = searchClock.nsecsElapsed() / 1e6;
+    QTimer::singleShot(kListedByMs, Qt::PreciseTimer, &window,
+                       [&]() { figures.listedByWaitPlusOne = list->rowCount(); });
     meter.start();
     QTimer::singleShot(kWaitLimitMs, &waiting, &QEventLoop::quit);
     if (!figures.waitOver) {
@@ -403,7 +427,7 @@ SearchFigures runSearch(ConfDevUI &window)
     QTest::qWait(50);
     figures.stallWithRebuild = meter.longestGapMs();
     figures.stallOfRebuild = meter.gapAtMarkMs();
-    QTest::qWait(kReplyGraceMs);
+    QTest::qWait(programLog ? kUnloggedReplyGraceMs : kReplyGraceMs);
     waitForQuiet();
     meter.stop();
     figures.atGrace = snapshot();
@@ -479,6 +503,11 @@ void printTable(const Report &report)
     const Options &options = report.options;
     const SearchFigures &search = report.search;
     const JournalTally &journal = report.journal;
+    // Figures taken from the tool's lines per exchange, which the program's
+    // own log rules leave out.
+    const auto logged = [&options](const QString &value) {
+        return options.programLog ? QStringLiteral("- (not logged)") : value;
+    };
     const QString label = QStringLiteral("%1 modules, mask %2%3")
                               .arg(options.modules)
                               .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString());
@@ -491,22 +520,27 @@ void printTable(const Report &report)
               .arg(options.modules)
               .arg(report.cache.listedKnown),
           QStringLiteral("all")},
+         {QStringLiteral("listed when the list is first rebuilt (the end of the wait) / at (ms)"),
+          QStringLiteral("%1 / %2").arg(search.listedAtFirstRebuild).arg(Bench::fixed(search.firstRebuildMs)),
+          QStringLiteral("all")},
+         {QStringLiteral("listed %1 ms after the click (the wait + 1 s)").arg(kListedByMs),
+          QString::number(search.listedByWaitPlusOne), QStringLiteral("all")},
          {QStringLiteral("fully cached (checked through the window)"),
           QStringLiteral("%1 of %2").arg(report.cache.cached).arg(options.modules), QStringLiteral("all")},
          {QStringLiteral("form from the cache right (row texts aside)"),
           QStringLiteral("%1 of %2").arg(report.cache.shown).arg(options.modules), QString()},
-         {QStringLiteral("results stored by the end of the wait"), QString::number(report.resultsAtEnd()),
-          QString()},
+         {QStringLiteral("results stored by the end of the wait"),
+          logged(QString::number(report.resultsAtEnd())), QString()},
          {QStringLiteral("requests received by the modules"), QString::number(journal.requests), QString()},
          {QStringLiteral("duplicate reads of a block"), QString::number(journal.duplicateReads),
           QStringLiteral("0")},
          {QStringLiteral("replies sent by the modules"), QString::number(journal.replies), QString()},
-         {QStringLiteral("replies read by the tool"), QString::number(search.atGrace.datagramsRead),
+         {QStringLiteral("replies read by the tool"), logged(QString::number(search.atGrace.datagramsRead)),
           QString()},
-         {QStringLiteral("replies lost"), QString::number(report.lost()), QStringLiteral("0")},
+         {QStringLiteral("replies lost"), logged(QString::number(report.lost())), QStringLiteral("0")},
          {QStringLiteral("rx buffer drops: tool / modules"),
           QStringLiteral("%1 / %2").arg(report.toolDrops).arg(report.segmentDrops), QStringLiteral("0 / 0")},
-         {QStringLiteral("last result after the start (ms)"), QString::number(report.lastResultMs()),
+         {QStringLiteral("last result after the start (ms)"), logged(QString::number(report.lastResultMs())),
           QStringLiteral("< 1400")},
          {QStringLiteral("wait ended after (ms)"), Bench::fixed(search.waitEndMs), QStringLiteral("1400")},
          {QStringLiteral("connect click (bind + search broadcast) (ms)"), Bench::fixed(search.clickMs),
@@ -542,35 +576,40 @@ void printBenchLine(const Report &report)
     for (auto it = search.atGrace.results.constBegin(); it != search.atGrace.results.constEnd(); ++it) {
         results.insert(it.key(), it.value());
     }
-    Bench::printBenchLine(QStringLiteral("ethernet_search"),
-                          QJsonObject{{QStringLiteral("modules"), options.modules},
-                                      {QStringLiteral("interfaceMask"), options.mask},
-                                      {QStringLiteral("paced"), !options.unpaced},
-                                      {QStringLiteral("listedAtEndOfWait"), search.listedAtEnd},
-                                      {QStringLiteral("fullyCached"), report.cache.cached},
-                                      {QStringLiteral("formFromCache"), report.cache.shown},
-                                      {QStringLiteral("resultsAtEndOfWait"), report.resultsAtEnd()},
-                                      {QStringLiteral("resultsStored"), results},
-                                      {QStringLiteral("requestsReceived"), journal.requests},
-                                      {QStringLiteral("duplicateReads"), journal.duplicateReads},
-                                      {QStringLiteral("repliesSent"), journal.replies},
-                                      {QStringLiteral("repliesRead"), search.atGrace.datagramsRead},
-                                      {QStringLiteral("repliesLost"), report.lost()},
-                                      {QStringLiteral("toolRcvbufErrors"), report.toolDrops},
-                                      {QStringLiteral("moduleRcvbufErrors"), report.segmentDrops},
-                                      {QStringLiteral("lastResultMs"), report.lastResultMs()},
-                                      {QStringLiteral("waitEndedMs"), search.waitEndMs},
-                                      {QStringLiteral("connectClickMs"), search.clickMs},
-                                      {QStringLiteral("stallDuringWaitMs"), search.stallDuringWait},
-                                      {QStringLiteral("stallWithRebuildMs"), search.stallWithRebuild},
-                                      {QStringLiteral("stallOfRebuildMs"), search.stallOfRebuild},
-                                      {QStringLiteral("stallEndedAtMs"), search.stallAtMs + search.clickMs},
-                                      {QStringLiteral("stallsOver20Ms"), search.stallsOver20},
-                                      {QStringLiteral("cpuDuringWaitS"), search.cpuAtEnd - search.cpuBefore},
-                                      {QStringLiteral("cpuWithGraceS"), search.cpuAtGrace - search.cpuBefore},
-                                      {QStringLiteral("rssIdleKb"), report.idleKb},
-                                      {QStringLiteral("rssAfterSearchKb"), search.afterSearchKb},
-                                      {QStringLiteral("messageBoxes"), report.messageBoxes}});
+    Bench::printBenchLine(
+        QStringLiteral("ethernet_search"),
+        QJsonObject{{QStringLiteral("modules"), options.modules},
+                    {QStringLiteral("interfaceMask"), options.mask},
+                    {QStringLiteral("paced"), !options.unpaced},
+                    {QStringLiteral("listedAtEndOfWait"), search.listedAtEnd},
+                    {QStringLiteral("listedAtFirstRebuild"), search.listedAtFirstRebuild},
+                    {QStringLiteral("firstRebuildMs"), search.firstRebuildMs},
+                    {QStringLiteral("listedByWaitPlusOneSecond"), search.listedByWaitPlusOne},
+                    {QStringLiteral("programLog"), options.programLog},
+                    {QStringLiteral("fullyCached"), report.cache.cached},
+                    {QStringLiteral("formFromCache"), report.cache.shown},
+                    {QStringLiteral("resultsAtEndOfWait"), report.resultsAtEnd()},
+                    {QStringLiteral("resultsStored"), results},
+                    {QStringLiteral("requestsReceived"), journal.requests},
+                    {QStringLiteral("duplicateReads"), journal.duplicateReads},
+                    {QStringLiteral("repliesSent"), journal.replies},
+                    {QStringLiteral("repliesRead"), search.atGrace.datagramsRead},
+                    {QStringLiteral("repliesLost"), report.lost()},
+                    {QStringLiteral("toolRcvbufErrors"), report.toolDrops},
+                    {QStringLiteral("moduleRcvbufErrors"), report.segmentDrops},
+                    {QStringLiteral("lastResultMs"), report.lastResultMs()},
+                    {QStringLiteral("waitEndedMs"), search.waitEndMs},
+                    {QStringLiteral("connectClickMs"), search.clickMs},
+                    {QStringLiteral("stallDuringWaitMs"), search.stallDuringWait},
+                    {QStringLiteral("stallWithRebuildMs"), search.stallWithRebuild},
+                    {QStringLiteral("stallOfRebuildMs"), search.stallOfRebuild},
+                    {QStringLiteral("stallEndedAtMs"), search.stallAtMs + search.clickMs},
+                    {QStringLiteral("stallsOver20Ms"), search.stallsOver20},
+                    {QStringLiteral("cpuDuringWaitS"), search.cpuAtEnd - search.cpuBefore},
+                    {QStringLiteral("cpuWithGraceS"), search.cpuAtGrace - search.cpuBefore},
+                    {QStringLiteral("rssIdleKb"), report.idleKb},
+                    {QStringLiteral("rssAfterSearchKb"), search.afterSearchKb},
+                    {QStringLiteral("messageBoxes"), report.messageBoxes}});
 }
 
 } // namespace
@@ -587,6 +626,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Report report;
     report.options = parseOptions(QCoreApplication::arguments());
+    if (report.options.programLog) {
+        QLoggingCategory::setFilterRules(QStringLiteral("log.debug=false"));
+    }
     forwardTo = qInstallMessageHandler(countingHandler);
     QTemporaryDir settingsDir;
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
@@ -604,7 +646,7 @@ int main(int argc, char *argv[])
 
     const qint64 toolDropsBefore = udpCounter(toolSnmp(), "RcvbufErrors");
     const qint64 segmentDropsBefore = udpCounter(segmentSnmp(), "RcvbufErrors");
-    report.search = runSearch(window);
+    report.search = runSearch(window, report.options.programLog);
     report.toolDrops = udpCounter(toolSnmp(), "RcvbufErrors") - toolDropsBefore;
     report.segmentDrops = udpCounter(segmentSnmp(), "RcvbufErrors") - segmentDropsBefore;
     report.journal = readJournal(modules);

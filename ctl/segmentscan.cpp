@@ -80,6 +80,11 @@ QVector<ModuleConfig::Device> SegmentScan::search()
                                              "cannot be addressed alone")
                                   .arg(moduleSearch.withoutIdentity())});
     }
+    if (moduleSearch.unconfirmed() > 0) {
+        ReportPrinter::notes({QStringLiteral("%1 answer(s) to the search came from uids that then answered "
+                                             "none of their reads: not listed as modules")
+                                  .arg(moduleSearch.unconfirmed())});
+    }
     return found;
 }
 

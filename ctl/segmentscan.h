@@ -36,7 +36,8 @@ public:
     // Opens the UDP port: ExitDone, or ExitPortUnavailable told on standard error.
     int open(const QString &command);
     // The modules that answered; those without an identity (the all-ones
-    // uid, no one can address them alone) are only counted in a note.
+    // uid, no one can address them alone) and the uids that answered none
+    // of their reads are only counted in notes.
     QVector<ModuleConfig::Device> search();
 
     using Read = std::function<void(const ModuleConfig &config)>;

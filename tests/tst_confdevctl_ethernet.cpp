@@ -2,6 +2,7 @@
 // of the private network: what it saves, what it writes (modsim's journal),
 // what it reports, and what it refuses to send.
 #include "ctlrun.h"
+#include "forgedreplies.h"
 #include "journalvalues.h"
 #include "prj/config/moduleconfigjson.h"
 #include "testsupport.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +22,7 @@
 namespace {
 
 const int kSeed = 7;
+const char kToolAddress[] = "10.77.1.1";
 
 bool isLine(const QJsonObject &line, const QString &uid, const char *direction, int function, int start)
 {
@@ -60,6 +63,8 @@ private slots:
     void diffShouldSayWhetherTheModuleHoldsTheFile();
     void searchShouldListEveryModule_data();
     void searchShouldListEveryModule();
+    void forgedAnswersToTheSearchShouldNotBecomeModules_data();
+    void forgedAnswersToTheSearchShouldNotBecomeModules();
     void aModuleThatDoesNotAnswerShouldEndWithFour();
     void aFailingBlockShouldBeNamedWithItsReason_data();
     void aFailingBlockShouldBeNamedWithItsReason();
@@ -413,6 +418,77 @@ void TestConfdevctlEthernet::searchShouldListEveryModule()
     for (int index = 0; index < 3; ++index) {
         QVERIFY2(search.out.contains(modules().uids().at(index)), qPrintable(search.out));
         QVERIFY2(search.out.contains(QStringLiteral("192.168.1.%1").arg(10 + index)), qPrintable(search.out));
+    }
+}
+
+// Somebody on the segment answers the search with a thousand made-up uids
+// that answer nothing else. The search behind each command lists the real
+// modules only, counts the others, and reads none of them block by block
+// (which took a time-out and its retries each).
+void TestConfdevctlEthernet::forgedAnswersToTheSearchShouldNotBecomeModules_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("found"); // on standard error, once the search is over
+    QTest::newRow("search") << QStringList{"search", "--format", "csv"} << QString();
+    QTest::newRow("search in two rounds")
+        << QStringList{"search", "--format", "csv", "--rounds", "2"} << QString();
+    QTest::newRow("backup") << QStringList{"backup", "--out", "{folder}"} << "3 found, 3 saved";
+    QTest::newRow("apply") << QStringList{"apply", "{sheet}", "--dry-run"} << "found 3 module(s)";
+}
+
+void TestConfdevctlEthernet::forgedAnswersToTheSearchShouldNotBecomeModules()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, found);
+    const int forgedCount = 1000;
+    // Long enough for the forged answers to arrive within it, whatever the load.
+    const int waitMs = 3000;
+    // Reading each forged uid as a module took minutes; a search now ends
+    // within its wait and a grace of a second.
+    const int longestRunMs = waitMs + 30000;
+    QVERIFY(startModules(3));
+    QFile sheet(folder.filePath("sheet.csv"));
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write("uid,can.address\n");
+    for (int index = 0; index < 3; ++index) {
+        sheet.write(QStringLiteral("%1,%2\n").arg(modules().uids().at(index)).arg(20 + index).toLatin1());
+    }
+    sheet.close();
+    arguments.replaceInStrings(QStringLiteral("{folder}"), folder.filePath("forged-backup"));
+    arguments.replaceInStrings(QStringLiteral("{sheet}"), sheet.fileName());
+
+    QProcess ctl;
+    ctl.start(TestSupport::builtProgram(QStringLiteral("confdevctl")),
+              arguments + QStringList{QStringLiteral("--wait"), QString::number(waitMs)});
+    QElapsedTimer clock;
+    clock.start();
+    // The forged answers follow the search on the wire, as they would.
+    QVERIFY(modules().lines(QStringLiteral("dir"), QStringLiteral("rx")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!modules().lines(QStringLiteral("dir"), QStringLiteral("rx")).isEmpty(), 5000);
+    QVERIFY(ForgedReplies::sendFromSegment(ForgedReplies::burstOfNewModules(forgedCount, 0xFF),
+                                           QLatin1String(kToolAddress), 1));
+    QVERIFY2(clock.elapsed() < waitMs, "the forged answers came after the search wait");
+    const bool ended = ctl.waitForFinished(longestRunMs - static_cast<int>(clock.elapsed()));
+    if (!ended) {
+        ctl.kill();
+        ctl.waitForFinished();
+    }
+    const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    const QString summary = QStringLiteral("--- stdout\n%1--- stderr\n%2").arg(out, err);
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running after %1 ms\n").arg(longestRunMs) + summary));
+    QVERIFY2(ctl.exitCode() == 0, qPrintable(summary));
+    QVERIFY2(err.contains(QStringLiteral("%1 answer(s) to the search came from uids that then answered none "
+                                         "of their reads: not listed as modules")
+                              .arg(forgedCount)),
+             qPrintable(summary));
+    QVERIFY2(found.isEmpty() || err.contains(found), qPrintable(summary));
+    QVERIFY2(!(out + err).contains(ForgedReplies::forgedUid(0).left(12)), qPrintable(summary));
+    if (arguments.first() == QLatin1String("search")) {
+        for (const QString &uid : modules().uids()) {
+            QVERIFY2(out.contains(uid), qPrintable(summary));
+        }
+        QCOMPARE(out.trimmed().split(QLatin1Char('\n')).size(), 1 + 3);
     }
 }
 

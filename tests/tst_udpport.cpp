@@ -245,7 +245,7 @@ void TestUdpPort::forgedRepliesEmitNothing()
     QTRY_COMPARE(droppedSoFar(capture), qMakePair(1, droppedPairs));
     // Only the sentinel's length is logged, and no contents ever, not even
     // the uid of a reply.
-    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("readFromudpSocket data：")), 1);
+    QCOMPARE(capture.count(QtDebugMsg, QStringLiteral("readFromudpSocket data：")), 1);
     QCOMPARE(logTexts(capture).filter(kModuleUid).size(), 0);
 }
 
@@ -262,7 +262,7 @@ void TestUdpPort::floodOfForgedRepliesIsLoggedInFewLines()
     QTRY_COMPARE(droppedSoFar(capture), qMakePair(flood, flood));
     QCOMPARE(finished.count(), 0);
     QVERIFY(capture.count(QtWarningMsg, QStringLiteral("reply pairs that answer no request")) <= 5);
-    QCOMPARE(capture.count(QtInfoMsg, QStringLiteral("readFromudpSocket")), 0);
+    QCOMPARE(capture.count(QtDebugMsg, QStringLiteral("readFromudpSocket")), 0);
 }
 
 // What a module with an erased identity reports is the uid that reaches every

@@ -175,6 +175,7 @@ private slots:
     void hostileDatagramsChangeNothing();
     void datagramsBeforeConnectingShowNothing();
     void moduleWithoutIdentityIsNeverListed();
+    void forgedAnswersToTheSearchAreNotListed();
     void manyFailingModulesShowOneBox();
     void closingWhileABoxIsOpenIsSafe();
 
@@ -679,6 +680,42 @@ void TestWindowEthernet::moduleWithoutIdentityIsNeverListed()
     QVERIFY(!listTexts(driver).contains(QStringLiteral("ffffffffffffffffffffffff")));
     QTRY_COMPARE_WITH_TIMEOUT(requestsReceived(modules), 2 * requestsOfASearch, kWaitMs);
     QCOMPARE(boxes.titles(), QStringList());
+}
+
+// Somebody on the segment answers the search with a thousand made-up uids
+// that answer nothing else: the list holds the real modules only, the hint
+// box counts the others, and the search still ends with its report.
+void TestWindowEthernet::forgedAnswersToTheSearchAreNotListed()
+{
+    const int forgedCount = 1000;
+    UdpModules modules;
+    QVERIFY2(modules.start(2, 36, {QStringLiteral("--interface-mask"), QStringLiteral("0xff")}),
+             qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver);
+    QVERIFY(ForgedReplies::sendFromSegment(ForgedReplies::burstOfNewModules(forgedCount, 0xFF),
+                                           QLatin1String(kToolAddress), 1));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().last().startsWith(QStringLiteral("获取到")), kWaitMs);
+    QCOMPARE(driver.hints(),
+             (QStringList{QStringLiteral("使用以太网配置"),
+                          QStringLiteral("有%1个应答搜索的设备ID没有回应读取，未列出").arg(forgedCount),
+                          QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备")}));
+    QCOMPARE(boxes.titles(), QStringList());
+    QStringList expected = modules.uids();
+    expected.sort();
+    QStringList listed = listedUids(driver);
+    listed.sort();
+    QCOMPARE(listed, expected);
+    // Each real module was read block by block, once.
+    for (const QString &uid : modules.uids()) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readsOf(modules, uid).keys(),
+            (QList<int>{0x0515, 0xA000, 0xA100, 0xA200, 0xA300, 0xA400, 0xA500, 0xA600}), kWaitMs);
+        for (int count : readsOf(modules, uid)) {
+            QCOMPARE(count, 1);
+        }
+    }
 }
 
 // Twenty modules fail the same read at once: one box, the rest in the hint box.

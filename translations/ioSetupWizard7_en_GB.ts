@@ -641,6 +641,11 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>有%1个应答搜索的设备ID没有回应读取，未列出</source>
+        <translation>%1 answers to the search came from ids that answered no read; they are not listed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</source>
         <translation>Network port %1 is in use by another program; close the other configuration tool and connect again</translation>
     </message>

@@ -641,6 +641,11 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>有%1个应答搜索的设备ID没有回应读取，未列出</source>
+        <translation>有%1个应答搜索的设备ID没有回应读取，未列出</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</source>
         <translation>网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接</translation>
     </message>

@@ -66,6 +66,10 @@ const int kMeasuredListRows = 100;
 
 // Bounds on what the modules on a segment can make the window keep.
 const int kMaxModules = 10000;
+// After the search wait, how long the answers to the first reads of the
+// uids that answered it may still take before those uids count as no
+// module: a module answers in milliseconds.
+const int kConfirmationGraceMs = 800;
 const int kMaxHintLines = 2000;
 
 // App.ini's key for the folder the list was last exported to.
@@ -224,7 +228,18 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     choices = new ChoiceTracker(this);
     searchTimer = new QTimer();
     searchTimer->setSingleShot(true);
+    searchTimer->setTimerType(Qt::PreciseTimer);
     connect(searchTimer, &QTimer::timeout, this, &ConfDevUI::slotSearchEthDev);
+    confirmationGrace = new QTimer();
+    confirmationGrace->setSingleShot(true);
+    confirmationGrace->setTimerType(Qt::PreciseTimer);
+    connect(confirmationGrace, &QTimer::timeout, this, &ConfDevUI::endConfirmationGrace);
+    connect(&confirmation, &ModuleConfirmation::readsDue, this,
+            [this](const QString &mcuUid, ModuleConfirmation::Reads reads) {
+                if (mbFunc == udpMbFunc) {
+                    sendReads(mcuUid, reads);
+                }
+            });
 
     hideUnusedWidgets();
     ui->cboEthDhcp->setChecked(false);
@@ -351,16 +366,22 @@ quint32 ConfDevUI::stringToIp(QString text, bool *ok)
 
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
 {
-    LOG_INFO(kLogLabel) << "slot slotMbRwAnalysisFinishCb";
+    LOG_DEBUG(kLogLabel) << "slot slotMbRwAnalysisFinishCb";
     // Results of an interface that is not open (late answers after a close,
     // requests that ended with it) have nobody waiting for them.
     if (!mbFunc || (sender() && sender() != mbFunc)) {
-        LOG_INFO(kLogLabel) << "result of a closed interface dropped" << static_cast<int>(func) << err;
+        LOG_DEBUG(kLogLabel) << "result of a closed interface dropped" << static_cast<int>(func) << err;
         return;
     }
     // A backup or restore reports its own exchanges, module by module.
     if (fleetJob) {
         return;
+    }
+    if (mbFunc == udpMbFunc && confirmation.isUnconfirmed(mcuUid)) {
+        const ModuleConfirmation::Read read = ModuleConfirmation::readOf(func);
+        if (read != ModuleConfirmation::NoRead) {
+            confirmModule(mcuUid, read);
+        }
     }
     reportHistoryProblem(changeLog.takeResult(err, func, pData, mcuUid));
     // A module without MQTT fails those reads: it stays silent on screen.
@@ -374,7 +395,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
     const bool serial = mbFunc == uartMbFunc;
     switch (func) {
     case VirMbFunction::R_UART_CONF_V1:
-        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_UART_CONF_V1";
+        LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_UART_CONF_V1";
         saveUartConf(*static_cast<UART_CONF *>(pData), mcuUid);
         if (serial) {
             appendHint(tr(ConfDevUiText::kGotUartConf));
@@ -382,7 +403,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         }
         break;
     case VirMbFunction::R_ETH_CONF_V1:
-        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_ETH_CONF_V1";
+        LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_ETH_CONF_V1";
         saveEthConf(*static_cast<ETH_CONF *>(pData), mcuUid);
         if (serial) {
             appendHint(tr(ConfDevUiText::kGotEthConf));
@@ -391,7 +412,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         break;
     case VirMbFunction::R_MQTT_CONF_V1:
         ui->grbMqtt->show();
-        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_MQTT_CONF_V1";
+        LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_MQTT_CONF_V1";
         saveMqttConf(*static_cast<MQTT_CONF *>(pData), mcuUid);
         if (serial) {
             appendHint(tr(ConfDevUiText::kGotMqttConf));
@@ -399,7 +420,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         }
         break;
     case VirMbFunction::R_CAN_CONF_V1:
-        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_CAN_CONF_V1";
+        LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_CAN_CONF_V1";
         saveCanConf(*static_cast<CAN_CONF *>(pData), mcuUid);
         if (serial) {
             appendHint(tr(ConfDevUiText::kGotCanConf));
@@ -421,7 +442,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         appendHint(tr(ConfDevUiText::kCanWritten));
         break;
     case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
-        LOG_INFO(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
+        LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
         dealDevCommData(*static_cast<DEV_COMM_DATA_A000 *>(pData));
         break;
     case VirMbFunction::W_DEV_CMD_V1:
@@ -454,21 +475,60 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000 &info)
     if (!acceptsModule(uid)) {
         return;
     }
-    if (info.interfaceMask & DEV_COMM_DATA_A000::kSerialInterfaceBits) {
-        mbFunc->readUartConf(uid);
+    // Over the network anybody can answer the search with made-up uids: a
+    // uid becomes a module once it answers a read of its own.
+    if (mbFunc == udpMbFunc && !devConfMap.contains(uid)) {
+        if (confirmation.addUnconfirmed(uid, info)) {
+            sendReads(uid, ModuleConfirmation::firstRead(info.interfaceMask));
+        }
+        return;
     }
-    if (info.interfaceMask & DEV_COMM_DATA_A000::kCanInterfaceBits) {
-        mbFunc->readCanConf(uid);
-    }
-    if (info.interfaceMask & DEV_COMM_DATA_A000::kEthernetInterfaceBit) {
-        mbFunc->readEthConf(uid);
-        mbFunc->readMqttConf(uid);
-    }
+    sendReads(uid, ModuleConfirmation::blockReads(info.interfaceMask));
     saveDevInfo(info, uid);
     if (mbFunc == uartMbFunc) {
         curMcuUid = uid;
         appendHint(QLatin1Char('\n') + tr(ConfDevUiText::kDeviceConnected));
         refreshDevList();
+    }
+}
+
+// In the order the blocks have always been asked for.
+void ConfDevUI::sendReads(const QString &mcuUid, ModuleConfirmation::Reads reads)
+{
+    if (!mbFunc) {
+        return;
+    }
+    if (reads & ModuleConfirmation::UartRead) {
+        mbFunc->readUartConf(mcuUid);
+    }
+    if (reads & ModuleConfirmation::CanRead) {
+        mbFunc->readCanConf(mcuUid);
+    }
+    if (reads & ModuleConfirmation::EthRead) {
+        mbFunc->readEthConf(mcuUid);
+    }
+    if (reads & ModuleConfirmation::MqttRead) {
+        mbFunc->readMqttConf(mcuUid);
+    }
+    if (reads & ModuleConfirmation::DeviceInformationRead) {
+        mbFunc->readDevCommData(mcuUid);
+    }
+}
+
+// The uid answered a read of its own: a module, cached with its search
+// answer; its other blocks are asked for a few modules at a time.
+void ConfDevUI::confirmModule(const QString &mcuUid, ModuleConfirmation::Read answered)
+{
+    const DEV_COMM_DATA_A000 info = confirmation.confirm(mcuUid);
+    DEV_CONF_DATA entry = entryFor(mcuUid);
+    entry.devInfo = info;
+    devConfMap.insert(mcuUid, entry);
+    confirmation.queueReads(mcuUid, ModuleConfirmation::laterReads(info.interfaceMask) &
+                                        ~ModuleConfirmation::Reads(answered));
+    // The last one the grace waited for: it ends from the event loop, after
+    // this result has been stored.
+    if (confirmationGrace->isActive() && confirmation.unconfirmedCount() == 0) {
+        confirmationGrace->start(0);
     }
 }
 
@@ -494,7 +554,8 @@ bool ConfDevUI::acceptsModule(const QString &mcuUid)
         appendHint(tr(ConfDevUiText::kModuleWithoutIdentity));
         return false;
     }
-    if (devConfMap.size() >= kMaxModules && !devConfMap.contains(mcuUid)) {
+    if (devConfMap.size() + confirmation.unconfirmedCount() >= kMaxModules && !devConfMap.contains(mcuUid) &&
+        !confirmation.isUnconfirmed(mcuUid)) {
         if (!moduleCeilingReported) {
             moduleCeilingReported = true;
             appendHint(tr(ConfDevUiText::kTooManyModules).arg(kMaxModules));
@@ -515,54 +576,54 @@ DEV_CONF_DATA ConfDevUI::entryFor(const QString &mcuUid) const
     return entry;
 }
 
+// Where a module's results go, changed in place. Over the network only a
+// module that answered a read of its own has an entry: results for any
+// other uid are dropped.
+DEV_CONF_DATA *ConfDevUI::cacheEntry(const QString &mcuUid)
+{
+    const auto found = devConfMap.find(mcuUid);
+    if (found != devConfMap.end()) {
+        return &found.value();
+    }
+    if (mbFunc == udpMbFunc || !acceptsModule(mcuUid)) {
+        return nullptr;
+    }
+    return &devConfMap.insert(mcuUid, entryFor(mcuUid)).value();
+}
+
 void ConfDevUI::saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid)
 {
-    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
-        return;
+    if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
+        entry->devInfo = info;
     }
-    DEV_CONF_DATA entry = entryFor(mcuUid);
-    entry.devInfo = info;
-    devConfMap.insert(mcuUid, entry);
 }
 
 void ConfDevUI::saveUartConf(UART_CONF conf, QString mcuUid)
 {
-    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
-        return;
+    if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
+        entry->uart = conf;
     }
-    DEV_CONF_DATA entry = entryFor(mcuUid);
-    entry.uart = conf;
-    devConfMap.insert(mcuUid, entry);
 }
 
 void ConfDevUI::saveEthConf(ETH_CONF conf, QString mcuUid)
 {
-    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
-        return;
+    if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
+        entry->eth = conf;
     }
-    DEV_CONF_DATA entry = entryFor(mcuUid);
-    entry.eth = conf;
-    devConfMap.insert(mcuUid, entry);
 }
 
 void ConfDevUI::saveMqttConf(MQTT_CONF conf, QString mcuUid)
 {
-    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
-        return;
+    if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
+        entry->mqtt = conf;
     }
-    DEV_CONF_DATA entry = entryFor(mcuUid);
-    entry.mqtt = conf;
-    devConfMap.insert(mcuUid, entry);
 }
 
 void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 {
-    if (!devConfMap.contains(mcuUid) && !acceptsModule(mcuUid)) {
-        return;
+    if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
+        entry->can = conf;
     }
-    DEV_CONF_DATA entry = entryFor(mcuUid);
-    entry.can = conf;
-    devConfMap.insert(mcuUid, entry);
 }
 
 // ---- Showing a module --------------------------------------------------------
@@ -1089,6 +1150,28 @@ void ConfDevUI::slotSearchEthDev()
         ui->btnEthSearchDev->setEnabled(true);
         ui->btnConnDev->setEnabled(true);
     }
+    // Uids still waiting for the answer to their first read: the modules
+    // confirmed so far are listed now, the report follows the grace.
+    if (mbFunc == udpMbFunc && confirmation.unconfirmedCount() > 0) {
+        refreshDevList();
+        confirmationGrace->start(kConfirmationGraceMs);
+        return;
+    }
+    reportSearchResult();
+}
+
+void ConfDevUI::endConfirmationGrace()
+{
+    const int unconfirmed = confirmation.dropUnconfirmed();
+    if (unconfirmed > 0) {
+        LOG_WARN(kLogLabel) << "answers to the search from uids that answered no read:" << unconfirmed;
+        appendHint(tr(ConfDevUiText::kUnconfirmedAnswers).arg(unconfirmed));
+    }
+    reportSearchResult();
+}
+
+void ConfDevUI::reportSearchResult()
+{
     sharedIps = sharedCurrentIps(devConfMap);
     refreshDevList();
     const int found = devConfMap.size();
@@ -1536,6 +1619,8 @@ void ConfDevUI::showWarningLater(const QString &title, const QString &text)
 void ConfDevUI::forgetModules()
 {
     devConfMap.clear();
+    confirmation.clear();
+    confirmationGrace->stop();
     sharedIps.clear();
     curMcuUid.clear();
     moduleCeilingReported = false;

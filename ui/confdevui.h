@@ -2,6 +2,7 @@
 
 #include "devconfdata.h"
 #include "dialogchoseconnport.h"
+#include "moduleconfirmation.h"
 #include "prj/config/linktarget.h"
 #include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
@@ -68,6 +69,7 @@ private slots:
 
     void commPortInfHasChanged();
     void slotSearchEthDev();
+    void endConfirmationGrace();
 
     // The device list's context menu and its fleet tools.
     void showDeviceListMenu(const QPoint &position);
@@ -114,6 +116,9 @@ private:
 
     void reportFailedResult(int err, VirMbFunction::EFUNC func);
     void dealDevCommData(const DEV_COMM_DATA_A000 &info);
+    void sendReads(const QString &mcuUid, ModuleConfirmation::Reads reads);
+    void confirmModule(const QString &mcuUid, ModuleConfirmation::Read answered);
+    void reportSearchResult();
     void dealDevCommand(const MB_DATA *record);
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
     void warnAboutSharedIps();
@@ -128,6 +133,7 @@ private:
     bool acceptsModule(const QString &mcuUid);
     void forgetModules();
     DEV_CONF_DATA entryFor(const QString &mcuUid) const;
+    DEV_CONF_DATA *cacheEntry(const QString &mcuUid);
     void saveDevInfo(DEV_COMM_DATA_A000 info, QString mcuUid);
     void saveUartConf(UART_CONF conf, QString mcuUid);
     void saveEthConf(ETH_CONF conf, QString mcuUid);
@@ -184,6 +190,10 @@ private:
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
     QTimer *searchTimer = nullptr;
+    // Uids that answered the search but no read yet, and the reads that
+    // follow; after the wait, a short grace for the first answers.
+    ModuleConfirmation confirmation;
+    QTimer *confirmationGrace = nullptr;
     WindowChangeLog changeLog;
     // The current IPs that several listed modules use, found when a search ends.
     QMap<quint32, QStringList> sharedIps;

@@ -60,6 +60,8 @@ constexpr const char kModuleWithoutIdentity[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，"
                                    "无法通过网络配置，请通过该设备的串口配置");
 constexpr const char kTooManyModules[] = QT_TRANSLATE_NOOP("ConfDevUI", "应答的设备超过%1台，其余设备未列出");
+constexpr const char kUnconfirmedAnswers[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "有%1个应答搜索的设备ID没有回应读取，未列出");
 constexpr const char kReplyPortInUse[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "网络端口%1已被其他程序占用，请关闭其他配置软件后重新连接");
 constexpr const char kSerialLineLost[] =

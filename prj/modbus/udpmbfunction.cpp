@@ -39,7 +39,7 @@ QByteArray UdPMbFunction::buildSearchFrame(QString mcuUid)
 // to the all-ones uid every module may answer it, each once.
 void UdPMbFunction::searchDevByEth(QString mcuUid)
 {
-    LOG_INFO(kLogLabel) << "searchDevByEth";
+    LOG_DEBUG(kLogLabel) << "searchDevByEth";
     port->readHoldingReg(kSearchDevId, kSearchBlock.startAddress, kSearchBlock.regCount, mcuUid);
 }
 

@@ -303,17 +303,21 @@ QVector<QVector<quint16>> VirMbFunction::mqttConfToRegs(MQTT_CONF conf)
 
 void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
 {
-    LOG_INFO(kLogLabel) << "slot slotMbOriRwFinishCb";
-    const QString summary = QStringLiteral("mbFinishCb err:%1 devId%2 rw%3 startAddr%4 regcnt%5")
-                                .arg(curMbData.err)
-                                .arg(curMbData.devId)
-                                .arg(curMbData.rw)
-                                .arg(static_cast<quint16>(curMbData.dataUnit.startAddress()))
-                                .arg(static_cast<quint16>(curMbData.dataUnit.valueCount()));
+    LOG_DEBUG(kLogLabel) << "slot slotMbOriRwFinishCb";
+    // Made only when it is written: a search of thousands of modules
+    // finishes tens of thousands of exchanges.
+    const auto summary = [&curMbData]() {
+        return QStringLiteral("mbFinishCb err:%1 devId%2 rw%3 startAddr%4 regcnt%5")
+            .arg(curMbData.err)
+            .arg(curMbData.devId)
+            .arg(curMbData.rw)
+            .arg(static_cast<quint16>(curMbData.dataUnit.startAddress()))
+            .arg(static_cast<quint16>(curMbData.dataUnit.valueCount()));
+    };
     if (curMbData.err != 0) {
-        LOG_WARN(kLogLabel) << summary;
+        LOG_WARN(kLogLabel) << summary();
     } else {
-        LOG_INFO(kLogLabel) << summary;
+        LOG_DEBUG(kLogLabel) << summary();
     }
     if (curMbData.rw == 1) {
         dealMbROriFinish(curMbData, mcuUid);
@@ -344,7 +348,7 @@ int VirMbFunction::blockAtStart(quint16 start, int excludedBlock) const
 
 void VirMbFunction::dealMbWOriFinish(MB_DATA curMbData, QString mcuUid)
 {
-    LOG_INFO(kLogLabel) << "dealMbWOriFinish";
+    LOG_DEBUG(kLogLabel) << "dealMbWOriFinish";
     const quint16 start = static_cast<quint16>(curMbData.dataUnit.startAddress());
     const quint16 count = static_cast<quint16>(curMbData.dataUnit.valueCount());
     const int block = blockAtStart(start, REG_DEV_COMM_DATA_A000);
@@ -387,7 +391,7 @@ void VirMbFunction::dealMbWOriFinish(MB_DATA curMbData, QString mcuUid)
 
 void VirMbFunction::dealMbROriFinish(MB_DATA curMbData, QString mcuUid)
 {
-    LOG_INFO(kLogLabel) << "dealMbROriFinish";
+    LOG_DEBUG(kLogLabel) << "dealMbROriFinish";
     const quint16 start = static_cast<quint16>(curMbData.dataUnit.startAddress());
     const quint16 count = static_cast<quint16>(curMbData.dataUnit.valueCount());
     const QVector<quint16> &values = curMbData.readValues;

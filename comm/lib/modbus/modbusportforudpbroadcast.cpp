@@ -436,7 +436,7 @@ void ModbusPortForUdpBroadcast::takeDatagram(const QByteArray &datagram, const Q
     countDropped(0, records.size() - accepted);
     tracker.noteAnswer(replyUid, localAddress);
     // Only the length: read and write pairs carry MQTT credentials.
-    LOG_INFO(kLogLabel) << "readFromudpSocket data：" << datagram.size();
+    LOG_DEBUG(kLogLabel) << "readFromudpSocket data：" << datagram.size();
 }
 
 void ModbusPortForUdpBroadcast::scheduleDelivery()
