@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+233"/>
+        <location filename="../ui/confdevui.cpp" line="+248"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -81,7 +81,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../ui/confdevuitexts.h" line="+71"/>
+        <location filename="../ui/confdevuitexts.h" line="+73"/>
         <source>无校验</source>
         <translation>None</translation>
     </message>
@@ -192,7 +192,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../ui/confdevuitexts.h" line="-61"/>
+        <location filename="../ui/confdevuitexts.h" line="-63"/>
         <source>连接设备</source>
         <translation>Connect device</translation>
     </message>
@@ -294,7 +294,7 @@
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../ui/confdevuitexts.h" line="+100"/>
+        <location filename="../ui/confdevuitexts.h" line="+102"/>
         <source>MQTT配置</source>
         <translation>MQTT settings</translation>
     </message>
@@ -411,7 +411,7 @@
         <translation>Write MQTT settings</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-66"/>
+        <location filename="../ui/confdevuitexts.h" line="-68"/>
         <source>已选择接口</source>
         <translation>Interface:</translation>
     </message>
