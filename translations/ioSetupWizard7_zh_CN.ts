@@ -1187,7 +1187,12 @@
         <translation>从文件恢复配置</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
+        <source>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</source>
+        <translation>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>注意:</source>
         <translation>注意:</translation>
     </message>
@@ -1207,7 +1212,7 @@
         <translation>取消</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+19"/>
         <source>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</source>
         <translation>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</translation>
     </message>
@@ -1323,7 +1328,7 @@
 <context>
     <name>WindowRestore</name>
     <message>
-        <location filename="../ui/windowrestore.cpp" line="+28"/>
+        <location filename="../ui/windowrestore.cpp" line="+31"/>
         <source>正在读取设备%1的配置...</source>
         <translation>正在读取设备%1的配置...</translation>
     </message>
@@ -1333,12 +1338,22 @@
         <translation>读取设备配置失败, 未写入: %1</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+27"/>
         <source>恢复已取消, 未写入任何配置</source>
         <translation>恢复已取消, 未写入任何配置</translation>
     </message>
     <message>
+        <location line="+10"/>
+        <source>正在确认设备%1的配置自预览后未被更改...</source>
+        <translation>正在确认设备%1的配置自预览后未被更改...</translation>
+    </message>
+    <message>
         <location line="+7"/>
+        <source>设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认</source>
+        <translation>设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>正在写入 %1 ...</source>
         <translation>正在写入 %1 ...</translation>
     </message>
