@@ -1114,7 +1114,7 @@
 <context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+29"/>
+        <location filename="../ui/historydialog.cpp" line="+41"/>
         <source>时间</source>
         <translation>时间</translation>
     </message>
@@ -1140,21 +1140,16 @@
     </message>
     <message>
         <location line="+0"/>
-        <source>修改前</source>
-        <translation>修改前</translation>
+        <source>修改内容</source>
+        <translation>修改内容</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>修改后</source>
-        <translation>修改后</translation>
-    </message>
-    <message>
-        <location line="+0"/>
         <source>提交结果</source>
         <translation>提交结果</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>回读结果</source>
         <translation>回读结果</translation>
     </message>
@@ -1164,7 +1159,7 @@
         <translation>修改历史</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+39"/>
         <source>还没有修改记录：%1 不存在</source>
         <translation>还没有修改记录：%1 不存在</translation>
     </message>
@@ -1180,6 +1175,25 @@
     </message>
 </context>
 <context>
+    <name>HistoryRowsModel</name>
+    <message>
+        <location filename="../ui/historyrowsmodel.cpp" line="+63"/>
+        <location line="+13"/>
+        <source>已更改</source>
+        <translation>已更改</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>(无变化)</source>
+        <translation>(无变化)</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>全部字段 (修改前 → 修改后):</source>
+        <translation>全部字段 (修改前 → 修改后):</translation>
+    </message>
+</context>
+<context>
     <name>RestorePreviewDialog</name>
     <message>
         <location filename="../ui/restorepreviewdialog.cpp" line="+26"/>
@@ -1187,7 +1201,7 @@
         <translation>从文件恢复配置</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</source>
         <translation>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</translation>
     </message>
