@@ -219,6 +219,7 @@ void TestRestorePlan::shouldTellWhetherASecondReadFoundTheSameModule_data()
     QTest::newRow("serial address") << "uart.address" << false;
     QTest::newRow("CAN rate") << "can.rateKbps" << false;
     QTest::newRow("gateway") << "eth.gateway" << false;
+    QTest::newRow("network protocol code") << "eth.protocol" << false;
     QTest::newRow("password") << "mqtt.password" << false;
     QTest::newRow("Aliyun secret of a generic broker") << "mqtt.deviceSecret" << false;
     QTest::newRow("CAN block gone") << "can" << false;
@@ -238,6 +239,8 @@ void TestRestorePlan::shouldTellWhetherASecondReadFoundTheSameModule()
         second.can->baudKbps = 250;
     } else if (change == QLatin1String("eth.gateway")) {
         second.eth->gateway = 0xFE01A8C0;
+    } else if (change == QLatin1String("eth.protocol")) {
+        second.eth->ethProtocol = 4;
     } else if (change == QLatin1String("mqtt.password")) {
         second.mqtt->password = QStringLiteral("changed-by-someone");
     } else if (change == QLatin1String("mqtt.deviceSecret")) {

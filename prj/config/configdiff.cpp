@@ -86,5 +86,6 @@ bool ConfigDiff::sameModule(const ModuleConfig &left, const ModuleConfig &right)
             return false;
         }
     }
-    return true;
+    // No document field, but the Ethernet block's write carries it back.
+    return !left.eth || left.eth->ethProtocol == right.eth->ethProtocol;
 }
