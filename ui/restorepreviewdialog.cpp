@@ -31,6 +31,10 @@ RestorePreviewDialog::RestorePreviewDialog(const RestorePlan &plan, const QStrin
                    this);
     moduleChangedNote->setObjectName(QStringLiteral("labModuleChanged"));
     moduleChangedNote->setWordWrap(true);
+    // Above a summary that looks like the first one: it must not be missed.
+    QFont noteFont = moduleChangedNote->font();
+    noteFont.setBold(true);
+    moduleChangedNote->setFont(noteFont);
     moduleChangedNote->hide();
     layout->addWidget(moduleChangedNote);
     auto *summary = new QLabel(summaryText(plan, filePath), this);
