@@ -1206,7 +1206,7 @@
         <translation>The module&apos;s configuration changed after the last preview (another program may have written to it), so nothing was written. The changes below are worked out again from what the module holds now: please confirm again.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+18"/>
         <source>注意:</source>
         <translation>Notes:</translation>
     </message>

@@ -1206,7 +1206,7 @@
         <translation>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+18"/>
         <source>注意:</source>
         <translation>注意:</translation>
     </message>
