@@ -567,6 +567,8 @@ void TestWindowRestore::moduleChangedSincePreviewIsShownAgainNotWritten()
              (QStringList{QStringLiteral("串口配置|baud|38400|%1").arg(kRestoredBaud),
                           QStringLiteral("网口配置|ip|%1|%2").arg(kFirstModuleIp, kRestoredIp)}));
     QVERIFY(hintsContain(driver, QStringLiteral("设备%1的配置在预览后已被更改, 未写入任何配置").arg(uid)));
+    // The form shows what the module holds now, as the new preview does.
+    QCOMPARE(driver.combo("cbxUartBaud")->currentText(), QStringLiteral("38400"));
     QTest::qWait(200);
     QCOMPARE(writesOf(modules->journal(), uid),
              (QStringList{QStringLiteral("write 517"), QStringLiteral("write 51a")}));

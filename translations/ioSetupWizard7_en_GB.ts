@@ -1367,7 +1367,7 @@
         <translation>Module %1 changed after the preview, nothing written; please confirm the new preview</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>正在写入 %1 ...</source>
         <translation>Writing %1 ...</translation>
     </message>

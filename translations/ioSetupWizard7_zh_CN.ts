@@ -1367,7 +1367,7 @@
         <translation>设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>正在写入 %1 ...</source>
         <translation>正在写入 %1 ...</translation>
     </message>

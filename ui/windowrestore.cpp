@@ -79,6 +79,7 @@ void WindowRestore::writeIfUnchanged(const ModuleConfig &current)
 {
     if (!ConfigDiff::sameModule(current, before)) {
         emit hint(tr("设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认").arg(target.uid));
+        emit moduleChanged(current);
         showPreview(current, true);
         return;
     }
