@@ -60,6 +60,8 @@ private slots:
     void shouldRefuseAssignmentsThatAreNoField();
     void shouldRefuseAddressesNoModuleCanHave_data();
     void shouldRefuseAddressesNoModuleCanHave();
+    void shouldTellWhetherASecondReadFoundTheSameModule_data();
+    void shouldTellWhetherASecondReadFoundTheSameModule();
 };
 
 void TestRestorePlan::shouldChangeOnlyTheBlocksThatDiffer_data()
@@ -261,6 +263,53 @@ void TestRestorePlan::shouldRefuseAddressesNoModuleCanHave()
     QCOMPARE(errorPaths(plan.problems), refused);
     QCOMPARE(plan.canApply(), refused.isEmpty());
     QCOMPARE(ConfigProblem::anyError(ConfigValidator::checkTogether(document)), refusedUnread);
+}
+
+// A plan holds every field of the module it was made from: a second read
+// that differs anywhere, secrets and the other server type's credentials
+// included, makes it stale.
+void TestRestorePlan::shouldTellWhetherASecondReadFoundTheSameModule_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("the address in use (DHCP)") << "currentIp" << true;
+    QTest::newRow("serial address") << "uart.address" << false;
+    QTest::newRow("CAN rate") << "can.rateKbps" << false;
+    QTest::newRow("gateway") << "eth.gateway" << false;
+    QTest::newRow("network protocol code") << "eth.protocol" << false;
+    QTest::newRow("password") << "mqtt.password" << false;
+    QTest::newRow("Aliyun secret of a generic broker") << "mqtt.deviceSecret" << false;
+    QTest::newRow("CAN block gone") << "can" << false;
+    QTest::newRow("another unit") << "device.uid" << false;
+}
+
+void TestRestorePlan::shouldTellWhetherASecondReadFoundTheSameModule()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, same);
+    ModuleConfig second = sampleConfig();
+    if (change == QLatin1String("currentIp")) {
+        second.device.currentIp = 0x2A01A8C0;
+    } else if (change == QLatin1String("uart.address")) {
+        second.uart->devAddr = 8;
+    } else if (change == QLatin1String("can.rateKbps")) {
+        second.can->baudKbps = 250;
+    } else if (change == QLatin1String("eth.gateway")) {
+        second.eth->gateway = 0xFE01A8C0;
+    } else if (change == QLatin1String("eth.protocol")) {
+        second.eth->ethProtocol = 4;
+    } else if (change == QLatin1String("mqtt.password")) {
+        second.mqtt->password = QStringLiteral("changed-by-someone");
+    } else if (change == QLatin1String("mqtt.deviceSecret")) {
+        second.mqtt->deviceSecret = QStringLiteral("aliyun-secret");
+    } else if (change == QLatin1String("can")) {
+        second.can.reset();
+    } else if (change == QLatin1String("device.uid")) {
+        second.device.uid = QStringLiteral("76543210fedcba9876543210");
+    }
+    QCOMPARE(ConfigDiff::sameModule(sampleConfig(), second), same);
+    QCOMPARE(ConfigDiff::sameModule(second, sampleConfig()), same);
 }
 
 QTEST_GUILESS_MAIN(TestRestorePlan)

@@ -15,8 +15,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -125,6 +127,9 @@ private slots:
     void unusableHistoryNeverStopsAWrite();
     void serialWriteIsRecordedWithItsLine();
     void historyDialogShowsNewestFirst();
+    void historyDialogSaysWhatChanged_data();
+    void historyDialogSaysWhatChanged();
+    void historyDialogFitsTheScreen();
     void historyDialogExplainsAMissingOrBrokenFile_data();
     void historyDialogExplainsAMissingOrBrokenFile();
     void exportHoldsEveryModulesValues();
@@ -366,6 +371,7 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
     const QString uid = driver.cell(0, 0);
     driver.button("btnWCanConf")->click();
     QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kCanWritten)), kWaitMs);
+    driver.selectText("cbxUartBaud", QStringLiteral("19200"));
     driver.button("btnWUartConf")->click();
     QVERIFY(historyReaches(uid, 2));
 
@@ -376,10 +382,11 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
     const QAbstractItemModel *rows = dialog->table()->model();
     QVERIFY(rows);
     QCOMPARE(rows->rowCount(), 2);
-    const QStringList headers = {
-        QStringLiteral("时间"),   QStringLiteral("程序"),     QStringLiteral("用户"),
-        QStringLiteral("主机"),   QStringLiteral("配置块"),   QStringLiteral("修改前"),
-        QStringLiteral("修改后"), QStringLiteral("提交结果"), QStringLiteral("回读结果")};
+    const QStringList headers = {QStringLiteral("时间"),     QStringLiteral("程序"),
+                                 QStringLiteral("用户"),     QStringLiteral("主机"),
+                                 QStringLiteral("配置块"),   QStringLiteral("修改内容"),
+                                 QStringLiteral("提交结果"), QStringLiteral("回读结果")};
+    QCOMPARE(rows->columnCount(), headers.size());
     for (int column = 0; column < headers.size(); ++column) {
         QCOMPARE(rows->headerData(column, Qt::Horizontal).toString(), headers.at(column));
     }
@@ -390,16 +397,129 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
         QCOMPARE(shownTime, entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         QCOMPARE(rows->index(row, 1).data().toString(), QStringLiteral("window"));
         QCOMPARE(rows->index(row, 4).data().toString(), entry.block);
-        QCOMPARE(rows->index(row, 6).data().toString(), entry.after);
-        QCOMPARE(rows->index(row, 7).data().toString(), QStringLiteral("committed"));
+        QCOMPARE(rows->index(row, 6).data().toString(), QStringLiteral("committed"));
+        QCOMPARE(rows->index(row, 7).data().toString(), QStringLiteral("not read back"));
     }
     QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("uart"));
+    const QStringList uartChanges = rows->index(0, 5).data().toString().split(QLatin1Char('\n'));
+    QVERIFY2(uartChanges.contains(QStringLiteral("baud: 9600 → 19200")), qPrintable(uartChanges.join('|')));
     QCOMPARE(rows->index(1, 4).data().toString(), QStringLiteral("can"));
+    // The CAN block was written as the module held it.
+    QCOMPARE(rows->index(1, 5).data().toString(), QStringLiteral("(无变化)"));
 
     // Closing the dialog lets go of the file.
     dialog->close();
     QTRY_VERIFY(!driver.window.findChild<HistoryDialog *>());
     QVERIFY(QSqlDatabase::connectionNames().filter(QStringLiteral("dialog")).isEmpty());
+}
+
+// One line a changed field in the window's language, a secret only as
+// changed whatever the row holds; every field of both sides in the tooltip.
+void TestWindowFleet::historyDialogSaysWhatChanged_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("inTooltip");
+    QTest::newRow("several fields and a secret")
+        << "mqtt"
+        << R"({"enabled":false,"serverAddress":"broker.local","serverPort":1883,"userName":"zt-user"})"
+        << R"({"enabled":true,"serverAddress":"broker.plant.example","serverPort":1883,"userName":"zt-user",)"
+           R"("password":"changed"})"
+        << "enabled: false → true\nserverAddress: \"broker.local\" → \"broker.plant.example\"\npassword: "
+           "已更改"
+        << QStringList{"全部字段 (修改前 → 修改后):", "enabled: false → true", "serverPort: 1883",
+                       "password: 已更改"};
+    QTest::newRow("server type switched, Aliyun secret")
+        << "mqtt"
+        << R"({"serverType":"generic","userName":"zt-user","clientId":"line-7"})"
+        << R"({"serverType":"aliyun","productKey":"pk-1","deviceName":"dn-1","deviceSecret":"changed"})"
+        << "serverType: generic → aliyun\nuserName: \"zt-user\" → -\nclientId: \"line-7\" → -\n"
+           "productKey: - → \"pk-1\"\ndeviceName: - → \"dn-1\"\ndeviceSecret: 已更改"
+        << QStringList{"serverType: generic → aliyun", "deviceSecret: 已更改"};
+    QTest::newRow("secret values of a row from elsewhere")
+        << "mqtt"
+        << R"({"password":"old-s3cret","serverPort":1883})"
+        << R"({"password":"new-s3cret","serverPort":8883})"
+        << "serverPort: 1883 → 8883\npassword: 已更改" << QStringList{"password: 已更改"};
+    QTest::newRow("serial settings") << "uart"
+                                     << R"({"address":1,"baud":9600,"stopBits":"one"})"
+                                     << R"({"address":1,"baud":19200,"stopBits":"two"})"
+                                     << "baud: 9600 → 19200\nstopBits: one → two"
+                                     << QStringList{"address: 1", "baud: 9600 → 19200"};
+    QTest::newRow("written as the module held it")
+        << "can"
+        << R"({"address":1,"rateKbps":250})"
+        << R"({"address":1,"rateKbps":250})"
+        << "(无变化)" << QStringList{"address: 1", "rateKbps: 250"};
+    QTest::newRow("restart") << "restart" << QString() << QString() << QString() << QStringList();
+}
+
+void TestWindowFleet::historyDialogSaysWhatChanged()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, inTooltip);
+    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("window"));
+    entry.uid = QStringLiteral("0123456789abcdef01234567");
+    entry.block = block;
+    entry.before = before;
+    entry.after = after;
+    entry.commitResult = QStringLiteral("committed");
+    {
+        HistoryStore store(WindowHistory::path());
+        QVERIFY2(store.record({entry}), qPrintable(store.warning()));
+    }
+    HistoryDialog dialog(WindowHistory::path(), entry.uid, nullptr);
+    QCOMPARE(dialog.problem(), QString());
+    const QModelIndex change = dialog.table()->model()->index(0, 5);
+    QCOMPARE(change.data().toString(), shown);
+    const QString tooltip = change.data(Qt::ToolTipRole).toString();
+    for (const QString &line : inTooltip) {
+        QVERIFY2(tooltip.contains(line), qPrintable(tooltip));
+    }
+    QVERIFY(!change.data().toString().contains(QStringLiteral("s3cret")));
+    QVERIFY(!tooltip.contains(QStringLiteral("s3cret")));
+}
+
+// The offscreen screen is 800 x 600: the dialog stays on the screen it
+// opens on, the change in view, however long the rows are.
+void TestWindowFleet::historyDialogFitsTheScreen()
+{
+    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("command line"));
+    entry.uid = QStringLiteral("0123456789abcdef01234567");
+    entry.transport = QStringLiteral("ethernet uid ") + entry.uid;
+    entry.block = QStringLiteral("mqtt");
+    const QString topic(100, QLatin1Char('t'));
+    entry.before = QStringLiteral(R"({"publishTopic":"plant/line-7/%1","subscribeTopic":"down"})").arg(topic);
+    entry.after = QStringLiteral(R"({"publishTopic":"plant/line-8/%1","subscribeTopic":"up"})").arg(topic);
+    entry.commitResult = QStringLiteral("committed");
+    entry.readBackResult = QStringLiteral("mismatch: mqtt.publishTopic, mqtt.subscribeTopic");
+    {
+        HistoryStore store(WindowHistory::path());
+        QVERIFY2(store.record({entry}), qPrintable(store.warning()));
+    }
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    auto *dialog = new HistoryDialog(WindowHistory::path(), entry.uid, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(screen.contains(dialog->frameGeometry()), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                                      .arg(dialog->frameGeometry().width())
+                                                                      .arg(dialog->frameGeometry().height())
+                                                                      .arg(screen.width())
+                                                                      .arg(screen.height())));
+    // The change column stands whole in view, without scrolling.
+    const QHeaderView *header = dialog->table()->horizontalHeader();
+    QCOMPARE(header->sectionViewportPosition(5), header->sectionPosition(5));
+    QVERIFY(header->sectionPosition(5) + header->sectionSize(5) <= dialog->table()->viewport()->width());
+    dialog->close();
 }
 
 void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile_data()

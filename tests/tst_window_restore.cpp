@@ -12,6 +12,7 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "prj/history/historystore.h"
 #include "ui/scombobox.h"
 #include "ui/windowhistory.h"
@@ -26,6 +27,7 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QTableWidget>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -41,6 +43,10 @@ const QString kSerialMask = QStringLiteral("0x81");
 const QString kFirstModuleIp = QStringLiteral("192.168.1.10");
 const QString kRestoredIp = QStringLiteral("192.168.1.77");
 const int kRestoredBaud = 19200;
+// The UART block, its serial address and its rate (in hundreds).
+const int kUartBlock = 0x0515;
+const int kUartAddressRegister = 0x0517;
+const int kUartBaudRegister = 0x051A;
 
 QByteArray contentsOf(const QString &path)
 {
@@ -103,6 +109,48 @@ QString writeRestoreFile(const QString &savedPath, const QString &folder)
         return QString();
     }
     return path;
+}
+
+// The file with one field of a block left out: a restore keeps the module's own value of it.
+bool leaveOutOfFile(const QString &path, const QString &block, const QString &key)
+{
+    QJsonObject document = QJsonDocument::fromJson(contentsOf(path)).object();
+    QJsonObject values = document.value(block).toObject();
+    values.remove(key);
+    document.insert(block, values);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QJsonDocument(document).toJson()) >= 0;
+}
+
+// Another program writing one register of the module on its segment, as
+// `confdevctl set` would, while the window holds the reply port.
+void writeBehindTheWindow(const QString &uid, int address, quint16 value)
+{
+    bool uidOk = false;
+    const QByteArray datagram = ModbusPortForUdpBroadcast::buildRequestDatagram(
+        mcuUidToBytes(uid, &uidOk), getMbOriCommDataWriteHoldingReg(address, 1, {value}, 1));
+    QUdpSocket socket;
+    socket.writeDatagram(
+        datagram, QHostAddress(qEnvironmentVariable("CONFDEV_SEGMENT_ADDR", QStringLiteral("10.77.1.2"))),
+        ModbusPortForUdpBroadcast::kModulePort);
+}
+
+// The values of the last write to the register `start` the module received.
+QVector<int> lastWriteAt(const QList<QJsonObject> &journal, int start)
+{
+    QVector<int> values;
+    for (const QJsonObject &line : journal) {
+        if (line.value(QStringLiteral("dir")).toString() == QLatin1String("rx") &&
+            line.value(QStringLiteral("function")).toInt() == 16 &&
+            line.value(QStringLiteral("start")).toInt() == start) {
+            values.clear();
+            for (const QJsonValue &value : line.value(QStringLiteral("values")).toArray()) {
+                values << value.toInt();
+            }
+        }
+    }
+    return values;
 }
 
 // Every cell of the preview's table, a row as "block|field|old|new".
@@ -172,6 +220,7 @@ private slots:
     void previewListsTheDifferencesAndCancelWritesNothing();
     void writeReportsEachBlockAndShowsTheModule_data();
     void writeReportsEachBlockAndShowsTheModule();
+    void moduleChangedSincePreviewIsShownAgainNotWritten();
     void unusableFileIsRefusedWithItsReason();
     void closingTheWindowDuringABackupIsSafe();
     void serialRowIsBackedUpAndRestored();
@@ -455,6 +504,7 @@ void TestWindowRestore::writeReportsEachBlockAndShowsTheModule()
     // The job's own lines only: the window's result handling stays quiet.
     const QStringList jobHints = driver.hints().mid(hintsBefore);
     QCOMPARE(jobHints, QStringList({QStringLiteral("正在读取设备%1的配置...").arg(uid),
+                                    QStringLiteral("正在确认设备%1的配置自预览后未被更改...").arg(uid),
                                     QStringLiteral("正在写入 restore.json ...")}) +
                            outcomes);
     QCOMPARE(writesOf(modules->journal(), uid),
@@ -481,6 +531,59 @@ void TestWindowRestore::writeReportsEachBlockAndShowsTheModule()
     recorded.sort();
     QCOMPARE(recorded, (QStringList{QStringLiteral("eth ") + readBackResults.last(),
                                     QStringLiteral("uart ") + readBackResults.first()}));
+}
+
+// Another program writes to the module while the preview is open: "写入"
+// writes nothing and shows the preview again from what the module holds
+// now; the second confirmation writes, and keeps the other program's value
+// of the field the file leaves out.
+void TestWindowRestore::moduleChangedSincePreviewIsShownAgainNotWritten()
+{
+    QVERIFY(startModules(1));
+    const QString uid = modules->uids().first();
+    const QString saved = QDir(subfolder(QStringLiteral("ctl"))).filePath(uid + QStringLiteral(".json"));
+    const QString file = writeRestoreFile(saved, work->path());
+    QVERIFY(leaveOutOfFile(file, QStringLiteral("uart"), QStringLiteral("address")));
+    const int oldBaud =
+        QJsonDocument::fromJson(contentsOf(saved)).object().value("uart").toObject().value("baud").toInt();
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    connectEthernet(driver, 1);
+    QPointer<QWidget> firstPreview = openPreview(driver, file);
+    QVERIFY(firstPreview);
+    QCOMPARE(previewRows(firstPreview).first(),
+             QStringLiteral("串口配置|baud|%1|%2").arg(oldBaud).arg(kRestoredBaud));
+    QVERIFY(!firstPreview->findChild<QWidget *>(QStringLiteral("labModuleChanged"))->isVisible());
+
+    writeBehindTheWindow(uid, kUartAddressRegister, 9);
+    writeBehindTheWindow(uid, kUartBaudRegister, 384);
+    QTRY_COMPARE_WITH_TIMEOUT(writesOf(modules->journal(), uid).size(), 2, kWaitMs);
+    firstPreview->findChild<QPushButton *>(QStringLiteral("btnWrite"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(firstPreview.isNull() && restorePreview(), kWaitMs);
+
+    QWidget *secondPreview = restorePreview();
+    QVERIFY(secondPreview->findChild<QWidget *>(QStringLiteral("labModuleChanged"))->isVisible());
+    QCOMPARE(previewRows(secondPreview),
+             (QStringList{QStringLiteral("串口配置|baud|38400|%1").arg(kRestoredBaud),
+                          QStringLiteral("网口配置|ip|%1|%2").arg(kFirstModuleIp, kRestoredIp)}));
+    QVERIFY(hintsContain(driver, QStringLiteral("设备%1的配置在预览后已被更改, 未写入任何配置").arg(uid)));
+    // The form shows what the module holds now, as the new preview does.
+    QCOMPARE(driver.combo("cbxUartBaud")->currentText(), QStringLiteral("38400"));
+    QTest::qWait(200);
+    QCOMPARE(writesOf(modules->journal(), uid),
+             (QStringList{QStringLiteral("write 517"), QStringLiteral("write 51a")}));
+    QVERIFY(!driver.button("btnWUartConf")->isEnabled());
+
+    secondPreview->findChild<QPushButton *>(QStringLiteral("btnWrite"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("恢复完成, 重启设备后新配置生效"),
+                              kWaitMs);
+    QCOMPARE(writesOf(modules->journal(), uid).mid(2),
+             (QStringList{QStringLiteral("write 515"), QStringLiteral("commit"), QStringLiteral("write a100"),
+                          QStringLiteral("commit")}));
+    const QVector<int> uart = lastWriteAt(modules->journal(), kUartBlock);
+    QCOMPARE(uart.value(kUartAddressRegister - kUartBlock), 9);
+    QCOMPARE(uart.value(kUartBaudRegister - kUartBlock), kRestoredBaud / 100);
+    QCOMPARE(boxes.boxes().size(), 0);
 }
 
 void TestWindowRestore::unusableFileIsRefusedWithItsReason()

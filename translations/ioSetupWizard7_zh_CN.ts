@@ -1185,7 +1185,7 @@
 <context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+29"/>
+        <location filename="../ui/historydialog.cpp" line="+41"/>
         <source>时间</source>
         <translation>时间</translation>
     </message>
@@ -1211,21 +1211,16 @@
     </message>
     <message>
         <location line="+0"/>
-        <source>修改前</source>
-        <translation>修改前</translation>
+        <source>修改内容</source>
+        <translation>修改内容</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>修改后</source>
-        <translation>修改后</translation>
-    </message>
-    <message>
-        <location line="+0"/>
         <source>提交结果</source>
         <translation>提交结果</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>回读结果</source>
         <translation>回读结果</translation>
     </message>
@@ -1235,7 +1230,7 @@
         <translation>修改历史</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+39"/>
         <source>还没有修改记录：%1 不存在</source>
         <translation>还没有修改记录：%1 不存在</translation>
     </message>
@@ -1251,6 +1246,25 @@
     </message>
 </context>
 <context>
+    <name>HistoryRowsModel</name>
+    <message>
+        <location filename="../ui/historyrowsmodel.cpp" line="+63"/>
+        <location line="+13"/>
+        <source>已更改</source>
+        <translation>已更改</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>(无变化)</source>
+        <translation>(无变化)</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>全部字段 (修改前 → 修改后):</source>
+        <translation>全部字段 (修改前 → 修改后):</translation>
+    </message>
+</context>
+<context>
     <name>RestorePreviewDialog</name>
     <message>
         <location filename="../ui/restorepreviewdialog.cpp" line="+26"/>
@@ -1258,7 +1272,12 @@
         <translation>从文件恢复配置</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+3"/>
+        <source>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</source>
+        <translation>设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。下面是按设备现在的配置重新列出的更改, 请再次确认。</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>注意:</source>
         <translation>注意:</translation>
     </message>
@@ -1278,7 +1297,7 @@
         <translation>取消</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+19"/>
         <source>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</source>
         <translation>文件描述的是设备%1, 将写入设备%2: 设备标识不会写入</translation>
     </message>
@@ -1394,7 +1413,7 @@
 <context>
     <name>WindowRestore</name>
     <message>
-        <location filename="../ui/windowrestore.cpp" line="+28"/>
+        <location filename="../ui/windowrestore.cpp" line="+31"/>
         <source>正在读取设备%1的配置...</source>
         <translation>正在读取设备%1的配置...</translation>
     </message>
@@ -1404,12 +1423,22 @@
         <translation>读取设备配置失败, 未写入: %1</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+27"/>
         <source>恢复已取消, 未写入任何配置</source>
         <translation>恢复已取消, 未写入任何配置</translation>
     </message>
     <message>
+        <location line="+10"/>
+        <source>正在确认设备%1的配置自预览后未被更改...</source>
+        <translation>正在确认设备%1的配置自预览后未被更改...</translation>
+    </message>
+    <message>
         <location line="+7"/>
+        <source>设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认</source>
+        <translation>设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>正在写入 %1 ...</source>
         <translation>正在写入 %1 ...</translation>
     </message>

@@ -22,7 +22,8 @@ public:
 
 signals:
     void hint(const QString &text);
-    // What a module holds now, read back from it after a write.
+    // What a module holds now, read back from it after a write (or found
+    // changed by someone else).
     void moduleChanged(const ModuleConfig &config);
     void finished();
 };

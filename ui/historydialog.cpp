@@ -1,9 +1,13 @@
 #include "historydialog.h"
 
+#include "historyrowsmodel.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,9 +18,16 @@
 namespace {
 
 const char kDriver[] = "QSQLITE";
-// The values are whole JSON objects: a column shows their start, the rest
-// is one widening drag away.
-const int kWidestColumn = 260;
+// A long value shows its start, the rest is one widening drag away (or in
+// the change cell's tooltip).
+const int kWidestColumn = 420;
+// The columns of free text give way on a small screen, down to this.
+const int kNarrowestTextColumn = 200;
+const int kNarrowestDialog = 640;
+const int kPreferredHeight = 420;
+// Room left on the screen for the window frame the system draws around it
+// (its title bar above).
+const QSize kFrameRoom(24, 64);
 // Read-only: showing the rows must never create the file or block a writer.
 const char kConnectOptions[] = "QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000";
 
@@ -25,12 +36,12 @@ const char kSelect[] = "SELECT strftime('%Y-%m-%d %H:%M:%S', time, 'localtime'),
                        "value_before, value_after, commit_result, read_back_result FROM changes "
                        "WHERE uid = ? ORDER BY time DESC, id DESC";
 
+// The columns shown (HistoryRowsModel): the change cell in place of the two sides.
 const char *const kHeaders[] = {
-    QT_TRANSLATE_NOOP("HistoryDialog", "时间"),    QT_TRANSLATE_NOOP("HistoryDialog", "程序"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "用户"),    QT_TRANSLATE_NOOP("HistoryDialog", "主机"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "配置块"),  QT_TRANSLATE_NOOP("HistoryDialog", "修改前"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "修改后"),  QT_TRANSLATE_NOOP("HistoryDialog", "提交结果"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "回读结果")};
+    QT_TRANSLATE_NOOP("HistoryDialog", "时间"),     QT_TRANSLATE_NOOP("HistoryDialog", "程序"),
+    QT_TRANSLATE_NOOP("HistoryDialog", "用户"),     QT_TRANSLATE_NOOP("HistoryDialog", "主机"),
+    QT_TRANSLATE_NOOP("HistoryDialog", "配置块"),   QT_TRANSLATE_NOOP("HistoryDialog", "修改内容"),
+    QT_TRANSLATE_NOOP("HistoryDialog", "提交结果"), QT_TRANSLATE_NOOP("HistoryDialog", "回读结果")};
 
 QString uniqueConnectionName()
 {
@@ -54,19 +65,20 @@ HistoryDialog::HistoryDialog(const QString &historyPath, const QString &uid, QWi
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);
-    view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setMaximumSectionSize(kWidestColumn);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addWidget(view);
-    resize(1100, 420);
     showRows(historyPath, uid);
+    fitScreen();
 }
 
 // The model's query goes before its connection does.
 HistoryDialog::~HistoryDialog()
 {
     delete view;
+    delete rows;
     delete model;
     if (QSqlDatabase::contains(connectionName)) {
         QSqlDatabase::database(connectionName, false).close();
@@ -101,8 +113,10 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
     }
     model = new QSqlQueryModel();
     model->setQuery(query);
+    rows = new HistoryRowsModel();
+    rows->setSourceModel(model);
     setHeaders();
-    view->setModel(model);
+    view->setModel(rows);
     view->resizeColumnsToContents();
 }
 
@@ -110,8 +124,53 @@ void HistoryDialog::setHeaders()
 {
     int column = 0;
     for (const char *header : kHeaders) {
-        model->setHeaderData(column++, Qt::Horizontal, tr(header));
+        rows->setHeaderData(column++, Qt::Horizontal, tr(header));
     }
+}
+
+// As wide as the rows want, within the screen the dialog opens on (its
+// parent's): it never reaches past the screen's edges. On a small screen
+// the two columns of free text give way, the read-back result first, so
+// that the change stays in view.
+void HistoryDialog::fitScreen()
+{
+    const QWidget *placedBy = parentWidget() ? parentWidget() : this;
+    const QSize room = placedBy->screen()->availableGeometry().size() - kFrameRoom;
+    const int height = qMin(kPreferredHeight, room.height());
+    int width = kNarrowestDialog;
+    if (rows) {
+        const QMargins margins = layout()->contentsMargins();
+        width = margins.left() + margins.right() + 2 * view->frameWidth() +
+                view->verticalHeader()->sizeHint().width() + view->horizontalHeader()->length() +
+                scrollBarWidth(height - margins.top() - margins.bottom());
+        int excess = width - room.width();
+        for (int column : {int(HistoryRowsModel::kReadBackColumn), int(HistoryRowsModel::kChangeColumn)}) {
+            excess -= narrowColumn(column, excess);
+        }
+        // Only with room to spare: narrowed to the pixel, a stretched last
+        // column would push the others out of view.
+        view->horizontalHeader()->setStretchLastSection(excess < 0);
+    }
+    resize(qBound(qMin(kNarrowestDialog, room.width()), width, room.width()), height);
+}
+
+// The width of the rows' scroll bar when they need one in a table that high.
+int HistoryDialog::scrollBarWidth(int tableHeight) const
+{
+    const int rowsHeight = view->horizontalHeader()->sizeHint().height() + view->verticalHeader()->length() +
+                           2 * view->frameWidth();
+    const bool scrolls = rowsHeight > tableHeight || model->canFetchMore();
+    return scrolls ? view->verticalScrollBar()->sizeHint().width() : 0;
+}
+
+// Takes up to `excess` pixels off the column, down to its narrowest; how many it took.
+int HistoryDialog::narrowColumn(int column, int excess)
+{
+    QHeaderView *header = view->horizontalHeader();
+    const int size = header->sectionSize(column);
+    const int narrower = qMax(qMin(size, kNarrowestTextColumn), size - qMax(excess, 0));
+    header->resizeSection(column, narrower);
+    return size - narrower;
 }
 
 void HistoryDialog::showProblem(const QString &text)

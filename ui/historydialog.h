@@ -3,13 +3,16 @@
 #include <QDialog>
 #include <QString>
 
+class HistoryRowsModel;
 class QLabel;
 class QSqlQueryModel;
 class QTableView;
 
 // One module's rows of the history file, newest first, in a dialog of its
-// own. The file is opened read-only on a connection of the dialog's own and
-// closed with it, so the window never holds it open for writers.
+// own; each row says what changed, field by field (HistoryRowsModel). The
+// file is opened read-only on a connection of the dialog's own and closed
+// with it, so the window never holds it open for writers. The dialog fits
+// the screen it opens on.
 class HistoryDialog : public QDialog
 {
     Q_OBJECT
@@ -25,10 +28,14 @@ public:
 private:
     void showRows(const QString &historyPath, const QString &uid);
     void setHeaders();
+    void fitScreen();
+    int scrollBarWidth(int tableHeight) const;
+    int narrowColumn(int column, int excess);
     void showProblem(const QString &text);
 
     QString connectionName;
     QSqlQueryModel *model = nullptr;
+    HistoryRowsModel *rows = nullptr;
     QTableView *view = nullptr;
     QLabel *note = nullptr;
 };

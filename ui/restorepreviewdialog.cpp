@@ -25,6 +25,18 @@ RestorePreviewDialog::RestorePreviewDialog(const RestorePlan &plan, const QStrin
     setObjectName(QStringLiteral("RestorePreviewDialog"));
     setWindowTitle(tr("从文件恢复配置"));
     auto *layout = new QVBoxLayout(this);
+    moduleChangedNote =
+        new QLabel(tr("设备的配置在上次预览后已被更改 (可能是其他程序写入了设备), 没有写入任何内容。"
+                      "下面是按设备现在的配置重新列出的更改, 请再次确认。"),
+                   this);
+    moduleChangedNote->setObjectName(QStringLiteral("labModuleChanged"));
+    moduleChangedNote->setWordWrap(true);
+    // Above a summary that looks like the first one: it must not be missed.
+    QFont noteFont = moduleChangedNote->font();
+    noteFont.setBold(true);
+    moduleChangedNote->setFont(noteFont);
+    moduleChangedNote->hide();
+    layout->addWidget(moduleChangedNote);
     auto *summary = new QLabel(summaryText(plan, filePath), this);
     summary->setObjectName(QStringLiteral("labSummary"));
     summary->setWordWrap(true);
@@ -46,6 +58,11 @@ RestorePreviewDialog::RestorePreviewDialog(const RestorePlan &plan, const QStrin
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(kPreferredWidth, kPreferredHeight);
+}
+
+void RestorePreviewDialog::noteModuleChangedSincePreview()
+{
+    moduleChangedNote->show();
 }
 
 // The plan's identity notes, in the window's language.

@@ -21,6 +21,10 @@ class RestorePreviewDialog : public QDialog
 public:
     RestorePreviewDialog(const RestorePlan &plan, const QString &filePath, QWidget *parent);
 
+    // Says above the changes that the module was found changed when the
+    // user confirmed an earlier preview, so nothing was written then.
+    void noteModuleChangedSincePreview();
+
 private:
     QStringList identityNotes(const RestorePlan &plan) const;
     QString summaryText(const RestorePlan &plan, const QString &filePath) const;
@@ -28,4 +32,6 @@ private:
     QLabel *listLabel(const char *objectName, const QString &heading, const QStringList &lines);
     static QStringList problemLines(const RestorePlan &plan);
     static QString newValueText(const ConfigDiff::Difference &difference);
+
+    QLabel *moduleChangedNote = nullptr;
 };

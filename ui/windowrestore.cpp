@@ -9,10 +9,13 @@
 
 WindowRestore::WindowRestore(VirMbFunction *function, const LinkTarget &link, QWidget *window)
     : FleetJob(window), window(window), target(link), router(function, link.transport),
-      channel(&router, link.uid, ModuleChannel::defaultTiming(link)), reader(&channel), applier(&channel)
+      channel(&router, link.uid, ModuleChannel::defaultTiming(link)), previewReader(&channel),
+      checkReader(&channel), applier(&channel)
 {
-    connect(&reader, &ModuleReader::finished, this, &WindowRestore::preview);
-    connect(&reader, &ModuleReader::failed, this, &WindowRestore::readFailed);
+    connect(&previewReader, &ModuleReader::finished, this, &WindowRestore::preview);
+    connect(&previewReader, &ModuleReader::failed, this, &WindowRestore::readFailed);
+    connect(&checkReader, &ModuleReader::finished, this, &WindowRestore::writeIfUnchanged);
+    connect(&checkReader, &ModuleReader::failed, this, &WindowRestore::readFailed);
     connect(&applier, &ModuleApplier::finished, this, &WindowRestore::applied);
 }
 
@@ -26,7 +29,7 @@ void WindowRestore::start(const ModuleConfig &file, const QString &path)
     document = file;
     filePath = path;
     emit hint(tr("正在读取设备%1的配置...").arg(target.uid));
-    reader.readModule();
+    previewReader.readModule();
 }
 
 void WindowRestore::readFailed(const ExchangeFailure &failure)
@@ -35,14 +38,22 @@ void WindowRestore::readFailed(const ExchangeFailure &failure)
     emit finished();
 }
 
-// Opened, not executed: no event loop of its own runs inside this job.
 void WindowRestore::preview(const ModuleConfig &current)
+{
+    showPreview(current, false);
+}
+
+// Opened, not executed: no event loop of its own runs inside this job.
+void WindowRestore::showPreview(const ModuleConfig &current, bool moduleChangedSincePreview)
 {
     before = current;
     plan = RestorePlan::make(document, current);
     previewDialog = new RestorePreviewDialog(plan, filePath, window);
     previewDialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(previewDialog, &QDialog::accepted, this, &WindowRestore::write);
+    if (moduleChangedSincePreview) {
+        previewDialog->noteModuleChangedSincePreview();
+    }
+    connect(previewDialog, &QDialog::accepted, this, &WindowRestore::checkBeforeWriting);
     connect(previewDialog, &QDialog::rejected, this, &WindowRestore::cancel);
     previewDialog->open();
 }
@@ -54,9 +65,24 @@ void WindowRestore::cancel()
     emit finished();
 }
 
-void WindowRestore::write()
+// The plan carries the module's values of every field the file leaves out,
+// as the preview found them: written after a change by someone else, it
+// would quietly undo that change.
+void WindowRestore::checkBeforeWriting()
 {
     previewDialog = nullptr;
+    emit hint(tr("正在确认设备%1的配置自预览后未被更改...").arg(target.uid));
+    checkReader.readModule();
+}
+
+void WindowRestore::writeIfUnchanged(const ModuleConfig &current)
+{
+    if (!ConfigDiff::sameModule(current, before)) {
+        emit hint(tr("设备%1的配置在预览后已被更改, 未写入任何配置; 请按新的预览再次确认").arg(target.uid));
+        emit moduleChanged(current);
+        showPreview(current, true);
+        return;
+    }
     emit hint(tr("正在写入 %1 ...").arg(QFileInfo(filePath).fileName()));
     applier.apply(plan, ModuleApplier::Restart::No);
 }

@@ -19,8 +19,11 @@ class QWidget;
 // Restores a configuration file into the window's current module: reads
 // the module afresh, shows what would change, and on "写入" writes the
 // blocks that differ, each with its commit, reads them back and compares.
-// The hint box gets the outcome of each block, the history its writes, and
-// the window what the module holds afterwards. Cancel writes nothing.
+// "写入" reads the module once more first: when anything changed since the
+// preview (another program wrote to it), nothing is written and the new
+// preview asks again. The hint box gets the outcome of each block, the
+// history its writes, and the window what the module holds afterwards.
+// Cancel writes nothing.
 class WindowRestore : public FleetJob
 {
     Q_OBJECT
@@ -35,8 +38,10 @@ public:
 
 private:
     void preview(const ModuleConfig &current);
+    void showPreview(const ModuleConfig &current, bool moduleChangedSincePreview);
     void readFailed(const ExchangeFailure &failure);
-    void write();
+    void checkBeforeWriting();
+    void writeIfUnchanged(const ModuleConfig &current);
     void cancel();
     void applied(const ApplyReport &report);
     void recordHistory(const ApplyReport &report);
@@ -48,7 +53,9 @@ private:
     LinkTarget target;
     ResultRouter router;
     ModuleChannel channel;
-    ModuleReader reader;
+    ModuleReader previewReader;
+    // The read between the user's confirmation and the first write.
+    ModuleReader checkReader;
     ModuleApplier applier;
     ModuleConfig document;
     QString filePath;

@@ -74,3 +74,18 @@ QVector<ConfigBlock> ConfigDiff::blocksOf(const QVector<Difference> &differences
     }
     return blocks;
 }
+
+bool ConfigDiff::sameModule(const ModuleConfig &left, const ModuleConfig &right)
+{
+    if (left.device.uid != right.device.uid || left.device.model != right.device.model ||
+        left.device.interfaceMask != right.device.interfaceMask || left.blocks() != right.blocks()) {
+        return false;
+    }
+    for (const ConfigField &field : ConfigField::all()) {
+        if (left.hasBlock(field.block()) && field.value(left) != field.value(right)) {
+            return false;
+        }
+    }
+    // No document field, but the Ethernet block's write carries it back.
+    return !left.eth || left.eth->ethProtocol == right.eth->ethProtocol;
+}

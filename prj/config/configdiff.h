@@ -35,4 +35,8 @@ public:
                                             ConfigBlock block);
     // The blocks with at least one difference, in reading order.
     static QVector<ConfigBlock> blocksOf(const QVector<Difference> &differences);
+    // Whether two reads of a module found the same: its identity, its blocks
+    // and every value a write of them carries, whichever server type a
+    // field belongs to.
+    static bool sameModule(const ModuleConfig &left, const ModuleConfig &right);
 };
