@@ -6,10 +6,14 @@
 
 class QSocketNotifier;
 
-// Turns Ctrl-C (SIGINT) and SIGTERM into a signal on the event loop while
-// it lives: the handler only writes a byte into a pipe, whose other end a
+// Turns Ctrl-C (SIGINT), SIGTERM, a hang-up (SIGHUP: the terminal or the
+// SSH session closed) and SIGQUIT into a signal on the event loop while it
+// lives, so what was written to modules is recorded before the process
+// ends: the handler only writes a byte into a pipe, whose other end a
 // socket notifier watches, so nothing but that write runs inside the
-// handler. The earlier handlers come back when it goes.
+// handler. A closed terminal or pipe then fails the program's output (EIO,
+// EPIPE) instead of ending it: SIGPIPE is ignored meanwhile. The earlier
+// handlers come back when it goes.
 class InterruptWatcher : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,6 @@ private:
     void drain();
 
     QSocketNotifier *notifier = nullptr;
-    struct sigaction previousInterrupt = {};
-    struct sigaction previousTerminate = {};
+    // The earlier dispositions, in the order of kWatched.
+    struct sigaction previous[5] = {};
 };

@@ -42,11 +42,10 @@ SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, Mo
     }
 }
 
-void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart)
+void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart, InterruptWatcher &watcher)
 {
     QEventLoop loop;
     const std::unique_ptr<FleetApplier> applier = scan.applier();
-    InterruptWatcher watcher;
     QObject::connect(&watcher, &InterruptWatcher::interrupted, &loop, [&]() { interrupt(*applier); });
     QObject::connect(applier.get(), &FleetApplier::moduleApplied, &loop,
                      [this](const ModuleConfig &before, const RestorePlan &plan, const ApplyReport &report) {
@@ -110,6 +109,10 @@ void SheetApplication::interrupt(FleetApplier &applier)
         return;
     }
     interrupted = true;
+    // The rows of the modules done so far go to the file before anything
+    // else: the terminal may be gone, and with it the output.
+    historyTimer.stop();
+    recordHistory();
     Console::err() << "\ninterrupted: no further module is started; those in progress finish\n";
     Console::err().flush();
     applier.stop();

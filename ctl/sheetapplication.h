@@ -15,20 +15,23 @@
 #include <QTimer>
 #include <QVector>
 
+class InterruptWatcher;
 class SegmentScan;
 
 // A checked sheet written into its modules, several at once: a progress
 // line per module as it ends, its writes recorded in the history, and the
-// report row by row. Ctrl-C or SIGTERM starts no further module; those in
-// progress finish and are recorded, the rest stay "not done". The history
-// is written every quarter second and at the end.
+// report row by row. An interrupt (Ctrl-C, SIGTERM, a hang-up) starts no
+// further module; those in progress finish and are recorded, the rest stay
+// "not done". The history is written every quarter second, at once on an
+// interrupt, and at the end.
 class SheetApplication
 {
 public:
     SheetApplication(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found);
 
-    // Runs until every module has ended or the run was interrupted.
-    void run(SegmentScan &scan, ModuleApplier::Restart restart);
+    // Runs until every module has ended or the run was interrupted; the
+    // watcher tells of interrupts.
+    void run(SegmentScan &scan, ModuleApplier::Restart restart, InterruptWatcher &watcher);
     const SheetReport &report() const { return sheetReport; }
 
 private:

@@ -407,7 +407,7 @@ void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("problemStart");
     QTest::newRow("missing") << QByteArray() << QStringLiteral("还没有修改记录");
-    QTest::newRow("no database") << QByteArray(8192, 'x') << QStringLiteral("无法读取修改记录");
+    QTest::newRow("no database") << QByteArray(8192, 'x') << QStringLiteral("无法打开修改记录");
 }
 
 void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile()

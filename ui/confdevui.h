@@ -6,6 +6,7 @@
 #include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "windowchangelog.h"
+#include "windowhistory.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -120,7 +121,6 @@ private:
 
     // The history of the window's writes.
     void logWrite(ConfigBlock block, const ModuleConfig &written);
-    void reportHistoryProblem(const QString &problem);
     QStringList devListHeaders() const;
 
     bool acceptsModule(const QString &mcuUid);
@@ -172,7 +172,8 @@ private:
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
     QTimer *searchTimer = nullptr;
-    WindowChangeLog changeLog;
+    WindowHistory history;
+    WindowChangeLog changeLog{history};
     // The current IPs that several listed modules use, found when a search ends.
     QMap<quint32, QStringList> sharedIps;
     int searchWaitMs = 1400;

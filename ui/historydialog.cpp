@@ -1,5 +1,7 @@
 #include "historydialog.h"
 
+#include "prj/history/historystore.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -13,12 +15,9 @@
 
 namespace {
 
-const char kDriver[] = "QSQLITE";
 // The values are whole JSON objects: a column shows their start, the rest
 // is one widening drag away.
 const int kWidestColumn = 260;
-// Read-only: showing the rows must never create the file or block a writer.
-const char kConnectOptions[] = "QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000";
 
 // The times are kept in UTC; people read them in their own time.
 const char kSelect[] = "SELECT strftime('%Y-%m-%d %H:%M:%S', time, 'localtime'), program, user, host, block, "
@@ -85,14 +84,12 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
         showProblem(tr("还没有修改记录：%1 不存在").arg(historyPath));
         return;
     }
-    QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
-    database.setDatabaseName(historyPath);
-    database.setConnectOptions(QLatin1String(kConnectOptions));
-    if (!database.open()) {
-        showProblem(tr("无法打开修改记录 %1：%2").arg(historyPath, database.lastError().text()));
+    QString why;
+    if (!HistoryStore::openForReading(historyPath, connectionName, &why)) {
+        showProblem(tr("无法打开修改记录 %1：%2").arg(historyPath, why));
         return;
     }
-    QSqlQuery query(database);
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.prepare(QLatin1String(kSelect));
     query.addBindValue(uid.toLower());
     if (!query.exec()) {

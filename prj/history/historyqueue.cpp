@@ -1,0 +1,64 @@
+#include "historyqueue.h"
+
+HistoryQueue::HistoryQueue(const QString &path, QObject *parent) : QObject(parent)
+{
+    // The worker reports from its thread; the outcome is taken on ours.
+    worker = new HistoryQueueWorker(path, kBusyTimeoutMs, kRetryMs,
+                                    [this](const HistoryQueueWorker::Outcome &outcome) {
+                                        QMetaObject::invokeMethod(
+                                            this, [this, outcome]() { take(outcome); }, Qt::QueuedConnection);
+                                    });
+    worker->moveToThread(&thread);
+    thread.setObjectName(QStringLiteral("history"));
+    thread.start();
+}
+
+HistoryQueue::~HistoryQueue()
+{
+    finish();
+}
+
+void HistoryQueue::record(const QVector<HistoryEntry> &entries)
+{
+    if (entries.isEmpty() || !worker) {
+        return;
+    }
+    waitingRows += entries.size();
+    HistoryQueueWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target, entries]() { target->take(entries); }, Qt::QueuedConnection);
+}
+
+QVector<HistoryEntry> HistoryQueue::finish()
+{
+    QVector<HistoryEntry> left;
+    if (!worker) {
+        return left;
+    }
+    HistoryQueueWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target, &left]() { left = target->finish(); }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    delete worker;
+    worker = nullptr;
+    waitingRows = left.size();
+    return left;
+}
+
+void HistoryQueue::take(const HistoryQueueWorker::Outcome &outcome)
+{
+    if (!worker) {
+        return;
+    }
+    waitingRows -= outcome.written + outcome.lost;
+    if (outcome.waiting > 0 && outcome.newRows) {
+        emit delayed(outcome.why, outcome.waiting);
+    }
+    if (outcome.lost > 0) {
+        emit failed(outcome.why, outcome.lost);
+    }
+    if (outcome.written > 0 && outcome.afterDelay && waitingRows == 0) {
+        emit caughtUp(outcome.written);
+    }
+}
