@@ -3,10 +3,12 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
@@ -150,19 +152,46 @@ void removeConnection(const QString &connectionName)
     }
 }
 
-// A log whose shared memory cannot be made (a folder the user may not
-// write) is left out: the file itself still holds every checkpointed row.
+// A copy of the file and its log in a folder of the process's own, removed
+// when it ends; empty when it cannot be made.
+QString copiedWithLog(const QString &path)
+{
+    static QTemporaryDir folder;
+    static QAtomicInt counter;
+    const QString copy = folder.filePath(QStringLiteral("%1.sqlite").arg(counter.fetchAndAddRelaxed(1)));
+    if (!folder.isValid() || !QFile::copy(path, copy) ||
+        !QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"))) {
+        return QString();
+    }
+    return copy;
+}
+
+bool refusedByItsContent(const QString &why)
+{
+    return why.startsWith(QLatin1String("written by")) || why.startsWith(QLatin1String("not a history"));
+}
+
+// A log whose shared memory cannot be made (read-only media, a folder the
+// user may not write) is read from a copy, so the rows only in the log are
+// listed too.
 Schema openReadOnly(const QString &path, const QString &connectionName, QString *why)
 {
     if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
         return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
     }
-    const Schema schema = openReadOnlyAs(readOnlyName(path, true), connectionName, why);
-    if (schema != Schema::Refused || why->startsWith(QLatin1String("written by")) ||
-        why->startsWith(QLatin1String("not a history"))) {
+    Schema schema = openReadOnlyAs(readOnlyName(path, true), connectionName, why);
+    if (schema != Schema::Refused || refusedByItsContent(*why)) {
         return schema;
     }
     removeConnection(connectionName);
+    const QString copy = copiedWithLog(path);
+    if (!copy.isEmpty()) {
+        schema = openReadOnlyAs(readOnlyName(copy, true), connectionName, why);
+        if (schema != Schema::Refused || refusedByItsContent(*why)) {
+            return schema;
+        }
+        removeConnection(connectionName);
+    }
     return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
 }
 
