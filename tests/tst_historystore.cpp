@@ -3,8 +3,8 @@
 // programs writing at once, files that are not a usable database, readers
 // that never change the file, a full disk, another program holding the
 // write lock, and the user the rows name.
-#include "prj/config/configfield.h"
 #include "ctlrun.h"
+#include "prj/config/configfield.h"
 #include "prj/history/historyqueue.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
@@ -78,10 +78,9 @@ QStringList folderState(const QString &folder)
             return {QStringLiteral("unreadable ") + info.fileName()};
         }
         state << QStringLiteral("%1 %2 %3")
-                     .arg(info.fileName(),
-                          QString::number(info.lastModified().toMSecsSinceEpoch()),
-                          QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
-                                                  .toHex()));
+                     .arg(info.fileName(), QString::number(info.lastModified().toMSecsSinceEpoch()),
+                          QString::fromLatin1(
+                              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
     }
     return state;
 }
@@ -405,10 +404,10 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
         QVERIFY(QFile::copy(path(), copy));
     }
     const QStringList before = folderState(media);
-    const QString script =
-        QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
-                       "! touch probe 2>/dev/null && exec %2 history --format json")
-            .arg(quotedForShell(media), quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
+    const QString script = QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
+                                          "! touch probe 2>/dev/null && exec %2 history --format json")
+                               .arg(quotedForShell(media),
+                                    quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
     QProcess process;
     QVERIFY(runWithOwnMounts(script, &process));
     const QByteArray out = process.readAllStandardOutput();
@@ -472,7 +471,8 @@ void TestHistoryStore::theUserShouldComeFromTheSystemWithoutTheEnvironment()
 void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
 {
     QProcess holder;
-    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")), {QStringLiteral("--hold"), path()});
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), path()});
     QVERIFY(holder.waitForReadyRead(30000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
@@ -501,7 +501,8 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     QCOMPARE(failed.size(), 0);
 
     // Held again to the end: the last row comes back to the caller.
-    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")), {QStringLiteral("--hold"), path()});
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), path()});
     QVERIFY(holder.waitForReadyRead(30000));
     queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "mqtt")});
     QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), 3, 10000);

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -43,7 +44,7 @@ const int kSharedIpLow = 0xA8C0;
 QVector<HistoryEntry> historyOf(const QString &uid)
 {
     QVector<HistoryEntry> entries;
-    HistoryStore store(WindowHistory::path());
+    HistoryStore store(WindowHistory::path(), HistoryStore::Access::ReadOnly);
     HistoryFilter filter;
     filter.uid = uid;
     store.read(filter, &entries);
@@ -124,6 +125,7 @@ private slots:
     void unusableHistoryNeverStopsAWrite_data();
     void unusableHistoryNeverStopsAWrite();
     void serialWriteIsRecordedWithItsLine();
+    void aLockedHistoryNeverHoldsTheWindow();
     void historyDialogShowsNewestFirst();
     void historyDialogExplainsAMissingOrBrokenFile_data();
     void historyDialogExplainsAMissingOrBrokenFile();
@@ -355,6 +357,35 @@ void TestWindowFleet::serialWriteIsRecordedWithItsLine()
     // What the row says was sent is what the module received.
     QCOMPARE(lastWrite(module.journalWhere(QStringLiteral("dir"), QStringLiteral("rx")), 0x0515).mid(3, 1),
              QVector<quint16>{2});
+}
+
+// Another program holds the history's write lock (an open sqlite3
+// session): the window goes on, says the change waits, and records it once
+// the lock is gone.
+void TestWindowFleet::aLockedHistoryNeverHoldsTheWindow()
+{
+    QProcess holder;
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), WindowHistory::path()});
+    QVERIFY(holder.waitForReadyRead(kWaitMs));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 59, kWithEveryInterface), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    const QString uid = driver.cell(0, 0);
+
+    driver.edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.021"));
+    driver.button("btnWEthConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.hints().filter(QStringLiteral("暂时未能记入历史")).isEmpty(), kWaitMs);
+    QVERIFY(historyOf(uid).isEmpty());
+
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("等待中的修改已记入历史（1条）")),
+                             kWaitMs);
+    QVERIFY(historyReaches(uid, 1));
+    QCOMPARE(historyOf(uid).constFirst().block, QStringLiteral("eth"));
 }
 
 void TestWindowFleet::historyDialogShowsNewestFirst()
