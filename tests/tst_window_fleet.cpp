@@ -21,7 +21,12 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -139,6 +144,8 @@ private:
     void triggerMenuAction(WindowDriver &driver, int row, const char *actionName);
     // Whether the module's history reaches that many rows in time.
     static bool historyReaches(const QString &uid, int rows);
+    // Another program (historywriter --hold) holds the history's write lock.
+    static bool holdHistoryLock(QProcess &holder);
 
     QTemporaryDir *settingsDir = nullptr;
 };
@@ -194,6 +201,13 @@ bool TestWindowFleet::historyReaches(const QString &uid, int rows)
 {
     return QTest::qWaitFor([&uid, rows] { return historyOf(uid).size() >= rows; }, kWaitMs) &&
            historyOf(uid).size() == rows;
+}
+
+bool TestWindowFleet::holdHistoryLock(QProcess &holder)
+{
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), WindowHistory::path()});
+    return holder.waitForReadyRead(kWaitMs) && holder.readLine().trimmed() == "held";
 }
 
 void TestWindowFleet::writesAndRestartAreRecorded()
@@ -361,31 +375,52 @@ void TestWindowFleet::serialWriteIsRecordedWithItsLine()
 
 // Another program holds the history's write lock (an open sqlite3
 // session): the window goes on, says the change waits, and records it once
-// the lock is gone.
+// the lock is gone. Held to the end, what still waits is listed on standard
+// error when the window closes.
 void TestWindowFleet::aLockedHistoryNeverHoldsTheWindow()
 {
     QProcess holder;
-    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
-                 {QStringLiteral("--hold"), WindowHistory::path()});
-    QVERIFY(holder.waitForReadyRead(kWaitMs));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    QVERIFY(holdHistoryLock(holder));
     UdpModules modules;
     QVERIFY2(modules.start(1, 59, kWithEveryInterface), qPrintable(modules.errorText()));
-    WindowDriver driver;
-    openEthernet(driver, 1);
-    const QString uid = driver.cell(0, 0);
+    auto driver = std::make_unique<WindowDriver>();
+    openEthernet(*driver, 1);
+    const QString uid = driver->cell(0, 0);
 
-    driver.edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.021"));
-    driver.button("btnWEthConf")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!driver.hints().filter(QStringLiteral("暂时未能记入历史")).isEmpty(), kWaitMs);
+    driver->edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.021"));
+    driver->button("btnWEthConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver->hints().filter(QStringLiteral("暂时未能记入历史")).size() == 1, kWaitMs);
     QVERIFY(historyOf(uid).isEmpty());
 
     holder.write("\n");
     QVERIFY(holder.waitForFinished(kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QStringLiteral("等待中的修改已记入历史（1条）")),
+    QTRY_VERIFY_WITH_TIMEOUT(driver->hints().contains(QStringLiteral("等待中的修改已记入历史（1条）")),
                              kWaitMs);
     QVERIFY(historyReaches(uid, 1));
     QCOMPARE(historyOf(uid).constFirst().block, QStringLiteral("eth"));
+
+    QVERIFY(holdHistoryLock(holder));
+    driver->edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.022"));
+    driver->button("btnWEthConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver->hints().filter(QStringLiteral("暂时未能记入历史")).size() == 2, kWaitMs);
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    const int savedError = dup(STDERR_FILENO);
+    dup2(errors.handle(), STDERR_FILENO);
+    driver.reset();
+    fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    QFile written(errors.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString told = QString::fromUtf8(written.readAll());
+    QVERIFY2(told.contains(QStringLiteral("1 change(s) written to modules were not recorded")),
+             qPrintable(told));
+    QVERIFY2(told.contains(uid + QStringLiteral(" eth")) && told.contains(QStringLiteral("10.0.0.22")),
+             qPrintable(told));
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(kWaitMs));
+    QCOMPARE(historyOf(uid).size(), 1);
 }
 
 void TestWindowFleet::historyDialogShowsNewestFirst()
