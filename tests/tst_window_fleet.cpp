@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -132,6 +133,7 @@ private slots:
     void serialWriteIsRecordedWithItsLine();
     void aLockedHistoryNeverHoldsTheWindow();
     void historyDialogShowsNewestFirst();
+    void historyDialogLeavesANewerFileAsItIs();
     void historyDialogExplainsAMissingOrBrokenFile_data();
     void historyDialogExplainsAMissingOrBrokenFile();
     void exportHoldsEveryModulesValues();
@@ -466,6 +468,51 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
     dialog->close();
     QTRY_VERIFY(!driver.window.findChild<HistoryDialog *>());
     QVERIFY(QSqlDatabase::connectionNames().filter(QStringLiteral("dialog")).isEmpty());
+}
+
+// A file of a newer version is named as such and left exactly as it was:
+// its version is read before anything else, on a read-only connection.
+void TestWindowFleet::historyDialogLeavesANewerFileAsItIs()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        database.setDatabaseName(WindowHistory::path());
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(HistoryStore::kSchemaVersion + 1)));
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE changes (id INTEGER PRIMARY KEY, time TEXT, program TEXT, "
+                           "user TEXT, host TEXT, transport TEXT, uid TEXT, model TEXT, "
+                           "block TEXT, value_before TEXT, value_after TEXT, "
+                           "commit_result TEXT, read_back_result TEXT)")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    QFile file(WindowHistory::path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    const QStringList files = QDir(settingsDir->path()).entryList(QDir::Files);
+
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 57, kWithEveryInterface), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    triggerMenuAction(driver, 0, "actionModuleHistory");
+    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    QVERIFY(dialog);
+    QVERIFY2(dialog->problem().contains(QStringLiteral("newer version")), qPrintable(dialog->problem()));
+    QVERIFY(!dialog->table()->model());
+    dialog->close();
+    QTRY_VERIFY(!driver.window.findChild<HistoryDialog *>());
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    QCOMPARE(QDir(settingsDir->path()).entryList(QDir::Files), files);
 }
 
 void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile_data()
