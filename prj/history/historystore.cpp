@@ -223,7 +223,9 @@ HistoryStore::~HistoryStore()
 
 bool HistoryStore::fail(const QString &what, const QString &why)
 {
-    lastWarning = QStringLiteral("history %1 not usable (%2): %3").arg(path, what, why);
+    const QString text = busy ? QStringLiteral("history %1 held by another program (%2): %3")
+                              : QStringLiteral("history %1 not usable (%2): %3");
+    lastWarning = text.arg(path, what, why);
     return false;
 }
 
@@ -300,6 +302,7 @@ bool HistoryStore::prepareSchema()
 bool HistoryStore::record(const QVector<HistoryEntry> &entries)
 {
     if (access == Access::ReadOnly) {
+        busy = false;
         return fail(QStringLiteral("write"), QStringLiteral("opened read-only"));
     }
     if (!open()) {
