@@ -39,8 +39,9 @@ const char kSelect[] = "SELECT time, program, user, host, transport, uid, model,
                        "WHERE (COALESCE(?, '') = '' OR uid = ?) AND time >= COALESCE(?, '') "
                        "ORDER BY time, id";
 
-// What the file's schema allows.
-enum class Schema { Usable, Empty, Refused };
+// What the file's schema allows: rows, none yet, nothing (another program's
+// file, or a newer version's), or the file could not be read at all.
+enum class Schema { Usable, Empty, Foreign, Unreadable };
 
 // ISO text with milliseconds sorts as the times do.
 QString timeText(const QDateTime &time)
@@ -92,25 +93,25 @@ Schema checkSchema(const QSqlDatabase &database, int busyTimeoutMs, QString *why
     if (!execPatiently(query, QLatin1String(kTables), busyTimeoutMs) || !query.next()) {
         *why = errorText(query.lastError());
         *busy = isBusy(query.lastError());
-        return Schema::Refused;
+        return Schema::Unreadable;
     }
     if (query.value(0).toInt() == 0) {
         return Schema::Empty;
     }
     if (query.value(1).toInt() == 0) {
         *why = QStringLiteral("not a history file (no schema version)");
-        return Schema::Refused;
+        return Schema::Foreign;
     }
     if (!execPatiently(query, QStringLiteral("SELECT MAX(version) FROM schema_version"), busyTimeoutMs) ||
         !query.next()) {
         *why = errorText(query.lastError());
         *busy = isBusy(query.lastError());
-        return Schema::Refused;
+        return Schema::Unreadable;
     }
     const QVariant version = query.value(0);
     if (!version.isNull() && version.toInt() > HistoryStore::kSchemaVersion) {
         *why = QStringLiteral("written by a newer version (schema %1)").arg(version.toInt());
-        return Schema::Refused;
+        return Schema::Foreign;
     }
     return Schema::Usable;
 }
@@ -134,11 +135,11 @@ Schema openReadOnlyAs(const QString &name, const QString &connectionName, QStrin
             .arg(kReaderBusyTimeoutMs));
     if (!database.open()) {
         *why = errorText(database.lastError());
-        return Schema::Refused;
+        return Schema::Unreadable;
     }
     bool busy = false;
     const Schema schema = checkSchema(database, kReaderBusyTimeoutMs, why, &busy);
-    if (schema == Schema::Refused) {
+    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
         database.close();
     }
     return schema;
@@ -166,11 +167,6 @@ QString copiedWithLog(const QString &path)
     return copy;
 }
 
-bool refusedByItsContent(const QString &why)
-{
-    return why.startsWith(QLatin1String("written by")) || why.startsWith(QLatin1String("not a history"));
-}
-
 // A log whose shared memory cannot be made (read-only media, a folder the
 // user may not write) is read from a copy, so the rows only in the log are
 // listed too.
@@ -180,14 +176,14 @@ Schema openReadOnly(const QString &path, const QString &connectionName, QString 
         return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
     }
     Schema schema = openReadOnlyAs(readOnlyName(path, true), connectionName, why);
-    if (schema != Schema::Refused || refusedByItsContent(*why)) {
+    if (schema != Schema::Unreadable) {
         return schema;
     }
     removeConnection(connectionName);
     const QString copy = copiedWithLog(path);
     if (!copy.isEmpty()) {
         schema = openReadOnlyAs(readOnlyName(copy, true), connectionName, why);
-        if (schema != Schema::Refused || refusedByItsContent(*why)) {
+        if (schema != Schema::Unreadable) {
             return schema;
         }
         removeConnection(connectionName);
@@ -204,7 +200,8 @@ QString HistoryStore::defaultPath()
 
 bool HistoryStore::openForReading(const QString &path, const QString &connectionName, QString *why)
 {
-    if (openReadOnly(path, connectionName, why) != Schema::Refused) {
+    const Schema schema = openReadOnly(path, connectionName, why);
+    if (schema == Schema::Usable || schema == Schema::Empty) {
         return true;
     }
     removeConnection(connectionName);
@@ -242,7 +239,7 @@ bool HistoryStore::open()
     QString why;
     if (access == Access::ReadOnly) {
         const Schema schema = openReadOnly(path, connectionName, &why);
-        if (schema == Schema::Refused) {
+        if (schema == Schema::Foreign || schema == Schema::Unreadable) {
             removeConnection(connectionName);
             return fail(QStringLiteral("open"), why);
         }
@@ -256,7 +253,8 @@ bool HistoryStore::open()
     if (!database.open()) {
         return fail(QStringLiteral("open"), errorText(database.lastError()));
     }
-    if (checkSchema(database, busyTimeoutMs, &why, &busy) == Schema::Refused) {
+    const Schema schema = checkSchema(database, busyTimeoutMs, &why, &busy);
+    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
         database.close();
         return fail(QStringLiteral("open"), why);
     }
