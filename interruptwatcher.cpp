@@ -68,5 +68,6 @@ void InterruptWatcher::drain()
     char bytes[64];
     while (read(pipeEnds[0], bytes, sizeof bytes) > 0) {
     }
+    interruptedOnce = true;
     emit interrupted();
 }

@@ -22,6 +22,9 @@ public:
     explicit InterruptWatcher(QObject *parent = nullptr);
     ~InterruptWatcher() override;
 
+    // Whether an interrupt has come while it lived (and reached the loop).
+    bool wasInterrupted() const { return interruptedOnce; }
+
 signals:
     void interrupted();
 
@@ -30,6 +33,7 @@ private:
     void drain();
 
     QSocketNotifier *notifier = nullptr;
+    bool interruptedOnce = false;
     // The earlier dispositions, in the order of kWatched.
     struct sigaction previous[5] = {};
 };

@@ -102,6 +102,9 @@ int ApplyCommand::run(const QStringList &arguments)
     if (!loadSheet(command.parser().positionalArguments().constFirst(), &sheet)) {
         return ExitInvalidInput;
     }
+    // From the search to the report, an interrupt or a hang-up lets the
+    // modules in progress finish and be recorded, and the report be written.
+    InterruptWatcher watcher;
     result = scan.open(name());
     if (result != ExitDone) {
         return result;
@@ -117,9 +120,6 @@ int ApplyCommand::run(const QStringList &arguments)
         printChanges(plan, plans);
         return ExitDone;
     }
-    // From the first write to the report, an interrupt or a hang-up lets the
-    // modules in progress finish and be recorded, and the report be written.
-    InterruptWatcher watcher;
     SheetApplication application(plan, found);
     application.run(
         scan, command.parser().isSet(restart) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No,

@@ -44,6 +44,12 @@ SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, Mo
 
 void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart, InterruptWatcher &watcher)
 {
+    // Interrupted while the segment was searched and read: nothing starts.
+    if (watcher.wasInterrupted()) {
+        Console::err() << "interrupted: no module is started\n";
+        Console::err().flush();
+        return;
+    }
     QEventLoop loop;
     const std::unique_ptr<FleetApplier> applier = scan.applier();
     QObject::connect(&watcher, &InterruptWatcher::interrupted, &loop, [&]() { interrupt(*applier); });

@@ -30,7 +30,7 @@ public:
     SheetApplication(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found);
 
     // Runs until every module has ended or the run was interrupted; the
-    // watcher tells of interrupts.
+    // watcher tells of interrupts, and one that came before starts nothing.
     void run(SegmentScan &scan, ModuleApplier::Restart restart, InterruptWatcher &watcher);
     const SheetReport &report() const { return sheetReport; }
 

@@ -351,23 +351,28 @@ void TestConfdevctlApply::historyShouldKeepEveryWriteWithoutSecrets()
 void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("outputGone"); // the terminal (here: the pipes) closed with it
-    QTest::newRow("Ctrl-C") << int(SIGINT) << false;
-    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
-    QTest::newRow("hang-up") << int(SIGHUP) << false;
-    QTest::newRow("hang-up, output gone") << int(SIGHUP) << true;
+    QTest::addColumn<bool>("outputGone");        // the terminal (here: the pipes) closed with it
+    QTest::addColumn<QByteArray>("signalAfter"); // sent once standard error shows this
+    const QByteArray firstModuleDone = "[1/";
+    const QByteArray searchDone = "module(s)";
+    QTest::newRow("Ctrl-C") << int(SIGINT) << false << firstModuleDone;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false << firstModuleDone;
+    QTest::newRow("hang-up") << int(SIGHUP) << false << firstModuleDone;
+    QTest::newRow("hang-up, output gone") << int(SIGHUP) << true << firstModuleDone;
+    QTest::newRow("hang-up while the modules are read") << int(SIGHUP) << true << searchDone;
 }
 
 // Slow modules on the second segment, one at a time: the signal once the
-// first is done. However the signal falls, every row is verified (written,
-// and recorded) or not done (not a single write), at least one is not done,
-// and every module whose journal shows a commit has its history row. With
-// the output gone, every write to it fails (EPIPE): the rows and the report
-// are written all the same.
+// first is done (or once the search has ended). However the signal falls,
+// every row is verified (written, and recorded) or not done (not a single
+// write), at least one is not done, and every module whose journal shows a
+// commit has its history row. With the output gone, every write to it
+// fails (EPIPE): the rows and the report are written all the same.
 void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, outputGone);
+    QFETCH(QByteArray, signalAfter);
     UdpModules slow;
     QVERIFY2(slow.start(kSlowModuleCount, kSlowSeed,
                         {QStringLiteral("--interface-mask"), QStringLiteral("0xff"),
@@ -390,10 +395,10 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
                    QStringLiteral("--wait"), kWait, QStringLiteral("--parallel"), QStringLiteral("1"),
                    QStringLiteral("--report"), working.filePath(QStringLiteral("report.csv"))});
     QByteArray err;
-    while (!err.contains("[1/") && process.waitForReadyRead(kLongestRunMs)) {
+    while (!err.contains(signalAfter) && process.waitForReadyRead(kLongestRunMs)) {
         err += process.readAllStandardError();
     }
-    QVERIFY2(err.contains("[1/"), err.constData());
+    QVERIFY2(err.contains(signalAfter), err.constData());
     if (outputGone) {
         process.closeReadChannel(QProcess::StandardOutput);
         process.closeReadChannel(QProcess::StandardError);
@@ -428,7 +433,8 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
         QCOMPARE(writes, expected);
         QCOMPARE(recorded.contains(each), writes.contains(QStringLiteral("commit")));
     }
-    QVERIFY2(verified >= 1 && verified < kSlowModuleCount, err.constData());
+    QVERIFY2(verified < kSlowModuleCount, err.constData());
+    QVERIFY2(verified >= 1 || !signalAfter.startsWith('['), err.constData());
     QCOMPARE(recorded.size(), verified);
 }
 
