@@ -36,7 +36,6 @@ HistoryEntry WindowHistory::stamp(const LinkTarget &target)
 WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path())
 {
     connect(&queue, &HistoryQueue::delayed, this, [this](const QString &why, int waiting) {
-        lastDelay = why;
         LOG_WARN(kLogLabel) << "history delayed:" << waiting << why;
         emit hint(tr("修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2").arg(waiting).arg(why));
     });
@@ -50,8 +49,10 @@ WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path())
     });
 }
 
+// The window is going: its hint box is no place for the last outcomes.
 WindowHistory::~WindowHistory()
 {
+    queue.disconnect(this);
     reportUnrecorded(queue.finish());
 }
 
@@ -68,7 +69,7 @@ void WindowHistory::reportUnrecorded(const QVector<HistoryEntry> &entries)
     }
     QTextStream err(stderr);
     err << "confdev: warning: " << entries.size() << " change(s) written to modules were not recorded in "
-        << path() << " (" << lastDelay << "):\n";
+        << path() << " (" << queue.lastProblem() << "):\n";
     for (const HistoryEntry &entry : entries) {
         const QString line = QStringLiteral("%1 %2 %3 %4 %5 -> %6")
                                  .arg(entry.time.toString(Qt::ISODateWithMs), entry.uid, entry.block,

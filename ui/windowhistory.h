@@ -35,5 +35,4 @@ private:
     void reportUnrecorded(const QVector<HistoryEntry> &entries);
 
     HistoryQueue queue;
-    QString lastDelay; // why the rows wait, for the report at the end
 };

@@ -1,9 +1,12 @@
 #include "historyqueue.h"
 
-HistoryQueue::HistoryQueue(const QString &path, QObject *parent) : QObject(parent)
+#include <QCoreApplication>
+#include <QEvent>
+
+HistoryQueue::HistoryQueue(const QString &path, int busyTimeoutMs, QObject *parent) : QObject(parent)
 {
     // The worker reports from its thread; the outcome is taken on ours.
-    worker = new HistoryQueueWorker(path, kBusyTimeoutMs, kRetryMs,
+    worker = new HistoryQueueWorker(path, busyTimeoutMs, kRetryMs,
                                     [this](const HistoryQueueWorker::Outcome &outcome) {
                                         QMetaObject::invokeMethod(
                                             this, [this, outcome]() { take(outcome); }, Qt::QueuedConnection);
@@ -40,6 +43,7 @@ QVector<HistoryEntry> HistoryQueue::finish()
         worker, [target, &left]() { left = target->finish(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete worker;
     worker = nullptr;
     waitingRows = left.size();
@@ -52,6 +56,7 @@ void HistoryQueue::take(const HistoryQueueWorker::Outcome &outcome)
         return;
     }
     waitingRows -= outcome.written + outcome.lost;
+    problem = outcome.why;
     if (outcome.waiting > 0 && outcome.newRows) {
         emit delayed(outcome.why, outcome.waiting);
     }

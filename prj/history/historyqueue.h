@@ -20,15 +20,19 @@ public:
     static constexpr int kBusyTimeoutMs = 100;
     static constexpr int kRetryMs = 1000;
 
-    explicit HistoryQueue(const QString &path, QObject *parent = nullptr);
+    // busyTimeoutMs: how long one try waits for another program's lock.
+    explicit HistoryQueue(const QString &path, int busyTimeoutMs = kBusyTimeoutMs, QObject *parent = nullptr);
     ~HistoryQueue() override;
 
     // Returns at once; the outcome comes as a signal when it is news.
     void record(const QVector<HistoryEntry> &entries);
     // Rows taken and not yet written.
     int waiting() const { return waitingRows; }
-    // Tries the waiting rows once more and stops the thread. Returns what
-    // still could not be written.
+    // Why the last try failed, empty when it did not.
+    QString lastProblem() const { return problem; }
+    // Tries the waiting rows once more and stops the thread; the outcomes
+    // still on their way are signalled first. Returns what still could not
+    // be written.
     QVector<HistoryEntry> finish();
 
 signals:
@@ -45,4 +49,5 @@ private:
     QThread thread;
     HistoryQueueWorker *worker = nullptr;
     int waitingRows = 0;
+    QString problem;
 };
