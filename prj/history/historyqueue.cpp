@@ -11,9 +11,9 @@ HistoryQueue::HistoryQueue(const QString &path, int busyTimeoutMs, QObject *pare
                                         QMetaObject::invokeMethod(
                                             this, [this, outcome]() { take(outcome); }, Qt::QueuedConnection);
                                     });
-    worker->moveToThread(&thread);
-    thread.setObjectName(QStringLiteral("history"));
-    thread.start();
+    worker->moveToThread(&workerThread);
+    workerThread.setObjectName(QStringLiteral("history"));
+    workerThread.start();
 }
 
 HistoryQueue::~HistoryQueue()
@@ -38,11 +38,18 @@ QVector<HistoryEntry> HistoryQueue::finish()
     if (!worker) {
         return left;
     }
+    // The worker comes back to this thread, to be deleted here.
     HistoryQueueWorker *target = worker;
+    QThread *home = thread();
     QMetaObject::invokeMethod(
-        worker, [target, &left]() { left = target->finish(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+        worker,
+        [target, home, &left]() {
+            left = target->finish();
+            target->moveToThread(home);
+        },
+        Qt::BlockingQueuedConnection);
+    workerThread.quit();
+    workerThread.wait();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete worker;
     worker = nullptr;

@@ -46,7 +46,7 @@ signals:
 private:
     void take(const HistoryQueueWorker::Outcome &outcome);
 
-    QThread thread;
+    QThread workerThread;
     HistoryQueueWorker *worker = nullptr;
     int waitingRows = 0;
     QString problem;
