@@ -2,6 +2,9 @@
 #include "cataloguefolders.h"
 #include "llog.h"
 #include "ui/confdevui.h"
+#ifdef Q_OS_UNIX
+#include "interruptwatcher.h"
+#endif
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -54,5 +57,12 @@ int main(int argc, char *argv[])
 
     ConfDevUI window;
     window.show();
+#ifdef Q_OS_UNIX
+    // Ctrl-C, SIGTERM or the terminal closing end the program as closing the
+    // window does, so the changes still waiting are recorded or reported.
+    InterruptWatcher watcher;
+    QObject::connect(&watcher, &InterruptWatcher::interrupted, &app, &QApplication::quit);
+#endif
+    LOG_INFO(kLogLabel) << "event loop start.";
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
+#include "interruptwatcher.h"
 #include "prj/config/configblock.h"
 #include "prj/config/configfield.h"
 #include "prj/history/historyrecorder.h"
@@ -35,8 +36,9 @@ QString description()
                "--dry-run lists what would change, module by module (secrets only as changed). Otherwise\n"
                "the modules are written several at once (--parallel), each read again, only its changed\n"
                "blocks written with their commits, read back and compared; a line per module on standard\n"
-               "error, every write recorded in the history. Ctrl-C starts no further module and lets those\n"
-               "in progress finish. The result table goes to standard output, and with --report to a CSV\n"
+               "error, every write recorded in the history. Ctrl-C, SIGTERM or a hang-up (the terminal\n"
+               "closed) starts no further module and lets those in progress finish, be recorded and\n"
+               "reported. The result table goes to standard output, and with --report to a CSV\n"
                "file, a row per sheet row: uid, result (unchanged, verified, mismatch, failed, not found,\n"
                "or not done after an interruption), blocks written, differences after the read-back, error.\n"
                "The exit code is 0 only when every row is unchanged or verified.\n\n"
@@ -100,6 +102,9 @@ int ApplyCommand::run(const QStringList &arguments)
     if (!loadSheet(command.parser().positionalArguments().constFirst(), &sheet)) {
         return ExitInvalidInput;
     }
+    // From the search to the report, an interrupt or a hang-up lets the
+    // modules in progress finish and be recorded, and the report be written.
+    InterruptWatcher watcher;
     result = scan.open(name());
     if (result != ExitDone) {
         return result;
@@ -116,8 +121,9 @@ int ApplyCommand::run(const QStringList &arguments)
         return ExitDone;
     }
     SheetApplication application(plan, found);
-    application.run(scan, command.parser().isSet(restart) ? ModuleApplier::Restart::Yes
-                                                          : ModuleApplier::Restart::No);
+    application.run(
+        scan, command.parser().isSet(restart) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No,
+        watcher);
     const SheetReport &results = application.report();
     results.table().print(Console::out(), TextTable::Format::Table);
     Console::err() << "apply: " << plan.modules.size()

@@ -2,6 +2,7 @@
 
 #include "changehistory.h"
 #include "exitcode.h"
+#include "interruptwatcher.h"
 #include "modulesession.h"
 #include "prj/config/configvalidator.h"
 #include "prj/history/historyrecorder.h"
@@ -59,6 +60,9 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
         ReportPrinter::error(command, QStringLiteral("nothing written"));
         return ExitInvalidInput;
     }
+    // Once writing starts, an interrupt or a hang-up waits until the
+    // module's writes are recorded and reported.
+    const InterruptWatcher deferInterrupts;
     const ApplyReport report = session.apply(plan, restart);
     ChangeHistory::record(
         HistoryRecorder::fromApply(ChangeHistory::stamp(target), current, plan.wanted, report));

@@ -18,14 +18,9 @@ HistoryEntry ChangeHistory::stamp(const LinkTarget &target)
 void ChangeHistory::record(const QVector<HistoryEntry> &entries)
 {
     HistoryStore store;
-    if (!recordInto(store, entries)) {
+    if (!entries.isEmpty() && !store.record(entries)) {
         warn(store.warning());
     }
-}
-
-bool ChangeHistory::recordInto(HistoryStore &store, const QVector<HistoryEntry> &entries)
-{
-    return entries.isEmpty() || store.record(entries);
 }
 
 void ChangeHistory::warn(const QString &why)

@@ -5,8 +5,6 @@
 
 #include <QVector>
 
-class HistoryStore;
-
 // The command line's side of the history: entries stamped as its own, and
 // written with a warning on standard error when the file is not usable
 // (the module has been written all the same).
@@ -15,8 +13,5 @@ class ChangeHistory
 public:
     static HistoryEntry stamp(const LinkTarget &target);
     static void record(const QVector<HistoryEntry> &entries);
-    // The same into a store kept open over many modules; false when it
-    // failed, with the reason in the store's warning, told by the caller.
-    static bool recordInto(HistoryStore &store, const QVector<HistoryEntry> &entries);
     static void warn(const QString &why);
 };

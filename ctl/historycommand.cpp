@@ -96,7 +96,8 @@ int HistoryCommand::run(const QStringList &arguments)
                                                      "(2026-12-01T08:30:00Z)"));
         }
     }
-    HistoryStore store;
+    // Reading never creates, converts or locks the file.
+    HistoryStore store(HistoryStore::defaultPath(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
         ReportPrinter::error(name(), store.warning());

@@ -3,6 +3,7 @@
 #include "changehistory.h"
 #include "console.h"
 #include "exitcode.h"
+#include "interruptwatcher.h"
 #include "modulesession.h"
 #include "prj/history/historyrecorder.h"
 #include "targetcommandline.h"
@@ -49,6 +50,8 @@ int RestartCommand::run(const QStringList &arguments)
     ModuleSession session(name(), line.target(), line.timing());
     result = session.open();
     if (result == ExitDone) {
+        // An interrupt or a hang-up waits until the restart is recorded.
+        const InterruptWatcher deferInterrupts;
         result = session.restart();
         recordRestart(line.target(), result);
     }

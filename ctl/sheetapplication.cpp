@@ -10,8 +10,6 @@
 
 namespace {
 
-const int kHistoryBatchMs = 250;
-
 QStringList blockNames(const QVector<ConfigBlock> &blocks)
 {
     QStringList names;
@@ -32,21 +30,31 @@ LinkTarget ethernetTarget(const QString &uid)
 } // namespace
 
 SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found)
-    : sheetReport(plan.modules), progress(plan.modules.size())
+    : sheetReport(plan.modules), progress(plan.modules.size()),
+      history(HistoryStore::defaultPath(), HistoryStore::kPatientBusyTimeoutMs)
 {
-    historyTimer.setSingleShot(true);
-    historyTimer.setInterval(kHistoryBatchMs);
-    QObject::connect(&historyTimer, &QTimer::timeout, &historyTimer, [this]() { recordHistory(); });
+    // One warning for the run, not one per batch.
+    QObject::connect(&history, &HistoryQueue::failed, &history, [this](const QString &why) {
+        if (!historyFailed) {
+            historyFailed = true;
+            ChangeHistory::warn(why);
+        }
+    });
     for (const SheetPlan::Module &module : plan.modules) {
         jobs.append(FleetApplier::Job{found.value(module.uid).device, module.document});
     }
 }
 
-void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart)
+void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart, InterruptWatcher &watcher)
 {
+    // Interrupted while the segment was searched and read: nothing starts.
+    if (watcher.wasInterrupted()) {
+        Console::err() << "interrupted: no module is started\n";
+        Console::err().flush();
+        return;
+    }
     QEventLoop loop;
     const std::unique_ptr<FleetApplier> applier = scan.applier();
-    InterruptWatcher watcher;
     QObject::connect(&watcher, &InterruptWatcher::interrupted, &loop, [&]() { interrupt(*applier); });
     QObject::connect(applier.get(), &FleetApplier::moduleApplied, &loop,
                      [this](const ModuleConfig &before, const RestorePlan &plan, const ApplyReport &report) {
@@ -63,19 +71,15 @@ void SheetApplication::run(SegmentScan &scan, ModuleApplier::Restart restart)
     QObject::connect(applier.get(), &FleetApplier::finished, &loop, &QEventLoop::quit);
     applier->apply(jobs, restart);
     loop.exec();
-    historyTimer.stop();
-    recordHistory();
+    finishHistory();
     progress.finish();
 }
 
 void SheetApplication::applied(const ModuleConfig &before, const RestorePlan &plan, const ApplyReport &report)
 {
     const SheetReport::Result result = sheetReport.applied(before.device.uid, report);
-    historyToWrite += HistoryRecorder::fromApply(ChangeHistory::stamp(ethernetTarget(before.device.uid)),
-                                                 before, plan.wanted, report);
-    if (!historyTimer.isActive()) {
-        historyTimer.start();
-    }
+    history.record(HistoryRecorder::fromApply(ChangeHistory::stamp(ethernetTarget(before.device.uid)), before,
+                                              plan.wanted, report));
     tell(before.device, result, blockNames(plan.changedBlocks).join(QLatin1Char(' ')));
 }
 
@@ -115,12 +119,13 @@ void SheetApplication::interrupt(FleetApplier &applier)
     applier.stop();
 }
 
-// One warning for the run, not one per batch.
-void SheetApplication::recordHistory()
+// The rows still held back by another program's lock get one more try of
+// the whole busy time-out; what even then is not written is told.
+void SheetApplication::finishHistory()
 {
-    if (!ChangeHistory::recordInto(history, historyToWrite) && !historyFailed) {
-        historyFailed = true;
-        ChangeHistory::warn(history.warning());
+    const QVector<HistoryEntry> left = history.finish();
+    if (!left.isEmpty()) {
+        ChangeHistory::warn(
+            QStringLiteral("%1 row(s) of the history: %2").arg(left.size()).arg(history.lastProblem()));
     }
-    historyToWrite.clear();
 }

@@ -1,23 +1,28 @@
-// Writes COUNT history entries, one transaction each, as a program writing
-// its changes does: historywriter FILE NAME COUNT. Exit 0 when every one
-// was recorded.
+// A second program on the history file.
+//   historywriter FILE NAME COUNT: writes COUNT history entries, one
+//     transaction each, as a program writing its changes does. Exit 0 when
+//     every one was recorded, otherwise 1 with the store's warning on stderr.
+//   historywriter --hold FILE: holds the file's write lock (BEGIN IMMEDIATE
+//     on a connection of its own, as an open sqlite3 session does), says
+//     "held" on stdout, and lets it go when a line or the end comes on stdin.
 #include "prj/history/historystore.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
-int main(int argc, char *argv[])
+#include <cstdio>
+
+namespace {
+
+int write(const QString &path, const QString &name, int count)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 4) {
-        return 2;
-    }
-    HistoryStore store(arguments.at(1));
-    const int count = arguments.at(3).toInt();
+    HistoryStore store(path);
     for (int index = 0; index < count; ++index) {
-        HistoryEntry entry = HistoryEntry::stamped(arguments.at(2));
-        entry.uid = QStringLiteral("%1-%2").arg(arguments.at(2)).arg(index);
+        HistoryEntry entry = HistoryEntry::stamped(name);
+        entry.uid = QStringLiteral("%1-%2").arg(name).arg(index);
         entry.block = QStringLiteral("uart");
         if (!store.record({entry})) {
             QTextStream(stderr) << store.warning() << '\n';
@@ -25,4 +30,44 @@ int main(int argc, char *argv[])
         }
     }
     return 0;
+}
+
+int hold(const QString &path)
+{
+    {
+        HistoryStore store(path); // the file as the programs make it
+        if (!store.record({})) {
+            QTextStream(stderr) << store.warning() << '\n';
+            return 1;
+        }
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    database.setDatabaseName(path);
+    QSqlQuery query(database);
+    if (!database.open() || !query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        QTextStream(stderr) << query.lastError().text() << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "held" << Qt::endl;
+    char line[64];
+    if (!fgets(line, sizeof line, stdin)) {
+        // The end of the input lets go as a line does.
+    }
+    query.exec(QStringLiteral("COMMIT"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--hold")) {
+        return hold(arguments.at(2));
+    }
+    if (arguments.size() != 4) {
+        return 2;
+    }
+    return write(arguments.at(1), arguments.at(2), arguments.at(3).toInt());
 }

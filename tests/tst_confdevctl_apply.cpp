@@ -93,6 +93,7 @@ private slots:
     void aModuleThatKeepsItsOldValuesShouldBeAMismatch();
     void aSpreadsheetsSemicolonSheetShouldApply();
     void historyShouldKeepEveryWriteWithoutSecrets();
+    void anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone_data();
     void anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone();
 
 private:
@@ -349,11 +350,31 @@ void TestConfdevctlApply::historyShouldKeepEveryWriteWithoutSecrets()
              qPrintable(run.summary()));
 }
 
-// Slow modules on the second segment, one at a time: Ctrl-C once the first
-// is done. However the signal falls, every row is verified (written, and
-// recorded) or not done (not a single write), and at least one is not done.
+void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("outputGone");        // the terminal (here: the pipes) closed with it
+    QTest::addColumn<QByteArray>("signalAfter"); // sent once standard error shows this
+    const QByteArray firstModuleDone = "[1/";
+    const QByteArray searchDone = "module(s)";
+    QTest::newRow("Ctrl-C") << int(SIGINT) << false << firstModuleDone;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false << firstModuleDone;
+    QTest::newRow("hang-up") << int(SIGHUP) << false << firstModuleDone;
+    QTest::newRow("hang-up, output gone") << int(SIGHUP) << true << firstModuleDone;
+    QTest::newRow("hang-up while the modules are read") << int(SIGHUP) << true << searchDone;
+}
+
+// Slow modules on the second segment, one at a time: the signal once the
+// first is done (or once the search has ended). However the signal falls,
+// every row is verified (written, and recorded) or not done (not a single
+// write), at least one is not done, and every module whose journal shows a
+// commit has its history row. With the output gone, every write to it
+// fails (EPIPE): the rows and the report are written all the same.
 void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone()
 {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, outputGone);
+    QFETCH(QByteArray, signalAfter);
     UdpModules slow;
     QVERIFY2(slow.start(kSlowModuleCount, kSlowSeed,
                         {QStringLiteral("--interface-mask"), QStringLiteral("0xff"),
@@ -376,19 +397,31 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
                    QStringLiteral("--wait"), kWait, QStringLiteral("--parallel"), QStringLiteral("1"),
                    QStringLiteral("--report"), working.filePath(QStringLiteral("report.csv"))});
     QByteArray err;
-    while (!err.contains("[1/") && process.waitForReadyRead(kLongestRunMs)) {
+    while (!err.contains(signalAfter) && process.waitForReadyRead(kLongestRunMs)) {
         err += process.readAllStandardError();
     }
-    QVERIFY2(err.contains("[1/"), err.constData());
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY2(err.contains(signalAfter), err.constData());
+    if (outputGone) {
+        process.closeReadChannel(QProcess::StandardOutput);
+        process.closeReadChannel(QProcess::StandardError);
+    }
+    ::kill(static_cast<pid_t>(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(kLongestRunMs));
-    err += process.readAllStandardError();
+    if (!outputGone) {
+        err += process.readAllStandardError();
+        QVERIFY2(err.contains("interrupted"), err.constData());
+    }
     QVERIFY2(process.exitStatus() == QProcess::NormalExit, err.constData());
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY2(err.contains("interrupted"), err.constData());
 
     const auto rows = reportRows(working.filePath(QStringLiteral("report.csv")));
     QCOMPARE(rows.size(), kSlowModuleCount);
+    const CtlRun history = CtlRun::run(
+        {QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")}, working.path());
+    QSet<QString> recorded;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(history.out.toUtf8()).array()) {
+        recorded.insert(entry.toObject().value(QStringLiteral("uid")).toString());
+    }
     int verified = 0;
     for (const QString &each : slow.uids()) {
         const QString result = rows.value(each).value(QStringLiteral("result"));
@@ -398,12 +431,13 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
         verified += done ? 1 : 0;
         const QStringList expected =
             done ? QStringList{QStringLiteral("write a100"), QStringLiteral("commit")} : QStringList();
-        QCOMPARE(writesOf(slow.journal(), each), expected);
+        const QStringList writes = writesOf(slow.journal(), each);
+        QCOMPARE(writes, expected);
+        QCOMPARE(recorded.contains(each), writes.contains(QStringLiteral("commit")));
     }
-    QVERIFY2(verified >= 1 && verified < kSlowModuleCount, err.constData());
-    const CtlRun history = CtlRun::run(
-        {QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")}, working.path());
-    QCOMPARE(QJsonDocument::fromJson(history.out.toUtf8()).array().size(), verified);
+    QVERIFY2(verified < kSlowModuleCount, err.constData());
+    QVERIFY2(verified >= 1 || !signalAfter.startsWith('['), err.constData());
+    QCOMPARE(recorded.size(), verified);
 }
 
 QTEST_GUILESS_MAIN(TestConfdevctlApply)

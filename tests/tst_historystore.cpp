@@ -1,17 +1,28 @@
 // The history file: rows written and read back with their filters, the
 // schema version and write-ahead log, secrets only as "changed", two
-// programs writing at once, and files that are not a usable database.
+// programs writing at once, files that are not a usable database, readers
+// that never change the file, a full disk, another program holding the
+// write lock, and the user the rows name.
+#include "ctlrun.h"
 #include "prj/config/configfield.h"
+#include "prj/history/historyqueue.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +66,69 @@ ModuleConfig moduleWithPassword(const QString &password)
     return config;
 }
 
+// Everything a reader could change: the folder's names, and each file's
+// bytes and modification time.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {QStringLiteral("unreadable ") + info.fileName()};
+        }
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(info.fileName(), QString::number(info.lastModified().toMSecsSinceEpoch()),
+                          QString::fromLatin1(
+                              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
+    }
+    return state;
+}
+
+// A history file as a newer program might leave it: its own schema
+// version, no write-ahead log.
+bool writeNewerFile(const QString &path, int version)
+{
+    bool written = false;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        database.setDatabaseName(path);
+        QSqlQuery query(database);
+        written = database.open() &&
+                  query.exec(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)")) &&
+                  query.exec(QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(version)) &&
+                  query.exec(QStringLiteral("CREATE TABLE changes (id INTEGER PRIMARY KEY, time TEXT, "
+                                            "uid TEXT, moved_elsewhere TEXT)"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    return written;
+}
+
+// Runs the shell script in a mount namespace of its own (the host's mounts
+// stay as they are); false when this machine does not allow one (not root).
+bool runWithOwnMounts(const QString &script, QProcess *process)
+{
+    process->start(QStringLiteral("unshare"),
+                   {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                    QStringLiteral("sh"), QStringLiteral("-c"), script});
+    return process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit &&
+           process->exitCode() != 125;
+}
+
+bool mountNamespacesWork()
+{
+    QProcess probe;
+    return runWithOwnMounts(QStringLiteral("mount -t tmpfs tmpfs /mnt && exit 0 || exit 125"), &probe) &&
+           probe.exitCode() == 0;
+}
+
+QString quotedForShell(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
+}
+
 } // namespace
 
 class TestHistoryStore : public QObject
@@ -70,6 +144,14 @@ private slots:
     void twoProgramsWritingAtOnceShouldLoseNoRow();
     void aFileThatIsNoDatabaseShouldFailSoftly_data();
     void aFileThatIsNoDatabaseShouldFailSoftly();
+    void readingShouldNeverChangeTheFile_data();
+    void readingShouldNeverChangeTheFile();
+    void aReadOnlyFolderShouldBeListed_data();
+    void aReadOnlyFolderShouldBeListed();
+    void aFullDiskShouldBeNamedAsSqliteSaysIt_data();
+    void aFullDiskShouldBeNamedAsSqliteSaysIt();
+    void theUserShouldComeFromTheSystemWithoutTheEnvironment();
+    void aHeldLockShouldDelayRowsNotLoseThem();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -241,6 +323,193 @@ void TestHistoryStore::aFileThatIsNoDatabaseShouldFailSoftly()
     QVector<HistoryEntry> entries;
     QVERIFY(!store.read(HistoryFilter(), &entries));
     QVERIFY(entries.isEmpty());
+}
+
+void TestHistoryStore::readingShouldNeverChangeTheFile_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("byWriter");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("this version, read") << HistoryStore::kSchemaVersion << false << true;
+    QTest::newRow("newer version, read") << HistoryStore::kSchemaVersion + 1 << false << false;
+    QTest::newRow("newer version, written to") << HistoryStore::kSchemaVersion + 1 << true << false;
+}
+
+// Neither bytes nor times change, and no log or shared memory is left.
+void TestHistoryStore::readingShouldNeverChangeTheFile()
+{
+    QFETCH(int, version);
+    QFETCH(bool, byWriter);
+    QFETCH(bool, usable);
+    if (version == HistoryStore::kSchemaVersion) {
+        HistoryStore writer(path());
+        QVERIFY(writer.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")}));
+    } else {
+        QVERIFY(writeNewerFile(path(), version));
+    }
+    const QStringList before = folderState(folder->path());
+    QCOMPARE(before.size(), 1);
+    QTest::qWait(20); // a changed file would show a later time
+
+    HistoryStore store(path(), byWriter ? HistoryStore::Access::ReadWrite : HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    const bool worked = byWriter ? store.record({entryFor(QLatin1String(kUidB), QDateTime(), "eth")})
+                                 : store.read(HistoryFilter(), &entries);
+    QCOMPARE(worked, usable);
+    if (usable) {
+        QCOMPARE(blocksOf(entries), QStringList{"a41c/uart"});
+    } else {
+        QVERIFY2(store.warning().contains(QStringLiteral("newer version (schema %1)").arg(version)),
+                 qPrintable(store.warning()));
+    }
+    QCOMPARE(folderState(folder->path()), before);
+
+    // The command line's reader is the same, with its exit code.
+    if (!byWriter) {
+        const CtlRun run = CtlRun::run({QStringLiteral("history")}, folder->path());
+        QVERIFY2(run.exitCode == (usable ? 0 : 5), qPrintable(run.summary()));
+        QCOMPARE(folderState(folder->path()), before);
+    }
+}
+
+void TestHistoryStore::aReadOnlyFolderShouldBeListed_data()
+{
+    QTest::addColumn<bool>("withLog");
+    QTest::newRow("checkpointed") << false;
+    QTest::newRow("rows still in the write-ahead log") << true;
+}
+
+// Read-only media, mounted so even root cannot write there: confdevctl
+// history lists every row, those only in the log too.
+void TestHistoryStore::aReadOnlyFolderShouldBeListed()
+{
+    QFETCH(bool, withLog);
+    if (!mountNamespacesWork()) {
+        QSKIP("needs a mount namespace of its own (root)");
+    }
+    const QString media = folder->filePath(QStringLiteral("media"));
+    QVERIFY(QDir().mkpath(media));
+    const QString copy = media + QStringLiteral("/history.sqlite");
+    {
+        HistoryStore writer(path());
+        QVERIFY(writer.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart"),
+                               entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}));
+        if (withLog) {
+            // The writer still has it open: the rows are in the log only.
+            QVERIFY(QFile::copy(path() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+            QVERIFY(QFile::copy(path(), copy));
+        }
+    }
+    if (!withLog) {
+        QVERIFY(QFile::copy(path(), copy));
+    }
+    const QStringList before = folderState(media);
+    const QString script = QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
+                                          "! touch probe 2>/dev/null && exec %2 history --format json")
+                               .arg(quotedForShell(media),
+                                    quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
+    QProcess process;
+    QVERIFY(runWithOwnMounts(script, &process));
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(folderState(media), before);
+}
+
+void TestHistoryStore::aFullDiskShouldBeNamedAsSqliteSaysIt_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("no room for the file") << QStringLiteral("4k");
+    QTest::newRow("room for a few rows") << QStringLiteral("64k");
+}
+
+// A small file system of its own, filled by a writer until it fails.
+void TestHistoryStore::aFullDiskShouldBeNamedAsSqliteSaysIt()
+{
+    QFETCH(QString, size);
+    if (!mountNamespacesWork()) {
+        QSKIP("needs a mount namespace of its own (root)");
+    }
+    const QString disk = folder->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=%1 tmpfs %2 && exec %3 %2/history.sqlite writer 100000")
+            .arg(size, quotedForShell(disk), quotedForShell(TestSupport::builtProgram("historywriter")));
+    QProcess process;
+    QVERIFY(runWithOwnMounts(script, &process));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains(QLatin1String("database or disk is full")), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1String("Parameter count")), qPrintable(err));
+}
+
+void TestHistoryStore::theUserShouldComeFromTheSystemWithoutTheEnvironment()
+{
+    const struct passwd *account = getpwuid(geteuid());
+    QVERIFY(account);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"USER", "LOGNAME", "USERNAME"}) {
+        environment.remove(QLatin1String(variable));
+    }
+    QProcess writer;
+    writer.setProcessEnvironment(environment);
+    writer.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {path(), QStringLiteral("service"), QStringLiteral("1")});
+    QVERIFY(writer.waitForFinished(60000));
+    QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+    HistoryStore reader(path(), HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    QVERIFY(reader.read(HistoryFilter(), &entries));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).user, QString::fromLocal8Bit(account->pw_name));
+}
+
+// Another program holds the write lock (an open sqlite3 session): the
+// queue says the rows wait, keeps them, and writes them once it is free;
+// what still waits at the end is handed back, not dropped.
+void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
+{
+    QProcess holder;
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), path()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    HistoryQueue queue(path());
+    QSignalSpy delayed(&queue, &HistoryQueue::delayed);
+    QSignalSpy caughtUp(&queue, &HistoryQueue::caughtUp);
+    QSignalSpy failed(&queue, &HistoryQueue::failed);
+    queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")});
+    queue.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")});
+    QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), 2, 10000);
+    QVERIFY2(delayed.at(0).at(0).toString().contains(QLatin1String("locked")),
+             qPrintable(delayed.at(0).at(0).toString()));
+    QCOMPARE(queue.waiting(), 2);
+    HistoryStore reader(path(), HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    QVERIFY(reader.read(HistoryFilter(), &entries));
+    QVERIFY(entries.isEmpty());
+
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(caughtUp.size(), 1, 10000);
+    QCOMPARE(caughtUp.at(0).at(0).toInt(), 2);
+    QCOMPARE(queue.waiting(), 0);
+    QVERIFY(reader.read(HistoryFilter(), &entries));
+    QCOMPARE(blocksOf(entries), (QStringList{"a41c/uart", "0123/eth"}));
+    QCOMPARE(failed.size(), 0);
+
+    // Held again to the end: the last row comes back to the caller.
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), path()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "mqtt")});
+    QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), 3, 10000);
+    const QVector<HistoryEntry> left = queue.finish();
+    QCOMPARE(blocksOf(left), QStringList{"a41c/mqtt"});
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(30000));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryStore)

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 // Starts the real program in a scratch working directory and reads what it
 // wrote, the way an engineer would find it on site.
 class TestStartup : public QObject
@@ -14,6 +16,8 @@ private slots:
     void fileLogRecordsLanguageChoice();
     void noSwitchFileMeansNoLogFile();
     void logFileIsPerStartAndAppends();
+    void aHangUpEndsTheWindowAsClosingItDoes_data();
+    void aHangUpEndsTheWindowAsClosingItDoes();
 
 private:
     struct Run
@@ -190,6 +194,41 @@ void TestStartup::logFileIsPerStartAndAppends()
         headers += log.readAll().count("nDateTime,Type,Label,File,Line,Info\r\n");
     }
     QCOMPARE(headers, 2);
+}
+
+void TestStartup::aHangUpEndsTheWindowAsClosingItDoes_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("hang-up") << int(SIGHUP);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+}
+
+// The terminal it was started from closes: the window ends through its
+// own end (what still waits for the history is written or reported), not
+// killed by the signal.
+void TestStartup::aHangUpEndsTheWindowAsClosingItDoes()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir dir;
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(TestSupport::builtProgram(QStringLiteral("confdev")), QStringList());
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray output;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && !output.contains("event loop start.")) {
+        process.waitForReadyRead(100);
+        output += process.readAllStandardOutput() + process.readAllStandardError();
+    }
+    QVERIFY2(output.contains("event loop start."), output.constData());
+    ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -19,10 +19,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScreen>
+#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +52,7 @@ const int kSharedIpLow = 0xA8C0;
 QVector<HistoryEntry> historyOf(const QString &uid)
 {
     QVector<HistoryEntry> entries;
-    HistoryStore store(WindowHistory::path());
+    HistoryStore store(WindowHistory::path(), HistoryStore::Access::ReadOnly);
     HistoryFilter filter;
     filter.uid = uid;
     store.read(filter, &entries);
@@ -126,10 +133,12 @@ private slots:
     void unusableHistoryNeverStopsAWrite_data();
     void unusableHistoryNeverStopsAWrite();
     void serialWriteIsRecordedWithItsLine();
+    void aLockedHistoryNeverHoldsTheWindow();
     void historyDialogShowsNewestFirst();
     void historyDialogSaysWhatChanged_data();
     void historyDialogSaysWhatChanged();
     void historyDialogFitsTheScreen();
+    void historyDialogLeavesANewerFileAsItIs();
     void historyDialogExplainsAMissingOrBrokenFile_data();
     void historyDialogExplainsAMissingOrBrokenFile();
     void exportHoldsEveryModulesValues();
@@ -142,6 +151,8 @@ private:
     void triggerMenuAction(WindowDriver &driver, int row, const char *actionName);
     // Whether the module's history reaches that many rows in time.
     static bool historyReaches(const QString &uid, int rows);
+    // Another program (historywriter --hold) holds the history's write lock.
+    static bool holdHistoryLock(QProcess &holder);
 
     QTemporaryDir *settingsDir = nullptr;
 };
@@ -197,6 +208,13 @@ bool TestWindowFleet::historyReaches(const QString &uid, int rows)
 {
     return QTest::qWaitFor([&uid, rows] { return historyOf(uid).size() >= rows; }, kWaitMs) &&
            historyOf(uid).size() == rows;
+}
+
+bool TestWindowFleet::holdHistoryLock(QProcess &holder)
+{
+    holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                 {QStringLiteral("--hold"), WindowHistory::path()});
+    return holder.waitForReadyRead(kWaitMs) && holder.readLine().trimmed() == "held";
 }
 
 void TestWindowFleet::writesAndRestartAreRecorded()
@@ -362,6 +380,56 @@ void TestWindowFleet::serialWriteIsRecordedWithItsLine()
              QVector<quint16>{2});
 }
 
+// Another program holds the history's write lock (an open sqlite3
+// session): the window goes on, says the change waits, and records it once
+// the lock is gone. Held to the end, what still waits is listed on standard
+// error when the window closes.
+void TestWindowFleet::aLockedHistoryNeverHoldsTheWindow()
+{
+    QProcess holder;
+    QVERIFY(holdHistoryLock(holder));
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 59, kWithEveryInterface), qPrintable(modules.errorText()));
+    auto driver = std::make_unique<WindowDriver>();
+    openEthernet(*driver, 1);
+    const QString uid = driver->cell(0, 0);
+
+    driver->edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.021"));
+    driver->button("btnWEthConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver->hints().filter(QStringLiteral("暂时未能记入历史")).size() == 1, kWaitMs);
+    QVERIFY(historyOf(uid).isEmpty());
+
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(driver->hints().contains(QStringLiteral("等待中的修改已记入历史（1条）")),
+                             kWaitMs);
+    QVERIFY(historyReaches(uid, 1));
+    QCOMPARE(historyOf(uid).constFirst().block, QStringLiteral("eth"));
+
+    QVERIFY(holdHistoryLock(holder));
+    driver->edit("ltxIpAddr")->setText(QStringLiteral("010.000.000.022"));
+    driver->button("btnWEthConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(driver->hints().filter(QStringLiteral("暂时未能记入历史")).size() == 2, kWaitMs);
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    const int savedError = dup(STDERR_FILENO);
+    dup2(errors.handle(), STDERR_FILENO);
+    driver.reset();
+    fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    QFile written(errors.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString told = QString::fromUtf8(written.readAll());
+    QVERIFY2(told.contains(QStringLiteral("1 change(s) written to modules were not recorded")),
+             qPrintable(told));
+    QVERIFY2(told.contains(uid + QStringLiteral(" eth")) && told.contains(QStringLiteral("10.0.0.22")),
+             qPrintable(told));
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(kWaitMs));
+    QCOMPARE(historyOf(uid).size(), 1);
+}
+
 void TestWindowFleet::historyDialogShowsNewestFirst()
 {
     UdpModules modules;
@@ -522,12 +590,57 @@ void TestWindowFleet::historyDialogFitsTheScreen()
     dialog->close();
 }
 
+// A file of a newer version is named as such and left exactly as it was:
+// its version is read before anything else, on a read-only connection.
+void TestWindowFleet::historyDialogLeavesANewerFileAsItIs()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        database.setDatabaseName(WindowHistory::path());
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(HistoryStore::kSchemaVersion + 1)));
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE changes (id INTEGER PRIMARY KEY, time TEXT, program TEXT, "
+                           "user TEXT, host TEXT, transport TEXT, uid TEXT, model TEXT, "
+                           "block TEXT, value_before TEXT, value_after TEXT, "
+                           "commit_result TEXT, read_back_result TEXT)")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    QFile file(WindowHistory::path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    const QStringList files = QDir(settingsDir->path()).entryList(QDir::Files);
+
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 57, kWithEveryInterface), qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    triggerMenuAction(driver, 0, "actionModuleHistory");
+    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    QVERIFY(dialog);
+    QVERIFY2(dialog->problem().contains(QStringLiteral("newer version")), qPrintable(dialog->problem()));
+    QVERIFY(!dialog->table()->model());
+    dialog->close();
+    QTRY_VERIFY(!driver.window.findChild<HistoryDialog *>());
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    QCOMPARE(QDir(settingsDir->path()).entryList(QDir::Files), files);
+}
+
 void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("problemStart");
     QTest::newRow("missing") << QByteArray() << QStringLiteral("还没有修改记录");
-    QTest::newRow("no database") << QByteArray(8192, 'x') << QStringLiteral("无法读取修改记录");
+    QTest::newRow("no database") << QByteArray(8192, 'x') << QStringLiteral("无法打开修改记录");
 }
 
 void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile()

@@ -519,9 +519,14 @@ void TestWindowRestore::writeReportsEachBlockAndShowsTheModule()
     QCOMPARE(driver.edit("ltxIpAddr")->text(), shownIp);
     QCOMPARE(driver.combo("cbxUartBaud")->currentText(), QString::number(kRestoredBaud));
 
-    HistoryStore store(WindowHistory::path());
+    // The window records on a thread of its own.
     QVector<HistoryEntry> entries;
-    QVERIFY(store.read(HistoryFilter{uid, QDateTime()}, &entries));
+    const auto recordedBoth = [&entries, &uid]() {
+        entries.clear();
+        return HistoryStore(WindowHistory::path()).read(HistoryFilter{uid, QDateTime()}, &entries) &&
+               entries.size() == 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recordedBoth(), kWaitMs);
     QStringList recorded;
     for (const HistoryEntry &entry : entries) {
         QCOMPARE(entry.program, QStringLiteral("window"));

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+248"/>
+        <location filename="../ui/confdevui.cpp" line="+249"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -805,12 +805,7 @@
         <translation>The language setting could not be stored in %1; please make sure the file can be written</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>写入已发送到设备，但修改记录未能保存：%1</source>
-        <translation>The write was sent to the device, but the history could not record it: %1</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>警告：IP地址%1被多台设备同时使用：%2</source>
         <translation>Warning: IP address %1 is used by several devices: %2</translation>
     </message>
@@ -1185,7 +1180,7 @@
 <context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+41"/>
+        <location filename="../ui/historydialog.cpp" line="+39"/>
         <source>时间</source>
         <translation>Time</translation>
     </message>
@@ -1235,7 +1230,7 @@
         <translation>No history yet: %1 does not exist</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
         <source>无法打开修改记录 %1：%2</source>
         <translation>The history %1 cannot be opened: %2</translation>
     </message>
@@ -1411,6 +1406,24 @@
     </message>
 </context>
 <context>
+    <name>WindowHistory</name>
+    <message>
+        <location filename="../ui/windowhistory.cpp" line="+40"/>
+        <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
+        <translation>The change could not be recorded in the history yet; it will be once the file is free (%1 waiting): %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>等待中的修改已记入历史（%1条）</source>
+        <translation>The waiting changes were recorded in the history (%1)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>写入已发送到设备，但修改记录未能保存：%1</source>
+        <translation>The write was sent to the device, but the history could not record it: %1</translation>
+    </message>
+</context>
+<context>
     <name>WindowRestore</name>
     <message>
         <location filename="../ui/windowrestore.cpp" line="+31"/>
@@ -1473,12 +1486,7 @@
         <translation>failed: </translation>
     </message>
     <message>
-        <location line="+12"/>
-        <source>修改未记入历史: %1</source>
-        <translation>The change was not recorded in the history: %1</translation>
-    </message>
-    <message>
-        <location line="+19"/>
+        <location line="+28"/>
         <source>连接已关闭, 恢复中止</source>
         <translation>The connection was closed, restore stopped</translation>
     </message>

@@ -216,6 +216,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 
     dlgConnPort.setModal(true);
     connectDeviceFunctions();
+    connect(&history, &WindowHistory::hint, this, &ConfDevUI::appendHint);
 
     setAddressValidators();
     connect(&dlgConnPort, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -254,6 +255,8 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
 ConfDevUI::~ConfDevUI()
 {
     abortFleetJob();
+    // Writes still waiting for their answer are history all the same.
+    changeLog.abandonPending();
     // The device functions outlive the window, but nothing can use their
     // ports once it is gone: release the serial line and the UDP port so
     // another window or program can take them.
@@ -383,7 +386,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
             confirmModule(mcuUid, read);
         }
     }
-    reportHistoryProblem(changeLog.takeResult(err, func, pData, mcuUid));
+    changeLog.takeResult(err, func, pData, mcuUid);
     // A module without MQTT fails those reads: it stays silent on screen.
     if (err != 0 && func == VirMbFunction::R_MQTT_CONF_V1) {
         return;
@@ -853,6 +856,7 @@ void ConfDevUI::restoreFromFile()
         return;
     }
     auto *restore = new WindowRestore(mbFunc, linkTargetFor(curMcuUid), this);
+    connect(restore, &WindowRestore::changesWritten, &history, &WindowHistory::record);
     beginFleetJob(restore);
     restore->start(document, path);
 }
@@ -1098,7 +1102,7 @@ void ConfDevUI::closeConnection()
     abortFleetJob();
     // No interface first: what the ports finish while closing is not news.
     mbFunc = nullptr;
-    reportHistoryProblem(changeLog.abandonPending());
+    changeLog.abandonPending();
     if (modeSwitch) {
         endSerialOpening();
     }
@@ -1639,15 +1643,6 @@ void ConfDevUI::logWrite(ConfigBlock block, const ModuleConfig &written)
 
 // A history that cannot be written never stops a write; the user reads why
 // in the hint box, one line for each change that was not recorded.
-void ConfDevUI::reportHistoryProblem(const QString &problem)
-{
-    if (problem.isEmpty()) {
-        return;
-    }
-    LOG_WARN(kLogLabel) << "history:" << problem;
-    appendHint(tr(ConfDevUiText::kHistoryNotRecorded).arg(problem));
-}
-
 void ConfDevUI::appendHint(const QString &text)
 {
     ui->pTxtDisHint->appendPlainText(text);

@@ -7,6 +7,7 @@
 #include "prj/config/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "windowchangelog.h"
+#include "windowhistory.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -127,7 +128,6 @@ private:
 
     // The history of the window's writes.
     void logWrite(ConfigBlock block, const ModuleConfig &written);
-    void reportHistoryProblem(const QString &problem);
     QStringList devListHeaders() const;
 
     bool acceptsModule(const QString &mcuUid);
@@ -194,7 +194,8 @@ private:
     // follow; after the wait, a short grace for the first answers.
     ModuleConfirmation confirmation;
     QTimer *confirmationGrace = nullptr;
-    WindowChangeLog changeLog;
+    WindowHistory history;
+    WindowChangeLog changeLog{history};
     // The current IPs that several listed modules use, found when a search ends.
     QMap<quint32, QStringList> sharedIps;
     int searchWaitMs = 1400;

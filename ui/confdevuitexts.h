@@ -124,8 +124,6 @@ constexpr const char kLanguageNotStored[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "语言设置未能保存到%1，请确认该文件可以写入");
 
 // The fleet tools of the device list's menu.
-constexpr const char kHistoryNotRecorded[] =
-    QT_TRANSLATE_NOOP("ConfDevUI", "写入已发送到设备，但修改记录未能保存：%1");
 constexpr const char kSharedIp[] = QT_TRANSLATE_NOOP("ConfDevUI", "警告：IP地址%1被多台设备同时使用：%2");
 constexpr const char kSharedIpTip[] = QT_TRANSLATE_NOOP("ConfDevUI", "该IP地址与其他设备重复");
 constexpr const char kExportListTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "导出设备列表");

@@ -1,6 +1,7 @@
 #include "historydialog.h"
 
 #include "historyrowsmodel.h"
+#include "prj/history/historystore.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 
 namespace {
 
-const char kDriver[] = "QSQLITE";
 // A long value shows its start, the rest is one widening drag away (or in
 // the change cell's tooltip).
 const int kWidestColumn = 420;
@@ -28,8 +28,6 @@ const int kPreferredHeight = 420;
 // Room left on the screen for the window frame the system draws around it
 // (its title bar above).
 const QSize kFrameRoom(24, 64);
-// Read-only: showing the rows must never create the file or block a writer.
-const char kConnectOptions[] = "QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000";
 
 // The times are kept in UTC; people read them in their own time.
 const char kSelect[] = "SELECT strftime('%Y-%m-%d %H:%M:%S', time, 'localtime'), program, user, host, block, "
@@ -97,14 +95,12 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
         showProblem(tr("还没有修改记录：%1 不存在").arg(historyPath));
         return;
     }
-    QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
-    database.setDatabaseName(historyPath);
-    database.setConnectOptions(QLatin1String(kConnectOptions));
-    if (!database.open()) {
-        showProblem(tr("无法打开修改记录 %1：%2").arg(historyPath, database.lastError().text()));
+    QString why;
+    if (!HistoryStore::openForReading(historyPath, connectionName, &why)) {
+        showProblem(tr("无法打开修改记录 %1：%2").arg(historyPath, why));
         return;
     }
-    QSqlQuery query(database);
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.prepare(QLatin1String(kSelect));
     query.addBindValue(uid.toLower());
     if (!query.exec()) {

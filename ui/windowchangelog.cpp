@@ -65,20 +65,17 @@ void WindowChangeLog::expect(const QString &uid, const HistoryEntry &entry, Stag
     pending[uid].append(change);
 }
 
-QString WindowChangeLog::takeResult(int err, VirMbFunction::EFUNC func, const void *data, const QString &uid)
+void WindowChangeLog::takeResult(int err, VirMbFunction::EFUNC func, const void *data, const QString &uid)
 {
     if (!pending.contains(uid)) {
-        return QString();
+        return;
     }
     ConfigBlock block = ConfigBlock::Uart;
     if (writtenBlock(func, &block)) {
         takeWriteResult(err, block, uid);
-        return QString();
+    } else if (func == VirMbFunction::W_DEV_CMD_V1) {
+        takeCommandResult(err, data, uid);
     }
-    if (func == VirMbFunction::W_DEV_CMD_V1) {
-        return takeCommandResult(err, data, uid);
-    }
-    return QString();
 }
 
 void WindowChangeLog::takeWriteResult(int err, ConfigBlock block, const QString &uid)
@@ -96,24 +93,23 @@ void WindowChangeLog::takeWriteResult(int err, ConfigBlock block, const QString 
 // The command register answers both the commit behind every write and the
 // restart; the word sent tells them apart. A failed exchange may come back
 // without it, and then answers whichever of them is oldest.
-QString WindowChangeLog::takeCommandResult(int err, const void *data, const QString &uid)
+void WindowChangeLog::takeCommandResult(int err, const void *data, const QString &uid)
 {
     const auto *record = static_cast<const MB_DATA *>(data);
     const bool hasWord = record && !record->dataUnit.values().isEmpty();
     const QString result = err != 0 ? failureText(err) : QString();
     if (hasWord && record->dataUnit.value(0) == RESTART_CMD) {
-        return complete(uid, Stage::AwaitingRestart, result.isEmpty() ? QLatin1String(kRestartDone) : result);
+        complete(uid, Stage::AwaitingRestart, result.isEmpty() ? QLatin1String(kRestartDone) : result);
+    } else if (hasWord && record->dataUnit.value(0) == COMMIT_CMD) {
+        complete(uid, Stage::AwaitingCommit, result.isEmpty() ? QLatin1String(kCommitted) : result);
+    } else {
+        complete(uid, pending.value(uid).constFirst().stage, result);
     }
-    if (hasWord && record->dataUnit.value(0) == COMMIT_CMD) {
-        return complete(uid, Stage::AwaitingCommit, result.isEmpty() ? QLatin1String(kCommitted) : result);
-    }
-    const Stage oldest = pending.value(uid).constFirst().stage;
-    return complete(uid, oldest, result);
 }
 
 // The oldest change at that stage (a commit also closes a write whose own
 // answer never came) is recorded with the result.
-QString WindowChangeLog::complete(const QString &uid, Stage stage, const QString &result)
+void WindowChangeLog::complete(const QString &uid, Stage stage, const QString &result)
 {
     QVector<PendingChange> &changes = pending[uid];
     for (int index = 0; index < changes.size(); ++index) {
@@ -128,12 +124,12 @@ QString WindowChangeLog::complete(const QString &uid, Stage stage, const QString
         if (changes.isEmpty()) {
             pending.remove(uid);
         }
-        return WindowHistory::record({entry});
+        history.record({entry});
+        return;
     }
-    return QString();
 }
 
-QString WindowChangeLog::abandonPending()
+void WindowChangeLog::abandonPending()
 {
     QVector<HistoryEntry> entries;
     for (const QVector<PendingChange> &changes : qAsConst(pending)) {
@@ -144,5 +140,5 @@ QString WindowChangeLog::abandonPending()
         }
     }
     pending.clear();
-    return WindowHistory::record(entries);
+    history.record(entries);
 }

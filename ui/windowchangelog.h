@@ -15,20 +15,24 @@
 // answered it and the commit behind it, so the row carries the outcome. The
 // port answers a module's requests in the order they were sent, so each
 // result belongs to the oldest change of that module still waiting for it.
+class WindowHistory;
+
 class WindowChangeLog
 {
 public:
+    // Completed changes go into history.
+    explicit WindowChangeLog(WindowHistory &history) : history(history) {}
+
     // before: the module as the window last read it; written: the block as sent.
     void expectWrite(const LinkTarget &target, const ModuleConfig &before, const ModuleConfig &written,
                      ConfigBlock block);
     void expectRestart(const LinkTarget &target, const ModuleConfig::Device &device);
 
-    // A result from a module, as the device functions report it. Returns why
-    // the history could not take the change it completed, empty otherwise.
-    QString takeResult(int err, VirMbFunction::EFUNC func, const void *data, const QString &uid);
+    // A result from a module, as the device functions report it.
+    void takeResult(int err, VirMbFunction::EFUNC func, const void *data, const QString &uid);
     // The interface is closing: what still waits for an answer is recorded
-    // as unanswered. Returns why the history could not take it, if so.
-    QString abandonPending();
+    // as unanswered.
+    void abandonPending();
 
 private:
     enum class Stage { AwaitingWrite, AwaitingCommit, AwaitingRestart };
@@ -42,8 +46,10 @@ private:
 
     void expect(const QString &uid, const HistoryEntry &entry, Stage stage);
     void takeWriteResult(int err, ConfigBlock block, const QString &uid);
-    QString takeCommandResult(int err, const void *data, const QString &uid);
-    QString complete(const QString &uid, Stage stage, const QString &result);
+    void takeCommandResult(int err, const void *data, const QString &uid);
+    void complete(const QString &uid, Stage stage, const QString &result);
+
+    WindowHistory &history;
 
     // By the uid the device functions name the module with.
     QHash<QString, QVector<PendingChange>> pending;

@@ -1,14 +1,19 @@
 #include "windowhistory.h"
 
 #include "appsettings.h"
+#include "llog.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace {
+const char kLogLabel[] = "history";
 const char kProgram[] = "window";
 const char kFileName[] = "history.sqlite";
 } // namespace
@@ -28,11 +33,49 @@ HistoryEntry WindowHistory::stamp(const LinkTarget &target)
     return entry;
 }
 
-QString WindowHistory::record(const QVector<HistoryEntry> &entries)
+WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path())
+{
+    connect(&queue, &HistoryQueue::delayed, this, [this](const QString &why, int waiting) {
+        LOG_WARN(kLogLabel) << "history delayed:" << waiting << why;
+        emit hint(tr("修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2").arg(waiting).arg(why));
+    });
+    connect(&queue, &HistoryQueue::caughtUp, this, [this](int written) {
+        LOG_INFO(kLogLabel) << "history caught up:" << written;
+        emit hint(tr("等待中的修改已记入历史（%1条）").arg(written));
+    });
+    connect(&queue, &HistoryQueue::failed, this, [this](const QString &why, int lost) {
+        LOG_WARN(kLogLabel) << "history not recorded:" << lost << why;
+        emit hint(tr("写入已发送到设备，但修改记录未能保存：%1").arg(why));
+    });
+}
+
+// The window is going: its hint box is no place for the last outcomes.
+WindowHistory::~WindowHistory()
+{
+    queue.disconnect(this);
+    reportUnrecorded(queue.finish());
+}
+
+void WindowHistory::record(const QVector<HistoryEntry> &entries)
+{
+    queue.record(entries);
+}
+
+// The window is gone by now: standard error and the log are what is left.
+void WindowHistory::reportUnrecorded(const QVector<HistoryEntry> &entries)
 {
     if (entries.isEmpty()) {
-        return QString();
+        return;
     }
-    HistoryStore store(path());
-    return store.record(entries) ? QString() : store.warning();
+    QTextStream err(stderr);
+    err << "confdev: warning: " << entries.size() << " change(s) written to modules were not recorded in "
+        << path() << " (" << queue.lastProblem() << "):\n";
+    for (const HistoryEntry &entry : entries) {
+        const QString line = QStringLiteral("%1 %2 %3 %4 %5 -> %6")
+                                 .arg(entry.time.toString(Qt::ISODateWithMs), entry.uid, entry.block,
+                                      entry.commitResult, entry.before, entry.after);
+        err << "  " << line << '\n';
+        LOG_WARN(kLogLabel) << "history not recorded at exit:" << line;
+    }
+    err.flush();
 }

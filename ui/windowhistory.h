@@ -2,20 +2,37 @@
 
 #include "prj/config/linktarget.h"
 #include "prj/history/historyentry.h"
+#include "prj/history/historyqueue.h"
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 
 // The window's side of the history: entries stamped as the window's, kept
 // in history.sqlite beside the settings file. Recording never stops a
-// write to a module; when the file cannot be used the caller gets the
-// reason, to tell the user.
-class WindowHistory
+// write to a module and never makes the window wait: the rows are written
+// on a thread of their own, and while another program holds the file
+// locked they wait and go in once it is free. The hint tells the user what
+// could not be recorded yet, what was recorded later and what is lost; what
+// still waits when the window closes goes to standard error and the log.
+class WindowHistory : public QObject
 {
+    Q_OBJECT
+
 public:
     static QString path();
     static HistoryEntry stamp(const LinkTarget &target);
-    // Empty when the entries were recorded (or there were none), otherwise
-    // why they were not.
-    static QString record(const QVector<HistoryEntry> &entries);
+
+    explicit WindowHistory(QObject *parent = nullptr);
+    ~WindowHistory() override;
+
+    void record(const QVector<HistoryEntry> &entries);
+
+signals:
+    void hint(const QString &text);
+
+private:
+    void reportUnrecorded(const QVector<HistoryEntry> &entries);
+
+    HistoryQueue queue;
 };

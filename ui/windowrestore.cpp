@@ -124,11 +124,8 @@ QString WindowRestore::outcomeText(const ApplyReport::Block &block) const
 
 void WindowRestore::recordHistory(const ApplyReport &report)
 {
-    const QString problem = WindowHistory::record(
+    emit changesWritten(
         HistoryRecorder::fromApply(WindowHistory::stamp(target), before, plan.wanted, report));
-    if (!problem.isEmpty()) {
-        emit hint(tr("修改未记入历史: %1").arg(problem));
-    }
 }
 
 // The module as read before, with the blocks it gave back after the write.

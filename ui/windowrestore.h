@@ -9,6 +9,7 @@
 #include "prj/config/modulereader.h"
 #include "prj/config/restoreplan.h"
 #include "prj/config/resultrouter.h"
+#include "prj/history/historyentry.h"
 
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,10 @@ public:
 
     void start(const ModuleConfig &document, const QString &filePath);
     void abort() override;
+
+signals:
+    // The blocks written, as history entries.
+    void changesWritten(const QVector<HistoryEntry> &entries);
 
 private:
     void preview(const ModuleConfig &current);

@@ -2,7 +2,25 @@
 
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// The account the process runs as, from the system: a service or a cron
+// job may run without USER and LOGNAME.
+QString accountName()
+{
+#ifdef Q_OS_UNIX
+    const struct passwd *account = getpwuid(geteuid());
+    if (account && account->pw_name) {
+        return QString::fromLocal8Bit(account->pw_name);
+    }
+#endif
+    return QString();
+}
 
 QString userName()
 {
@@ -12,7 +30,7 @@ QString userName()
             return user;
         }
     }
-    return QString();
+    return accountName();
 }
 
 } // namespace

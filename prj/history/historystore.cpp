@@ -3,19 +3,22 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
 
 const char kDriver[] = "QSQLITE";
-// Long enough for another program's whole transaction; the rows are few.
-const int kBusyTimeoutMs = 30000;
 const int kBusyRetryMs = 20;
-const char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=30000";
+// A reader waits for a writer's checkpoint at most this long.
+const int kReaderBusyTimeoutMs = 2000;
 const int kSqliteBusy = 5;
 const int kSqliteLocked = 6;
 
@@ -26,6 +29,8 @@ const char kCreateChanges[] = "CREATE TABLE IF NOT EXISTS changes ("
                               "value_before TEXT, value_after TEXT, commit_result TEXT, "
                               "read_back_result TEXT)";
 const char kCreateUidIndex[] = "CREATE INDEX IF NOT EXISTS changes_uid ON changes (uid, time)";
+const char kTables[] = "SELECT COUNT(*), COALESCE(SUM(name = 'schema_version'), 0) FROM sqlite_master "
+                       "WHERE type = 'table'";
 const char kInsert[] = "INSERT INTO changes (time, program, user, host, transport, uid, model, block, "
                        "value_before, value_after, commit_result, read_back_result) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -33,6 +38,10 @@ const char kSelect[] = "SELECT time, program, user, host, transport, uid, model,
                        "value_after, commit_result, read_back_result FROM changes "
                        "WHERE (COALESCE(?, '') = '' OR uid = ?) AND time >= COALESCE(?, '') "
                        "ORDER BY time, id";
+
+// What the file's schema allows: rows, none yet, nothing (another program's
+// file, or a newer version's), or the file could not be read at all.
+enum class Schema { Usable, Empty, Foreign, Unreadable };
 
 // ISO text with milliseconds sorts as the times do.
 QString timeText(const QDateTime &time)
@@ -55,12 +64,12 @@ bool isBusy(const QSqlError &error)
 // SQLite answers "busy" at once, without its busy time-out, in a few cases:
 // another program switching a new file to the write-ahead log or
 // recovering it. Those statements are tried again for as long.
-bool execPatiently(QSqlQuery &query, const QString &statement)
+bool execPatiently(QSqlQuery &query, const QString &statement, int busyTimeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
     while (!query.exec(statement)) {
-        if (!isBusy(query.lastError()) || waited.elapsed() > kBusyTimeoutMs) {
+        if (!isBusy(query.lastError()) || waited.elapsed() > busyTimeoutMs) {
             return false;
         }
         QThread::msleep(kBusyRetryMs);
@@ -68,9 +77,118 @@ bool execPatiently(QSqlQuery &query, const QString &statement)
     return true;
 }
 
+// SQLite's own reason ("database or disk is full"), not the driver's
+// wrapping of it.
 QString errorText(const QSqlError &error)
 {
-    return error.text().trimmed();
+    const QString own = error.databaseText().trimmed();
+    return own.isEmpty() ? error.text().trimmed() : own;
+}
+
+// The version is read before anything else touches the file, so a newer
+// program's file is left exactly as it is.
+Schema checkSchema(const QSqlDatabase &database, int busyTimeoutMs, QString *why, bool *busy)
+{
+    QSqlQuery query(database);
+    if (!execPatiently(query, QLatin1String(kTables), busyTimeoutMs) || !query.next()) {
+        *why = errorText(query.lastError());
+        *busy = isBusy(query.lastError());
+        return Schema::Unreadable;
+    }
+    if (query.value(0).toInt() == 0) {
+        return Schema::Empty;
+    }
+    if (query.value(1).toInt() == 0) {
+        *why = QStringLiteral("not a history file (no schema version)");
+        return Schema::Foreign;
+    }
+    if (!execPatiently(query, QStringLiteral("SELECT MAX(version) FROM schema_version"), busyTimeoutMs) ||
+        !query.next()) {
+        *why = errorText(query.lastError());
+        *busy = isBusy(query.lastError());
+        return Schema::Unreadable;
+    }
+    const QVariant version = query.value(0);
+    if (!version.isNull() && version.toInt() > HistoryStore::kSchemaVersion) {
+        *why = QStringLiteral("written by a newer version (schema %1)").arg(version.toInt());
+        return Schema::Foreign;
+    }
+    return Schema::Usable;
+}
+
+// Without a write-ahead log beside it, everything is in the file itself:
+// opened immutable, SQLite takes no lock and creates neither the log nor
+// its shared memory, so neither the file nor its folder changes (read-only
+// media and folders too). With a log, the rows in it are read as well.
+QString readOnlyName(const QString &path, bool withLog)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           (withLog ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1"));
+}
+
+Schema openReadOnlyAs(const QString &name, const QString &connectionName, QString *why)
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
+    database.setDatabaseName(name);
+    database.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+            .arg(kReaderBusyTimeoutMs));
+    if (!database.open()) {
+        *why = errorText(database.lastError());
+        return Schema::Unreadable;
+    }
+    bool busy = false;
+    const Schema schema = checkSchema(database, kReaderBusyTimeoutMs, why, &busy);
+    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+        database.close();
+    }
+    return schema;
+}
+
+void removeConnection(const QString &connectionName)
+{
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase::database(connectionName, false).close();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+}
+
+// A copy of the file and its log in a folder of the process's own, removed
+// when it ends; empty when it cannot be made.
+QString copiedWithLog(const QString &path)
+{
+    static QTemporaryDir folder;
+    static QAtomicInt counter;
+    const QString copy = folder.filePath(QStringLiteral("%1.sqlite").arg(counter.fetchAndAddRelaxed(1)));
+    if (!folder.isValid() || !QFile::copy(path, copy) ||
+        !QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"))) {
+        return QString();
+    }
+    return copy;
+}
+
+// A log whose shared memory cannot be made (read-only media, a folder the
+// user may not write) is read from a copy, so the rows only in the log are
+// listed too.
+Schema openReadOnly(const QString &path, const QString &connectionName, QString *why)
+{
+    if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
+    }
+    Schema schema = openReadOnlyAs(readOnlyName(path, true), connectionName, why);
+    if (schema != Schema::Unreadable) {
+        return schema;
+    }
+    removeConnection(connectionName);
+    const QString copy = copiedWithLog(path);
+    if (!copy.isEmpty()) {
+        schema = openReadOnlyAs(readOnlyName(copy, true), connectionName, why);
+        if (schema != Schema::Unreadable) {
+            return schema;
+        }
+        removeConnection(connectionName);
+    }
+    return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
 }
 
 } // namespace
@@ -80,37 +198,65 @@ QString HistoryStore::defaultPath()
     return QDir::current().filePath(QStringLiteral("history.sqlite"));
 }
 
-HistoryStore::HistoryStore(const QString &path) : path(path), connectionName(uniqueConnectionName()) {}
+bool HistoryStore::openForReading(const QString &path, const QString &connectionName, QString *why)
+{
+    const Schema schema = openReadOnly(path, connectionName, why);
+    if (schema == Schema::Usable || schema == Schema::Empty) {
+        return true;
+    }
+    removeConnection(connectionName);
+    return false;
+}
+
+HistoryStore::HistoryStore(const QString &path, Access access)
+    : path(path), access(access), connectionName(uniqueConnectionName())
+{
+}
 
 HistoryStore::~HistoryStore()
 {
-    if (QSqlDatabase::contains(connectionName)) {
-        QSqlDatabase::database(connectionName, false).close();
-        QSqlDatabase::removeDatabase(connectionName);
-    }
+    removeConnection(connectionName);
 }
 
 bool HistoryStore::fail(const QString &what, const QString &why)
 {
-    lastWarning = QStringLiteral("history %1 not usable (%2): %3").arg(path, what, why);
+    const QString text = busy ? QStringLiteral("history %1 held by another program (%2): %3")
+                              : QStringLiteral("history %1 not usable (%2): %3");
+    lastWarning = text.arg(path, what, why);
     return false;
 }
 
 bool HistoryStore::open()
 {
+    busy = false;
     if (opened) {
         return true;
     }
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(kDriver))) {
         return fail(QStringLiteral("open"), QStringLiteral("the Qt SQLite driver is not installed"));
     }
-    QSqlDatabase database = QSqlDatabase::contains(connectionName)
-                                ? QSqlDatabase::database(connectionName, false)
-                                : QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
+    removeConnection(connectionName);
+    QString why;
+    if (access == Access::ReadOnly) {
+        const Schema schema = openReadOnly(path, connectionName, &why);
+        if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+            removeConnection(connectionName);
+            return fail(QStringLiteral("open"), why);
+        }
+        empty = schema == Schema::Empty;
+        opened = true;
+        return true;
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
     database.setDatabaseName(path);
-    database.setConnectOptions(QLatin1String(kConnectOptions));
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!database.open()) {
         return fail(QStringLiteral("open"), errorText(database.lastError()));
+    }
+    const Schema schema = checkSchema(database, busyTimeoutMs, &why, &busy);
+    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+        database.close();
+        return fail(QStringLiteral("open"), why);
     }
     opened = prepareSchema();
     if (!opened) {
@@ -126,70 +272,75 @@ bool HistoryStore::prepareSchema()
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(database);
     // A file that is not a database fails here, on the first read of its header.
-    if (!execPatiently(query, QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()) {
+    if (!execPatiently(query, QStringLiteral("PRAGMA journal_mode=WAL"), busyTimeoutMs) || !query.next()) {
+        busy = isBusy(query.lastError());
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
-    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"))) {
+    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
+        busy = isBusy(query.lastError());
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
-    const bool created =
-        query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kCreateChanges)) &&
-        query.exec(QLatin1String(kCreateUidIndex)) &&
-        query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && query.next();
-    if (!created) {
-        const QString why = errorText(query.lastError());
-        query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("open"), why);
-    }
-    const QVariant version = query.value(0);
-    if (version.isNull()) {
-        query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
+    bool created = query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kCreateChanges)) &&
+                   query.exec(QLatin1String(kCreateUidIndex)) &&
+                   query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && query.next();
+    if (created && query.value(0).isNull()) {
+        created = query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
         query.addBindValue(kSchemaVersion);
-        query.exec();
+        created = created && query.exec();
     }
-    query.exec(QStringLiteral("COMMIT"));
-    if (!version.isNull() && version.toInt() > kSchemaVersion) {
-        return fail(QStringLiteral("open"),
-                    QStringLiteral("written by a newer version (schema %1)").arg(version.toInt()));
+    if (!created || !query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = query.lastError();
+        query.exec(QStringLiteral("ROLLBACK"));
+        busy = isBusy(error);
+        return fail(QStringLiteral("open"), errorText(error));
     }
     return true;
 }
 
 bool HistoryStore::record(const QVector<HistoryEntry> &entries)
 {
+    if (access == Access::ReadOnly) {
+        busy = false;
+        return fail(QStringLiteral("write"), QStringLiteral("opened read-only"));
+    }
     if (!open()) {
         return false;
     }
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(database);
-    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"))) {
+    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
+        busy = isBusy(query.lastError());
         return fail(QStringLiteral("write"), errorText(query.lastError()));
     }
-    query.prepare(QLatin1String(kInsert));
-    for (const HistoryEntry &entry : entries) {
+    bool written = query.prepare(QLatin1String(kInsert));
+    for (int index = 0; written && index < entries.size(); ++index) {
+        const HistoryEntry &entry = entries.at(index);
         for (const QString &value : {timeText(entry.time), entry.program, entry.user, entry.host,
                                      entry.transport, entry.uid, entry.model, entry.block, entry.before,
                                      entry.after, entry.commitResult, entry.readBackResult}) {
             query.addBindValue(value);
         }
-        if (!query.exec()) {
-            const QString why = errorText(query.lastError());
-            query.exec(QStringLiteral("ROLLBACK"));
-            return fail(QStringLiteral("write"), why);
-        }
+        written = query.exec();
     }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QString why = errorText(query.lastError());
+    if (!written || !query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = query.lastError();
         query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("write"), why);
+        busy = isBusy(error);
+        return fail(QStringLiteral("write"), errorText(error));
     }
     return true;
 }
 
 bool HistoryStore::read(const HistoryFilter &filter, QVector<HistoryEntry> *entries)
 {
+    if (access == Access::ReadOnly && !QFileInfo::exists(path)) {
+        return true;
+    }
     if (!open()) {
         return false;
+    }
+    if (empty) {
+        return true;
     }
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.prepare(QLatin1String(kSelect));

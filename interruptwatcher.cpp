@@ -4,12 +4,17 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
 
 // The pipe's ends; one watcher at a time owns them.
 int pipeEnds[2] = {-1, -1};
+
+// What ends the program when nobody handles it; SIGPIPE last, ignored.
+const int kWatched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const int kHandled = 4;
 
 } // namespace
 
@@ -25,8 +30,12 @@ InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     // Interrupted system calls go on: the event loop is not to see EINTR.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInterrupt);
-    sigaction(SIGTERM, &action, &previousTerminate);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int index = 0; index < int(std::size(kWatched)); ++index) {
+        sigaction(kWatched[index], index < kHandled ? &action : &ignore, &previous[index]);
+    }
 }
 
 InterruptWatcher::~InterruptWatcher()
@@ -34,8 +43,9 @@ InterruptWatcher::~InterruptWatcher()
     if (!notifier) {
         return;
     }
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGTERM, &previousTerminate, nullptr);
+    for (int index = 0; index < int(std::size(kWatched)); ++index) {
+        sigaction(kWatched[index], &previous[index], nullptr);
+    }
     delete notifier;
     close(pipeEnds[0]);
     close(pipeEnds[1]);
@@ -58,5 +68,6 @@ void InterruptWatcher::drain()
     char bytes[64];
     while (read(pipeEnds[0], bytes, sizeof bytes) > 0) {
     }
+    interruptedOnce = true;
     emit interrupted();
 }

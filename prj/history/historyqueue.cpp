@@ -1,0 +1,76 @@
+#include "historyqueue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+HistoryQueue::HistoryQueue(const QString &path, int busyTimeoutMs, QObject *parent) : QObject(parent)
+{
+    // The worker reports from its thread; the outcome is taken on ours.
+    worker = new HistoryQueueWorker(path, busyTimeoutMs, kRetryMs,
+                                    [this](const HistoryQueueWorker::Outcome &outcome) {
+                                        QMetaObject::invokeMethod(
+                                            this, [this, outcome]() { take(outcome); }, Qt::QueuedConnection);
+                                    });
+    worker->moveToThread(&workerThread);
+    workerThread.setObjectName(QStringLiteral("history"));
+    workerThread.start();
+}
+
+HistoryQueue::~HistoryQueue()
+{
+    finish();
+}
+
+void HistoryQueue::record(const QVector<HistoryEntry> &entries)
+{
+    if (entries.isEmpty() || !worker) {
+        return;
+    }
+    waitingRows += entries.size();
+    HistoryQueueWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target, entries]() { target->take(entries); }, Qt::QueuedConnection);
+}
+
+QVector<HistoryEntry> HistoryQueue::finish()
+{
+    QVector<HistoryEntry> left;
+    if (!worker) {
+        return left;
+    }
+    // The worker comes back to this thread, to be deleted here.
+    HistoryQueueWorker *target = worker;
+    QThread *home = thread();
+    QMetaObject::invokeMethod(
+        worker,
+        [target, home, &left]() {
+            left = target->finish();
+            target->moveToThread(home);
+        },
+        Qt::BlockingQueuedConnection);
+    workerThread.quit();
+    workerThread.wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete worker;
+    worker = nullptr;
+    waitingRows = left.size();
+    return left;
+}
+
+void HistoryQueue::take(const HistoryQueueWorker::Outcome &outcome)
+{
+    if (!worker) {
+        return;
+    }
+    waitingRows -= outcome.written + outcome.lost;
+    problem = outcome.why;
+    if (outcome.waiting > 0 && outcome.newRows) {
+        emit delayed(outcome.why, outcome.waiting);
+    }
+    if (outcome.lost > 0) {
+        emit failed(outcome.why, outcome.lost);
+    }
+    if (outcome.written > 0 && outcome.afterDelay && waitingRows == 0) {
+        emit caughtUp(outcome.written);
+    }
+}

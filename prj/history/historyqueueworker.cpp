@@ -1,0 +1,56 @@
+#include "historyqueueworker.h"
+
+HistoryQueueWorker::HistoryQueueWorker(const QString &path, int busyTimeoutMs, int retryMs, Report report)
+    : store(std::make_unique<HistoryStore>(path)), report(std::move(report))
+{
+    store->setBusyTimeout(busyTimeoutMs);
+    retry.setParent(this);
+    retry.setSingleShot(true);
+    retry.setInterval(retryMs);
+    connect(&retry, &QTimer::timeout, this, [this]() { attempt(false); });
+}
+
+void HistoryQueueWorker::take(const QVector<HistoryEntry> &entries)
+{
+    pending += entries;
+    attempt(true);
+}
+
+QVector<HistoryEntry> HistoryQueueWorker::finish()
+{
+    retry.stop();
+    attempt(false);
+    retry.stop();
+    store.reset();
+    QVector<HistoryEntry> left;
+    left.swap(pending);
+    return left;
+}
+
+// All waiting rows go in one transaction, in the order they came.
+void HistoryQueueWorker::attempt(bool newRows)
+{
+    if (pending.isEmpty() || !store) {
+        return;
+    }
+    Outcome outcome;
+    outcome.newRows = newRows;
+    if (store->record(pending)) {
+        outcome.written = pending.size();
+        outcome.afterDelay = delayed;
+        delayed = false;
+        pending.clear();
+        retry.stop();
+    } else if (store->wasBusy()) {
+        outcome.waiting = pending.size();
+        outcome.why = store->warning();
+        delayed = true;
+        retry.start();
+    } else {
+        outcome.lost = pending.size();
+        outcome.why = store->warning();
+        delayed = false;
+        pending.clear();
+    }
+    report(outcome);
+}
