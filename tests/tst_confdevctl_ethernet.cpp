@@ -3,6 +3,7 @@
 // what it reports, and what it refuses to send.
 #include "ctlrun.h"
 #include "journalvalues.h"
+#include "prj/config/csvsheet.h"
 #include "prj/config/moduleconfigjson.h"
 #include "testsupport.h"
 #include "udpmodules.h"
@@ -60,6 +61,7 @@ private slots:
     void diffShouldSayWhetherTheModuleHoldsTheFile();
     void searchShouldListEveryModule_data();
     void searchShouldListEveryModule();
+    void csvOutputShouldWriteAFormulaModelNameAsText();
     void aModuleThatDoesNotAnswerShouldEndWithFour();
     void aFailingBlockShouldBeNamedWithItsReason_data();
     void aFailingBlockShouldBeNamedWithItsReason();
@@ -368,6 +370,35 @@ void TestConfdevctlEthernet::searchShouldListEveryModule()
         QVERIFY2(search.out.contains(modules().uids().at(index)), qPrintable(search.out));
         QVERIFY2(search.out.contains(QStringLiteral("192.168.1.%1").arg(10 + index)), qPrintable(search.out));
     }
+}
+
+// A model name a spreadsheet would run as a command: the CSV of search and
+// of history carry it as text, and read back as a sheet it is the name again.
+void TestConfdevctlEthernet::csvOutputShouldWriteAFormulaModelNameAsText()
+{
+    const QString model = QStringLiteral("=cmd|'/c calc'!A");
+    QFile profile(folder.filePath("formula.json"));
+    QVERIFY(profile.open(QIODevice::WriteOnly));
+    profile.write(QJsonDocument(QJsonObject{{QStringLiteral("model"), model}}).toJson());
+    profile.close();
+    QVERIFY(startModules(1, {QStringLiteral("--profile"), profile.fileName()}));
+    const QString uid = modules().uids().at(0);
+
+    const CtlRun search = CtlRun::run({"search", "--format", "csv", "--wait", "500"});
+    QVERIFY2(search.exitCode == 0, qPrintable(search.summary()));
+    QVERIFY2(search.out.contains(QStringLiteral("\n%1,'%2,").arg(uid, model)), qPrintable(search.out));
+    CsvSheet listed;
+    QString error;
+    QVERIFY2(CsvSheet::parse(search.out.toUtf8(), &listed, &error), qPrintable(error));
+    QCOMPARE(listed.rows().size(), 1);
+    QCOMPARE(listed.rows().constFirst().cells.at(listed.header().indexOf(QStringLiteral("model"))), model);
+
+    const QString workingFolder = folder.filePath("history");
+    QVERIFY(QDir().mkpath(workingFolder));
+    QCOMPARE(CtlRun::run({"set", "--uid", uid, "uart.baud=19200"}, workingFolder).exitCode, 0);
+    const CtlRun history = CtlRun::run({"history", "--format", "csv"}, workingFolder);
+    QVERIFY2(history.exitCode == 0, qPrintable(history.summary()));
+    QVERIFY2(history.out.contains(QStringLiteral(",%1,'%2,uart,").arg(uid, model)), qPrintable(history.out));
 }
 
 void TestConfdevctlEthernet::aModuleThatDoesNotAnswerShouldEndWithFour()

@@ -71,8 +71,9 @@ SheetPlan SheetPlan::make(const CsvSheet &sheet, const QMap<QString, ModuleConfi
     if (plan.hasErrors()) {
         return plan;
     }
+    QHash<QString, QVector<int>> rowsOfUid;
     for (const CsvSheet::Row &row : sheet.rows()) {
-        plan.readRow(sheet, row, found);
+        plan.readRow(sheet, row, found, &rowsOfUid);
     }
     plan.checkConflicts(found);
     plan.checkGateways(found);
@@ -116,7 +117,7 @@ void SheetPlan::readHeader(const CsvSheet &sheet)
 }
 
 void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
-                        const QMap<QString, ModuleConfig> &found)
+                        const QMap<QString, ModuleConfig> &found, QHash<QString, QVector<int>> *rowsOfUid)
 {
     Module module;
     module.row = row.number;
@@ -125,12 +126,12 @@ void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
         addError(row.number, QLatin1String(kUidColumn),
                  QStringLiteral("module \"%1\" not found by the search").arg(module.uid));
     }
-    for (const Module &earlier : qAsConst(modules)) {
-        if (earlier.uid == module.uid) {
-            addError(row.number, QLatin1String(kUidColumn),
-                     QStringLiteral("uid already in row %1").arg(earlier.row));
-        }
+    QVector<int> &rowsWithUid = (*rowsOfUid)[module.uid];
+    for (int earlierRow : qAsConst(rowsWithUid)) {
+        addError(row.number, QLatin1String(kUidColumn),
+                 QStringLiteral("uid already in row %1").arg(earlierRow));
     }
+    rowsWithUid.append(row.number);
     QStringList assignments;
     for (int column = 0; column < row.cells.size(); ++column) {
         if (column != uidColumn && !row.cells.at(column).isEmpty()) {
@@ -157,13 +158,13 @@ void SheetPlan::checkConflicts(const QMap<QString, ModuleConfig> &found)
         after[module.uid] = afterwards(found.value(module.uid), module.document);
         rowOf.insert(module.uid, module.row);
     }
+    // Modules outside the sheet (row 0) first, so a sheet row is told against them.
+    QStringList order = after.keys();
+    std::stable_sort(order.begin(), order.end(), [&rowOf](const QString &left, const QString &right) {
+        return rowOf.value(left) < rowOf.value(right);
+    });
     for (const ConflictRule &rule : kConflictRules) {
         QHash<QString, QString> holder; // value -> uid
-        // Modules outside the sheet (row 0) first, so a sheet row is told against them.
-        QStringList order = after.keys();
-        std::stable_sort(order.begin(), order.end(), [&rowOf](const QString &left, const QString &right) {
-            return rowOf.value(left) < rowOf.value(right);
-        });
         for (const QString &uid : qAsConst(order)) {
             const QString key = rule.key(after.value(uid));
             if (key.isEmpty()) {
