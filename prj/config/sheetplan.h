@@ -46,8 +46,9 @@ private:
     // checked in time that grows with its rows, not with their square.
     void readRow(const CsvSheet &sheet, const CsvSheet::Row &row, const QMap<QString, ModuleConfig> &found,
                  QHash<QString, QVector<int>> *rowsOfUid);
-    void checkConflicts(const QMap<QString, ModuleConfig> &found);
-    void checkGateways(const QMap<QString, ModuleConfig> &found);
+    // rowsAfter: each row's module as it would be afterwards, by row index.
+    void checkConflicts(const QMap<QString, ModuleConfig> &found, const QVector<ModuleConfig> &rowsAfter);
+    void checkGateways(const QVector<ModuleConfig> &rowsAfter);
     void addError(int row, const QString &column, const QString &message);
 
     int uidColumn = -1;
