@@ -253,8 +253,8 @@ bool measureApply(int moduleCount, ApplyFigures *figures)
 
 // ---- Sheet check at scale ---------------------------------------------------
 
-// The most modules one search lists: a sheet of more rows names modules no
-// search finds.
+// The most modules one search round lists; the rows of a larger sheet past
+// them name uids no module has.
 const int kCheckModules = 10000;
 const int kCheckSeed = 44;
 const int kCheckRounds = 3;
@@ -393,11 +393,9 @@ void printSheetChecks(const QVector<CheckFigures> &figures)
             {QString::number(entry.rows), programName(entry.program), total, runs.join(QStringLiteral(" / ")),
              entry.rows == 1 || entry.capped ? QString() : Bench::fixed(Bench::median(entry.beyondSearch), 2),
              QString::number(entry.found), exits.join(QLatin1Char(' '))});
-        const QString key = QStringLiteral("%1%2")
-                                .arg(programName(entry.program) == QLatin1String("this build")
-                                         ? QStringLiteral("check")
-                                         : QStringLiteral("baselineCheck"))
-                                .arg(entry.rows);
+        const QString key =
+            (entry.program == builtCtl() ? QStringLiteral("check") : QStringLiteral("baselineCheck")) +
+            QString::number(entry.rows);
         line.insert(key + QStringLiteral("Seconds"), entry.capped ? -1 : Bench::median(entry.seconds));
         if (entry.rows > 1 && !entry.capped) {
             line.insert(key + QStringLiteral("BeyondSearchSeconds"), Bench::median(entry.beyondSearch));
