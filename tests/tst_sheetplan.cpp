@@ -68,6 +68,16 @@ QStringList withRow(int index, const QString &row)
     return rows;
 }
 
+// "error 3 eth.ip": the severity, the row and the column.
+QString whereOf(const SheetPlan::Problem &problem)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
+                                                                : QStringLiteral("warning"))
+        .arg(problem.row)
+        .arg(problem.column);
+}
+
 } // namespace
 
 class TestSheetPlan : public QObject
@@ -119,11 +129,7 @@ void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn()
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
-        found << QStringLiteral("%1 %2 %3")
-                     .arg(problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
-                                                                             : QStringLiteral("warning"))
-                     .arg(problem.row)
-                     .arg(problem.column);
+        found << whereOf(problem);
         QVERIFY(!problem.message.isEmpty());
     }
     QCOMPARE(found, expected);
@@ -150,11 +156,7 @@ void TestSheetPlan::everyDuplicateShouldBeToldInTheSheetsOrder()
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
-        found << QStringLiteral("%1 %2 %3: %4")
-                     .arg(problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
-                                                                             : QStringLiteral("warning"))
-                     .arg(problem.row)
-                     .arg(problem.column, problem.message);
+        found << whereOf(problem) + QStringLiteral(": ") + problem.message;
     }
     const QString outside = QStringLiteral("module %1, not in the sheet").arg(uidOf(6));
     const QStringList expected{
