@@ -5,7 +5,10 @@
 //     the wire time of its frames plus the waits the mode switch must make;
 //   - apply of a commissioning sheet (a new IP and MQTT client id for every
 //     module) to 1, 100 and 1000 Ethernet modules, search wait included,
-//     every row verified according to the report.
+//     every row verified according to the report;
+//   - the check of a sheet of 10,000 and 100,000 rows (apply --dry-run),
+//     beyond the search and the reads, against another build's confdevctl
+//     (--baseline) in the same run.
 #include "benchsupport.h"
 #include "modsimrun.h"
 #include "prj/config/csvsheet.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -40,7 +44,14 @@ struct Run
     QString err;
 };
 
-Run runCtl(const QStringList &arguments, const QString &workingFolder = QString())
+QString builtCtl()
+{
+    return TestSupport::builtProgram(QStringLiteral("confdevctl"));
+}
+
+// A run that outlasts longestMs is ended: exit code -1, ms the cap.
+Run runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
+               int longestMs, QString *out = nullptr)
 {
     QProcess process;
     if (!workingFolder.isEmpty()) {
@@ -48,14 +59,26 @@ Run runCtl(const QStringList &arguments, const QString &workingFolder = QString(
     }
     QElapsedTimer clock;
     clock.start();
-    process.start(TestSupport::builtProgram(QStringLiteral("confdevctl")), arguments);
+    process.start(program, arguments);
     Run run;
-    if (process.waitForFinished(kLongestRunMs) && process.exitStatus() == QProcess::NormalExit) {
+    if (process.waitForFinished(longestMs) && process.exitStatus() == QProcess::NormalExit) {
         run.exitCode = process.exitCode();
     }
     run.ms = clock.nsecsElapsed() / 1e6;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
     run.err = QString::fromUtf8(process.readAllStandardError());
+    if (out) {
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    }
     return run;
+}
+
+Run runCtl(const QStringList &arguments, const QString &workingFolder = QString())
+{
+    return runProgram(builtCtl(), arguments, workingFolder, kLongestRunMs);
 }
 
 // ---- Ethernet backup ----------------------------------------------------------
@@ -228,10 +251,194 @@ bool measureApply(int moduleCount, ApplyFigures *figures)
     return true;
 }
 
+// ---- Sheet check at scale ---------------------------------------------------
+
+// The most modules one search round lists; the rows of a larger sheet past
+// them name uids no module has.
+const int kCheckModules = 10000;
+const int kCheckSeed = 44;
+const int kCheckRounds = 3;
+const int kCheckRowCounts[] = {10000, 100000};
+
+struct CheckFigures
+{
+    QString program;
+    int rows = 0; // 1: the search and the reads alone
+    QVector<double> seconds;
+    QVector<double> beyondSearch; // against the one-row sheet of the same round
+    QVector<int> exitCodes;
+    int found = 0;
+    bool capped = false;
+    QString out; // of the last round
+    QString err;
+};
+
+// Every module a new address and client id; rows past the modules name
+// uids no module has (each an error: not found).
+QByteArray checkSheet(const QStringList &uids, int rows)
+{
+    QByteArray sheet = "uid,eth.ip,eth.mask,eth.gateway,mqtt.clientId\n";
+    for (int index = 0; index < rows; ++index) {
+        const QString uid = index < uids.size() ? uids.at(index)
+                                                : QStringLiteral("ee%1").arg(index, 22, 16, QLatin1Char('0'));
+        sheet += QStringLiteral("%1,10.%2.%3.%4,255.0.0.0,10.0.0.1,sheet-%5\n")
+                     .arg(uid)
+                     .arg(1 + index / 62500)
+                     .arg(index / 250 % 250)
+                     .arg(index % 250 + 2)
+                     .arg(index)
+                     .toUtf8();
+    }
+    return sheet;
+}
+
+int foundModules(const QString &err)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("found (\\d+) module\\(s\\)")).match(err);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+struct CheckOptions
+{
+    QString baseline; // another build's confdevctl, or empty
+    int baselineCapSeconds = 240;
+};
+
+// Dry runs of each sheet by each program in turn, round after round; a
+// baseline run that reaches the cap is not repeated.
+bool measureSheetChecks(const CheckOptions &options, QVector<CheckFigures> *figures)
+{
+    UdpModules modules;
+    if (!modules.start(kCheckModules, kCheckSeed,
+                       {QStringLiteral("--interface-mask"), QStringLiteral("0xff")})) {
+        std::fprintf(stderr, "bench_ctl: %s\n", qPrintable(modules.errorText()));
+        return false;
+    }
+    QTemporaryDir folder;
+    QVector<int> rowCounts{1};
+    for (int rows : kCheckRowCounts) {
+        rowCounts << rows;
+    }
+    QStringList sheets;
+    for (int rows : rowCounts) {
+        QFile sheet(folder.filePath(QStringLiteral("sheet-%1.csv").arg(rows)));
+        if (!sheet.open(QIODevice::WriteOnly) || sheet.write(checkSheet(modules.uids(), rows)) < 0) {
+            return false;
+        }
+        sheets << sheet.fileName();
+    }
+    QStringList programs{builtCtl()};
+    if (!options.baseline.isEmpty()) {
+        programs << options.baseline;
+    }
+    for (const QString &program : programs) {
+        for (int rows : rowCounts) {
+            CheckFigures entry;
+            entry.program = program;
+            entry.rows = rows;
+            figures->append(entry);
+        }
+    }
+    for (int round = 0; round < kCheckRounds; ++round) {
+        for (int index = 0; index < figures->size(); ++index) {
+            CheckFigures &entry = (*figures)[index];
+            if (entry.capped) {
+                continue;
+            }
+            const bool isBaseline = entry.program != builtCtl();
+            const int longestMs = isBaseline ? options.baselineCapSeconds * 1000 : kLongestRunMs;
+            const Run run = runProgram(entry.program,
+                                       {QStringLiteral("apply"), sheets.at(rowCounts.indexOf(entry.rows)),
+                                        QStringLiteral("--dry-run")},
+                                       folder.path(), longestMs, &entry.out);
+            entry.capped = run.exitCode < 0 && run.ms >= longestMs;
+            entry.seconds << run.ms / 1000.0;
+            entry.exitCodes << run.exitCode;
+            entry.found = qMax(entry.found, foundModules(run.err));
+            entry.err = run.err;
+            // The one-row sheet of the same program runs just before.
+            const CheckFigures &alone = figures->at(index - rowCounts.indexOf(entry.rows));
+            if (entry.rows > 1 && !entry.capped) {
+                entry.beyondSearch << run.ms / 1000.0 - alone.seconds.constLast();
+            }
+        }
+    }
+    return true;
+}
+
+QString programName(const QString &program)
+{
+    return program == builtCtl() ? QStringLiteral("this build") : program;
+}
+
+void printSheetChecks(const QVector<CheckFigures> &figures)
+{
+    QList<QStringList> rows;
+    QJsonObject line;
+    for (const CheckFigures &entry : figures) {
+        QStringList exits;
+        for (int code : entry.exitCodes) {
+            exits << (code < 0 ? QStringLiteral("ended") : QString::number(code));
+        }
+        QStringList runs;
+        for (double seconds : entry.seconds) {
+            runs << Bench::fixed(seconds, 2);
+        }
+        const QString total =
+            entry.capped
+                ? QStringLiteral("> %1 (ended at the cap)").arg(Bench::fixed(entry.seconds.constLast(), 0))
+                : Bench::fixed(Bench::median(entry.seconds), 2);
+        rows.append(
+            {QString::number(entry.rows), programName(entry.program), total, runs.join(QStringLiteral(" / ")),
+             entry.rows == 1 || entry.capped ? QString() : Bench::fixed(Bench::median(entry.beyondSearch), 2),
+             QString::number(entry.found), exits.join(QLatin1Char(' '))});
+        const QString key =
+            (entry.program == builtCtl() ? QStringLiteral("check") : QStringLiteral("baselineCheck")) +
+            QString::number(entry.rows);
+        line.insert(key + QStringLiteral("Seconds"), entry.capped ? -1 : Bench::median(entry.seconds));
+        if (entry.rows > 1 && !entry.capped) {
+            line.insert(key + QStringLiteral("BeyondSearchSeconds"), Bench::median(entry.beyondSearch));
+        }
+    }
+    Bench::printTable(
+        QStringLiteral("confdevctl apply --dry-run on %1 modules (search wait 1400 ms): sheets of 1 "
+                       "row (search and reads alone), 10,000 rows (every module), 100,000 rows (90,000 "
+                       "of them uids no module has)")
+            .arg(kCheckModules),
+        {QStringLiteral("rows"), QStringLiteral("program"), QStringLiteral("s (median)"),
+         QStringLiteral("runs (s)"), QStringLiteral("beyond the search and reads (s, median)"),
+         QStringLiteral("modules found"), QStringLiteral("exit codes")},
+        rows);
+    Bench::printBenchLine(QStringLiteral("confdevctl-sheet-check"), line);
+}
+
+// Whether both programs told the same for a sheet both finished.
+void printSameOutput(const QVector<CheckFigures> &figures)
+{
+    for (const CheckFigures &entry : figures) {
+        for (const CheckFigures &other : figures) {
+            if (entry.program == builtCtl() && other.program != builtCtl() && entry.rows == other.rows &&
+                entry.rows > 1 && !other.capped) {
+                const bool same = entry.out == other.out && entry.err.section(QLatin1Char('\n'), 1) ==
+                                                                other.err.section(QLatin1Char('\n'), 1);
+                std::printf("%d rows: output and problems %s the baseline's\n", entry.rows,
+                            same ? "the same as" : "DIFFERENT from");
+            }
+        }
+    }
+}
+
+QString valueOf(const QStringList &arguments, const QString &option)
+{
+    const int at = arguments.indexOf(option);
+    return at >= 0 ? arguments.value(at + 1) : QString();
+}
+
 int moduleCountFrom(const QStringList &arguments)
 {
-    const int at = arguments.indexOf(QStringLiteral("--modules"));
-    return at >= 0 ? arguments.value(at + 1).toInt() : 1000;
+    const QString count = valueOf(arguments, QStringLiteral("--modules"));
+    return count.isEmpty() ? 1000 : count.toInt();
 }
 
 // Each size against as many applies to one module, one after another.
@@ -269,7 +476,22 @@ int main(int argc, char *argv[])
         return 3;
     }
     QCoreApplication app(argc, argv);
-    const int moduleCount = qMax(1, moduleCountFrom(QCoreApplication::arguments()));
+    const QStringList arguments = QCoreApplication::arguments();
+    const int moduleCount = qMax(1, moduleCountFrom(arguments));
+    CheckOptions checkOptions;
+    checkOptions.baseline = valueOf(arguments, QStringLiteral("--baseline"));
+    if (!valueOf(arguments, QStringLiteral("--baseline-cap")).isEmpty()) {
+        checkOptions.baselineCapSeconds = valueOf(arguments, QStringLiteral("--baseline-cap")).toInt();
+    }
+    QVector<CheckFigures> checks;
+    if (arguments.contains(QStringLiteral("--sheet-check-only"))) {
+        if (!measureSheetChecks(checkOptions, &checks)) {
+            return 1;
+        }
+        printSheetChecks(checks);
+        printSameOutput(checks);
+        return 0;
+    }
 
     BackupFigures backup;
     SerialFigures serial;
@@ -335,5 +557,10 @@ int main(int argc, char *argv[])
                                       {QStringLiteral("serialBytes"), serial.bytes},
                                       {QStringLiteral("processStartMs"), startMs}});
     const bool allVerified = printApply(applies);
+    if (!measureSheetChecks(checkOptions, &checks)) {
+        return 1;
+    }
+    printSheetChecks(checks);
+    printSameOutput(checks);
     return worstMissing == 0 && allVerified ? 0 : 1;
 }

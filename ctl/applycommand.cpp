@@ -27,7 +27,9 @@ QString description()
                "mark, comma or semicolon, quoted cells, CRLF or LF). The header row names uid and any keys\n"
                "that set takes; each further row sets those fields of the module with that uid, and an "
                "empty\n"
-               "cell keeps the module's value.\n\n"
+               "cell keeps the module's value. A cell of apostrophes followed by =, +, -, @, a tab or a\n"
+               "carriage return loses its first apostrophe, the one the tool's own CSV puts there so that\n"
+               "spreadsheets show it as text.\n\n"
                "The segment is searched and every module found is read. Then the whole sheet is checked:\n"
                "every value as set checks it, every uid found and none twice, no IP address and no MQTT\n"
                "client id twice among all modules as they would be afterwards (those not in the sheet too);\n"
@@ -180,10 +182,11 @@ SheetPlan ApplyCommand::check(const CsvSheet &sheet, const QMap<QString, ModuleC
 {
     SheetPlan plan = SheetPlan::make(sheet, found);
     for (const SheetPlan::Module &module : qAsConst(plan.modules)) {
-        if (!found.contains(module.uid)) {
+        const auto current = found.constFind(module.uid);
+        if (current == found.cend()) {
             continue;
         }
-        const RestorePlan modulePlan = RestorePlan::make(module.document, found.value(module.uid));
+        const RestorePlan modulePlan = RestorePlan::make(module.document, current.value());
         for (const ConfigProblem &problem : modulePlan.problems) {
             plan.problems.append(
                 SheetPlan::Problem{problem.severity, module.row, problem.path, problem.message});

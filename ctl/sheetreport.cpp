@@ -47,18 +47,17 @@ SheetReport::SheetReport(const QVector<SheetPlan::Module> &modules)
     for (const SheetPlan::Module &module : modules) {
         Row row;
         row.uid = module.uid;
+        if (!rowIndexOfUid.contains(module.uid)) {
+            rowIndexOfUid.insert(module.uid, rows.size());
+        }
         rows.append(row);
     }
 }
 
 SheetReport::Row *SheetReport::rowOf(const QString &uid)
 {
-    for (Row &row : rows) {
-        if (row.uid == uid) {
-            return &row;
-        }
-    }
-    return nullptr;
+    const auto index = rowIndexOfUid.constFind(uid);
+    return index == rowIndexOfUid.cend() ? nullptr : &rows[index.value()];
 }
 
 SheetReport::Result SheetReport::applied(const QString &uid, const ApplyReport &report)

@@ -6,6 +6,7 @@
 #include "prj/config/sheetplan.h"
 #include "texttable.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -47,4 +48,6 @@ private:
     Row *rowOf(const QString &uid);
 
     QVector<Row> rows;
+    // A module's row found at once: a sheet may have many thousand rows.
+    QHash<QString, int> rowIndexOfUid;
 };

@@ -1,6 +1,6 @@
 #include "texttable.h"
 
-#include "prj/config/csvsheet.h"
+#include "prj/config/csvwriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,15 +85,12 @@ void TextTable::printCsv(QTextStream &stream) const
 {
     QStringList keys;
     for (const Column &column : columns) {
-        keys << CsvSheet::quotedCell(column.key);
+        keys << column.key;
     }
-    stream << keys.join(QLatin1Char(',')) << '\n';
+    const QString lineEnd = QStringLiteral("\n");
+    stream << CsvWriter::line(keys, lineEnd);
     for (const QStringList &row : rows) {
-        QStringList cells;
-        for (const QString &cell : row) {
-            cells << CsvSheet::quotedCell(cell);
-        }
-        stream << cells.join(QLatin1Char(',')) << '\n';
+        stream << CsvWriter::line(row, lineEnd);
     }
 }
 

@@ -2,9 +2,12 @@
 // save one. A sheet that is refused says why; one that is accepted has as
 // many cells in each row as in its header, rows numbered upward from 2, and
 // its checks (no module found) name only the header or its own rows, with
-// an error for every sheet that has rows.
+// an error for every sheet that has rows. The same bytes, cut into cells at
+// each 0x1F, written by CsvWriter and read back as a sheet, give each
+// cell's text exactly.
 #include "fuzzsupport.h"
 #include "prj/config/csvsheet.h"
+#include "prj/config/csvwriter.h"
 #include "prj/config/sheetplan.h"
 
 #include <QSet>
@@ -30,12 +33,35 @@ bool rowsWellFormed(const CsvSheet &sheet, QSet<int> *numbers)
     return true;
 }
 
+void checkRoundTrip(const QByteArray &bytes)
+{
+    // A first cell of its own: a row of empty cells would be skipped as blank.
+    QStringList cells{QStringLiteral("row")};
+    for (const QByteArray &part : bytes.split('\x1f')) {
+        cells << QString::fromUtf8(part);
+    }
+    QStringList header;
+    for (int column = 0; column < cells.size(); ++column) {
+        header << QStringLiteral("c%1").arg(column);
+    }
+    const QByteArray written =
+        (CsvWriter::line(header, QStringLiteral("\r\n")) + CsvWriter::line(cells, QStringLiteral("\n")))
+            .toUtf8();
+    CsvSheet sheet;
+    QString error;
+    if (!CsvSheet::parse(written, &sheet, &error) || sheet.rows().size() != 1 ||
+        sheet.rows().constFirst().cells != cells) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     silenceLogOutput();
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    checkRoundTrip(bytes);
     CsvSheet sheet;
     QString error;
     if (!CsvSheet::parse(bytes, &sheet, &error)) {

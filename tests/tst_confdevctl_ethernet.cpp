@@ -4,6 +4,7 @@
 #include "ctlrun.h"
 #include "forgedreplies.h"
 #include "journalvalues.h"
+#include "prj/config/csvsheet.h"
 #include "prj/config/moduleconfigjson.h"
 #include "testsupport.h"
 #include "udpmodules.h"
@@ -65,6 +66,7 @@ private slots:
     void searchShouldListEveryModule();
     void forgedAnswersToTheSearchShouldNotBecomeModules_data();
     void forgedAnswersToTheSearchShouldNotBecomeModules();
+    void csvOutputShouldWriteAFormulaModelNameAsText();
     void aModuleThatDoesNotAnswerShouldEndWithFour();
     void aFailingBlockShouldBeNamedWithItsReason_data();
     void aFailingBlockShouldBeNamedWithItsReason();
@@ -490,6 +492,35 @@ void TestConfdevctlEthernet::forgedAnswersToTheSearchShouldNotBecomeModules()
         }
         QCOMPARE(out.trimmed().split(QLatin1Char('\n')).size(), 1 + 3);
     }
+}
+
+// A model name a spreadsheet would run as a command: the CSV of search and
+// of history carry it as text, and read back as a sheet it is the name again.
+void TestConfdevctlEthernet::csvOutputShouldWriteAFormulaModelNameAsText()
+{
+    const QString model = QStringLiteral("=cmd|'/c calc'!A");
+    QFile profile(folder.filePath("formula.json"));
+    QVERIFY(profile.open(QIODevice::WriteOnly));
+    profile.write(QJsonDocument(QJsonObject{{QStringLiteral("model"), model}}).toJson());
+    profile.close();
+    QVERIFY(startModules(1, {QStringLiteral("--profile"), profile.fileName()}));
+    const QString uid = modules().uids().at(0);
+
+    const CtlRun search = CtlRun::run({"search", "--format", "csv", "--wait", "500"});
+    QVERIFY2(search.exitCode == 0, qPrintable(search.summary()));
+    QVERIFY2(search.out.contains(QStringLiteral("\n%1,'%2,").arg(uid, model)), qPrintable(search.out));
+    CsvSheet listed;
+    QString error;
+    QVERIFY2(CsvSheet::parse(search.out.toUtf8(), &listed, &error), qPrintable(error));
+    QCOMPARE(listed.rows().size(), 1);
+    QCOMPARE(listed.rows().constFirst().cells.at(listed.header().indexOf(QStringLiteral("model"))), model);
+
+    const QString workingFolder = folder.filePath("history");
+    QVERIFY(QDir().mkpath(workingFolder));
+    QCOMPARE(CtlRun::run({"set", "--uid", uid, "uart.baud=19200"}, workingFolder).exitCode, 0);
+    const CtlRun history = CtlRun::run({"history", "--format", "csv"}, workingFolder);
+    QVERIFY2(history.exitCode == 0, qPrintable(history.summary()));
+    QVERIFY2(history.out.contains(QStringLiteral(",%1,'%2,uart,").arg(uid, model)), qPrintable(history.out));
 }
 
 void TestConfdevctlEthernet::aModuleThatDoesNotAnswerShouldEndWithFour()

@@ -40,6 +40,9 @@ void TestCsvSheet::shouldReadTheCellsAsTheSpreadsheetHasThem_data()
         << QStringList{"4|ab|10.0.0.1"};
     QTest::newRow("comma in a quoted header does not decide")
         << QByteArray("\"u,i,d\";x\nab;1\n") << ";" << QStringList{"u,i,d", "x"} << QStringList{"2|ab|1"};
+    QTest::newRow("apostrophe before a formula's start dropped, other apostrophes kept")
+        << QByteArray("uid,a,b,c,d,e,f\nab,'=1+1,'-5,''@x,\"'\t\",'abc,'\n") << ","
+        << QStringList{"uid", "a", "b", "c", "d", "e", "f"} << QStringList{"2|ab|=1+1|-5|'@x|\t|'abc|'"};
     QTest::newRow("UTF-8 text") << QByteArray("uid,mqtt.clientId\nab,Stra\xC3\x9F"
                                               "e\n")
                                 << "," << QStringList{"uid", "mqtt.clientId"}

@@ -68,6 +68,16 @@ QStringList withRow(int index, const QString &row)
     return rows;
 }
 
+// "error 3 eth.ip": the severity, the row and the column.
+QString whereOf(const SheetPlan::Problem &problem)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
+                                                                : QStringLiteral("warning"))
+        .arg(problem.row)
+        .arg(problem.column);
+}
+
 } // namespace
 
 class TestSheetPlan : public QObject
@@ -77,6 +87,7 @@ class TestSheetPlan : public QObject
 private slots:
     void shouldTellEveryProblemWithItsRowAndColumn_data();
     void shouldTellEveryProblemWithItsRowAndColumn();
+    void everyDuplicateShouldBeToldInTheSheetsOrder();
     void aGoodSheetShouldGiveOneDocumentPerRow();
     void aModuleWrittenAloneShouldMeetTheSameRules_data();
     void aModuleWrittenAloneShouldMeetTheSameRules();
@@ -120,15 +131,50 @@ void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn()
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
-        found << QStringLiteral("%1 %2 %3")
-                     .arg(problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
-                                                                             : QStringLiteral("warning"))
-                     .arg(problem.row)
-                     .arg(problem.column);
+        found << whereOf(problem);
         QVERIFY(!problem.message.isEmpty());
     }
     QCOMPARE(found, expected);
     QCOMPARE(plan.hasErrors(), expected.join(QLatin1Char(' ')).contains(QLatin1String("error")));
+}
+
+// Duplicates of every kind at once: uids (one three times), IP addresses
+// and client ids among rows and against a module outside the sheet, CAN
+// addresses, beside a bad value, an unknown uid and a gateway warning. The
+// whole table, messages and order, is what apply prints.
+void TestSheetPlan::everyDuplicateShouldBeToldInTheSheetsOrder()
+{
+    const QString unknown = QStringLiteral("ffffffffffffffffffffffff");
+    const QByteArray sheet =
+        (QStringLiteral("uid,eth.ip,eth.gateway,mqtt.clientId,can.address\n") +
+         QStringList{uidOf(1) + ",10.0.0.16,,m6,", uidOf(2) + ",10.0.0.200,,dup,",
+                     uidOf(3) + ",10.0.0.200,10.0.1.1,dup,6", uidOf(4) + ",10.0.0.300,,,", uidOf(5) + ",,,,1",
+                     unknown + ",,,,", uidOf(4) + ",,,,", uidOf(4).toUpper() + ",10.0.0.99,,m99,"}
+             .join(QLatin1Char('\n')))
+            .toUtf8();
+    CsvSheet table;
+    QString error;
+    QVERIFY2(CsvSheet::parse(sheet, &table, &error), qPrintable(error));
+    const SheetPlan plan = SheetPlan::make(table, sixModules());
+    QStringList found;
+    for (const SheetPlan::Problem &problem : plan.problems) {
+        found << whereOf(problem) + QStringLiteral(": ") + problem.message;
+    }
+    const QString outside = QStringLiteral("module %1, not in the sheet").arg(uidOf(6));
+    const QStringList expected{
+        "error 5 eth.ip: \"10.0.0.300\" is not allowed (allowed: an IPv4 address such as 192.168.1.30)",
+        "error 7 uid: module \"ffffffffffffffffffffffff\" not found by the search",
+        "error 8 uid: uid already in row 5",
+        "error 9 uid: uid already in row 5",
+        "error 9 uid: uid already in row 8",
+        "error 2 eth.ip: the same IP address as " + outside + " (10.0.0.16)",
+        "error 4 eth.ip: the same IP address as row 3 (10.0.0.200)",
+        "error 2 mqtt.clientId: the same MQTT client id as " + outside + " (m6)",
+        "error 4 mqtt.clientId: the same MQTT client id as row 3 (dup)",
+        "warning 4 can.address: the same CAN address as " + outside + " (6 at 250 kbit/s)",
+        "warning 6 can.address: the same CAN address as row 2 (1 at 250 kbit/s)",
+        "warning 4 eth.gateway: 10.0.1.1 is outside the module's subnet 10.0.0.200/255.255.255.0"};
+    QCOMPARE(found, expected);
 }
 
 void TestSheetPlan::aGoodSheetShouldGiveOneDocumentPerRow()

@@ -2,7 +2,7 @@
 
 #include "confdevuitexts.h"
 #include "prj/config/configfield.h"
-#include "prj/config/csvsheet.h"
+#include "prj/config/csvwriter.h"
 #include "prj/config/ipv4text.h"
 
 #include <QSaveFile>
@@ -67,11 +67,7 @@ QString listTitle(const char *text)
 
 QByteArray csvLine(const QStringList &cells)
 {
-    QStringList quoted;
-    for (const QString &cell : cells) {
-        quoted << CsvSheet::quotedCell(cell);
-    }
-    return quoted.join(QLatin1Char(',')).toUtf8() + kLineEnd;
+    return CsvWriter::line(cells, QLatin1String(kLineEnd)).toUtf8();
 }
 
 } // namespace

@@ -13,7 +13,9 @@ class ConfigField;
 // The device list as a CSV file for spreadsheets: UTF-8 with a byte-order
 // mark (so the Chinese headers open intact), a header row in the window's
 // language, one row per module with its identity and every cached setting
-// except the secrets, quoted as RFC 4180 has it, lines ended by CRLF.
+// except the secrets, written by CsvWriter (quoted as RFC 4180 has it, a
+// cell a spreadsheet would take for a formula led by an apostrophe), lines
+// ended by CRLF.
 class DeviceListExport
 {
     Q_DECLARE_TR_FUNCTIONS(DeviceListExport)

@@ -2,6 +2,7 @@
 
 #include "prj/config/ipv4text.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
@@ -99,7 +100,8 @@ bool usesAliyun(const ModuleConfig &config)
 } // namespace
 
 ConfigField::ConfigField(ConfigBlock block, const char *key, Kind kind, Getter get, Setter set)
-    : owner(block), name(key), form(kind), getter(get), setter(set)
+    : owner(block), name(key), fieldPath(configBlockName(block) + QLatin1Char('.') + QLatin1String(key)),
+      form(kind), getter(get), setter(set)
 {
 }
 
@@ -273,14 +275,19 @@ const QVector<ConfigField> &ConfigField::all()
     return table;
 }
 
+// Looked up for every cell of a sheet: by an index, not along the table.
 const ConfigField *ConfigField::find(const QString &path)
 {
-    for (const ConfigField &field : all()) {
-        if (field.path() == path) {
-            return &field;
+    static const QHash<QString, const ConfigField *> byPath = [] {
+        QHash<QString, const ConfigField *> index;
+        for (const ConfigField &field : all()) {
+            if (!index.contains(field.path())) {
+                index.insert(field.path(), &field);
+            }
         }
-    }
-    return nullptr;
+        return index;
+    }();
+    return byPath.value(path);
 }
 
 QVector<const ConfigField *> ConfigField::inBlock(ConfigBlock block)
@@ -305,7 +312,7 @@ QString ConfigField::keysOf(ConfigBlock block)
 
 QString ConfigField::path() const
 {
-    return configBlockName(owner) + QLatin1Char('.') + key();
+    return fieldPath;
 }
 
 bool ConfigField::appliesTo(const ModuleConfig &config) const

@@ -85,6 +85,7 @@ private:
 
     ConfigBlock owner = ConfigBlock::Uart;
     const char *name = "";
+    QString fieldPath; // made once: sheets and documents ask for it per cell
     Kind form = Kind::Integer;
     Exposure exposure = Exposure::Plain;
     qint64 lowest = 0;

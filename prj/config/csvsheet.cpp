@@ -1,5 +1,7 @@
 #include "csvsheet.h"
 
+#include "prj/config/csvwriter.h"
+
 #include <QTextCodec>
 
 namespace {
@@ -46,19 +48,6 @@ bool CsvSheet::parse(const QByteArray &bytes, CsvSheet *sheet, QString *error)
 }
 
 // The header's own separator: the one of the two it holds more of outside quotes.
-QString CsvSheet::quotedCell(const QString &cell)
-{
-    const bool plain = !cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char(';')) &&
-                       !cell.contains(QLatin1Char('"')) && !cell.contains(QLatin1Char('\n')) &&
-                       !cell.contains(QLatin1Char('\r'));
-    if (plain) {
-        return cell;
-    }
-    QString quoted = cell;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QChar CsvSheet::separatorOf(const QString &text)
 {
     int commas = 0;
@@ -102,14 +91,14 @@ bool CsvSheet::split(const QString &text, QString *error)
         } else if (character == kQuote && field.isEmpty() && !closedQuote) {
             quoted = true;
         } else if (character == fieldSeparator) {
-            cells << field;
+            cells << CsvWriter::textOfCell(field);
             field.clear();
             closedQuote = false;
         } else if (character == kNewline || character == kReturn) {
             if (character == kReturn && index + 1 < length && text.at(index + 1) == kNewline) {
                 ++index;
             }
-            cells << field;
+            cells << CsvWriter::textOfCell(field);
             if (!addRecord(cells, record++, error)) {
                 return false;
             }
@@ -127,7 +116,7 @@ bool CsvSheet::split(const QString &text, QString *error)
         *error = QStringLiteral("row %1: a quote is not closed").arg(record);
         return false;
     }
-    cells << field;
+    cells << CsvWriter::textOfCell(field);
     return addRecord(cells, record, error);
 }
 

@@ -22,9 +22,6 @@ public:
     // False with the reason (naming the row) when the bytes are not such a
     // table. Blank lines are skipped.
     static bool parse(const QByteArray &bytes, CsvSheet *sheet, QString *error);
-    // The cell as a field of a written table: quoted, with its quotes
-    // doubled, when it holds a separator, a quote or a line break.
-    static QString quotedCell(const QString &cell);
 
     QChar separator() const { return fieldSeparator; }
     const QStringList &header() const { return headerCells; }

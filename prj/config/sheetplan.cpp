@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QSet>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,6 +45,15 @@ QString canAddressAtRate(const ModuleConfig &config)
                       : QString();
 }
 
+// A module the conflict checks compare: its sheet row (0: not in the sheet)
+// and its configuration as it would be afterwards.
+struct ConflictHolder
+{
+    QString uid;
+    int row;
+    const ModuleConfig *config;
+};
+
 const ConflictRule kConflictRules[] = {
     {"eth.ip", Severity::Error, staticIp, "the same IP address"},
     {"mqtt.clientId", Severity::Error, clientId, "the same MQTT client id"},
@@ -73,11 +82,22 @@ SheetPlan SheetPlan::make(const CsvSheet &sheet, const QMap<QString, ModuleConfi
     if (plan.hasErrors()) {
         return plan;
     }
+    QHash<QString, QVector<int>> rowsOfUid;
+    plan.modules.reserve(sheet.rows().size());
     for (const CsvSheet::Row &row : sheet.rows()) {
-        plan.readRow(sheet, row, found);
+        plan.readRow(sheet, row, found, &rowsOfUid);
     }
-    plan.checkConflicts(found);
-    plan.checkGateways(found);
+    // Each row's module as it would be afterwards, made once for every check
+    // (empty for a uid the search did not find).
+    QVector<ModuleConfig> rowsAfter;
+    rowsAfter.reserve(plan.modules.size());
+    for (const Module &module : qAsConst(plan.modules)) {
+        const auto current = found.constFind(module.uid);
+        rowsAfter.append(current == found.cend() ? ModuleConfig()
+                                                 : afterwards(current.value(), module.document));
+    }
+    plan.checkConflicts(found, rowsAfter);
+    plan.checkGateways(rowsAfter);
     return plan;
 }
 
@@ -89,7 +109,7 @@ QVector<SheetPlan::Problem> SheetPlan::conflictsOfOne(const ModuleConfig &after,
     plan.modules.append(Module{kRowOfOne, after.device.uid, after});
     QMap<QString, ModuleConfig> withAfter = found;
     withAfter.insert(after.device.uid, after);
-    plan.checkConflicts(withAfter);
+    plan.checkConflicts(withAfter, {after});
     return plan.problems;
 }
 
@@ -146,7 +166,7 @@ void SheetPlan::readHeader(const CsvSheet &sheet)
 }
 
 void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
-                        const QMap<QString, ModuleConfig> &found)
+                        const QMap<QString, ModuleConfig> &found, QHash<QString, QVector<int>> *rowsOfUid)
 {
     Module module;
     module.row = row.number;
@@ -155,12 +175,12 @@ void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
         addError(row.number, QLatin1String(kUidColumn),
                  QStringLiteral("module \"%1\" not found by the search").arg(module.uid));
     }
-    for (const Module &earlier : qAsConst(modules)) {
-        if (earlier.uid == module.uid) {
-            addError(row.number, QLatin1String(kUidColumn),
-                     QStringLiteral("uid already in row %1").arg(earlier.row));
-        }
+    QVector<int> &rowsWithUid = (*rowsOfUid)[module.uid];
+    for (int earlierRow : qAsConst(rowsWithUid)) {
+        addError(row.number, QLatin1String(kUidColumn),
+                 QStringLiteral("uid already in row %1").arg(earlierRow));
     }
+    rowsWithUid.append(row.number);
     QStringList assignments;
     for (int column = 0; column < row.cells.size(); ++column) {
         if (column != uidColumn && !row.cells.at(column).isEmpty()) {
@@ -174,50 +194,66 @@ void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
         }
     }
     module.document.device.uid = module.uid;
-    modules.append(module);
+    modules.append(std::move(module));
 }
 
 // Among every module found, as each would be afterwards; a pair is told at
-// the sheet row that makes it, against the other's row or its uid.
-void SheetPlan::checkConflicts(const QMap<QString, ModuleConfig> &found)
+// the sheet row that makes it, against the other's row or its uid. Each
+// rule indexes the modules by the value it compares.
+void SheetPlan::checkConflicts(const QMap<QString, ModuleConfig> &found,
+                               const QVector<ModuleConfig> &rowsAfter)
 {
-    QMap<QString, ModuleConfig> after = found;
-    QHash<QString, int> rowOf;
-    for (const Module &module : qAsConst(modules)) {
-        after[module.uid] = afterwards(found.value(module.uid), module.document);
-        rowOf.insert(module.uid, module.row);
+    // A uid's last row is the one that counts: it overrides the earlier ones.
+    QHash<QString, int> lastIndexOfUid;
+    for (int index = 0; index < modules.size(); ++index) {
+        lastIndexOfUid.insert(modules.at(index).uid, index);
+    }
+    // Modules outside the sheet first, in uid order, so a sheet row is told
+    // against them; then the sheet's, in row order.
+    QVector<ConflictHolder> order;
+    order.reserve(found.size() + lastIndexOfUid.size());
+    for (auto module = found.cbegin(); module != found.cend(); ++module) {
+        if (!lastIndexOfUid.contains(module.key())) {
+            order.append(ConflictHolder{module.key(), 0, &module.value()});
+        }
+    }
+    for (int index = 0; index < modules.size(); ++index) {
+        const Module &module = modules.at(index);
+        if (lastIndexOfUid.value(module.uid) == index) {
+            order.append(ConflictHolder{module.uid, module.row, &rowsAfter.at(index)});
+        }
     }
     for (const ConflictRule &rule : kConflictRules) {
-        QHash<QString, QString> holder; // value -> uid
-        // Modules outside the sheet (row 0) first, so a sheet row is told against them.
-        QStringList order = after.keys();
-        std::stable_sort(order.begin(), order.end(), [&rowOf](const QString &left, const QString &right) {
-            return rowOf.value(left) < rowOf.value(right);
-        });
-        for (const QString &uid : qAsConst(order)) {
-            const QString key = rule.key(after.value(uid));
+        QHash<QString, int> firstWithValue; // value -> index in order
+        for (int index = 0; index < order.size(); ++index) {
+            const ConflictHolder &module = order.at(index);
+            const QString key = rule.key(*module.config);
             if (key.isEmpty()) {
                 continue;
             }
-            const QString other = holder.value(key);
-            if (!other.isEmpty() && rowOf.contains(uid)) {
-                const QString where = rowOf.contains(other) ? QStringLiteral("row %1").arg(rowOf.value(other))
-                                                            : outsider(other);
-                problems.append(
-                    Problem{rule.severity, rowOf.value(uid), QLatin1String(rule.column),
-                            QStringLiteral("%1 as %2 (%3)").arg(QLatin1String(rule.what), where, key)});
+            const auto first = firstWithValue.constFind(key);
+            if (first == firstWithValue.cend()) {
+                firstWithValue.insert(key, index);
+                continue;
             }
-            if (other.isEmpty()) {
-                holder.insert(key, uid);
+            if (module.row == 0) {
+                continue;
             }
+            const ConflictHolder &other = order.at(first.value());
+            const QString where =
+                other.row > 0 ? QStringLiteral("row %1").arg(other.row) : outsider(other.uid);
+            problems.append(
+                Problem{rule.severity, module.row, QLatin1String(rule.column),
+                        QStringLiteral("%1 as %2 (%3)").arg(QLatin1String(rule.what), where, key)});
         }
     }
 }
 
-void SheetPlan::checkGateways(const QMap<QString, ModuleConfig> &found)
+void SheetPlan::checkGateways(const QVector<ModuleConfig> &rowsAfter)
 {
-    for (const Module &module : qAsConst(modules)) {
-        const ModuleConfig after = afterwards(found.value(module.uid), module.document);
+    for (int index = 0; index < modules.size(); ++index) {
+        const Module &module = modules.at(index);
+        const ModuleConfig &after = rowsAfter.at(index);
         if (!after.eth || after.eth->dhcp || after.eth->gateway == 0 ||
             (after.eth->gateway & after.eth->netMask) == (after.eth->ipAddr & after.eth->netMask)) {
             continue;

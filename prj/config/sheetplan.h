@@ -4,6 +4,7 @@
 #include "prj/config/csvsheet.h"
 #include "prj/config/moduleconfig.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -49,9 +50,13 @@ public:
 
 private:
     void readHeader(const CsvSheet &sheet);
-    void readRow(const CsvSheet &sheet, const CsvSheet::Row &row, const QMap<QString, ModuleConfig> &found);
-    void checkConflicts(const QMap<QString, ModuleConfig> &found);
-    void checkGateways(const QMap<QString, ModuleConfig> &found);
+    // rowsOfUid: the sheet rows read before, by uid, so that a large sheet is
+    // checked in time that grows with its rows, not with their square.
+    void readRow(const CsvSheet &sheet, const CsvSheet::Row &row, const QMap<QString, ModuleConfig> &found,
+                 QHash<QString, QVector<int>> *rowsOfUid);
+    // rowsAfter: each row's module as it would be afterwards, by row index.
+    void checkConflicts(const QMap<QString, ModuleConfig> &found, const QVector<ModuleConfig> &rowsAfter);
+    void checkGateways(const QVector<ModuleConfig> &rowsAfter);
     void addError(int row, const QString &column, const QString &message);
     QString outsider(const QString &uid) const;
 
