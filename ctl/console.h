@@ -10,4 +10,8 @@ public:
     static QTextStream &out();
     static QTextStream &err();
     static bool errorIsTerminal();
+    // Text a module or a file supplied, made safe to print for people: every
+    // control character (C0, DEL and C1, which a terminal may take as the
+    // start of an escape sequence) is shown as \xNN instead of being sent.
+    static QString visible(const QString &text);
 };

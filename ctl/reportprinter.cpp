@@ -28,7 +28,7 @@ QStringList restartRow(const ApplyReport &report)
 
 void ReportPrinter::error(const QString &command, const QString &message)
 {
-    Console::err() << "confdevctl " << command << ": " << message << '\n';
+    Console::err() << "confdevctl " << command << ": " << Console::visible(message) << '\n';
     Console::err().flush();
 }
 
@@ -36,7 +36,7 @@ void ReportPrinter::problems(const QVector<ConfigProblem> &problems)
 {
     for (const ConfigProblem &problem : problems) {
         Console::err() << (problem.severity == ConfigProblem::Severity::Error ? "error: " : "warning: ")
-                       << problem.text() << '\n';
+                       << Console::visible(problem.text()) << '\n';
     }
     Console::err().flush();
 }
@@ -44,7 +44,7 @@ void ReportPrinter::problems(const QVector<ConfigProblem> &problems)
 void ReportPrinter::notes(const QStringList &notes)
 {
     for (const QString &note : notes) {
-        Console::err() << "note: " << note << '\n';
+        Console::err() << "note: " << Console::visible(note) << '\n';
     }
     Console::err().flush();
 }

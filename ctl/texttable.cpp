@@ -1,5 +1,6 @@
 #include "texttable.h"
 
+#include "console.h"
 #include "prj/config/csvwriter.h"
 
 #include <QJsonArray>
@@ -35,13 +36,25 @@ void TextTable::print(QTextStream &stream, Format format) const
     stream.flush();
 }
 
+// Cells hold what modules sent: shown with their control characters
+// spelled out, so that none reaches the terminal.
 void TextTable::printTable(QTextStream &stream) const
 {
+    QVector<QStringList> shownRows;
+    shownRows.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        QStringList shown;
+        shown.reserve(row.size());
+        for (const QString &cell : row) {
+            shown << Console::visible(cell);
+        }
+        shownRows.append(shown);
+    }
     QVector<int> widths;
     for (const Column &column : columns) {
         widths.append(column.title.size());
     }
-    for (const QStringList &row : rows) {
+    for (const QStringList &row : qAsConst(shownRows)) {
         for (int k = 0; k < widths.size() && k < row.size(); ++k) {
             widths[k] = qMax(widths.at(k), row.at(k).size());
         }
@@ -63,7 +76,7 @@ void TextTable::printTable(QTextStream &stream) const
         titles << column.title;
     }
     printLine(titles);
-    for (const QStringList &row : rows) {
+    for (const QStringList &row : qAsConst(shownRows)) {
         printLine(row);
     }
 }

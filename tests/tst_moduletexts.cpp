@@ -83,6 +83,7 @@ private slots:
     void windowShouldWriteTheTextsItRead();
     void windowShouldRefuseATextTheModuleCannotKeep_data();
     void windowShouldRefuseATextTheModuleCannotKeep();
+    void printedTableShouldSpellOutControlCharacters();
 
 private:
     QString uid() const { return modules->uids().value(0); }
@@ -253,6 +254,22 @@ void TestModuleTexts::windowShouldRefuseATextTheModuleCannotKeep()
     QVERIFY2(boxText.contains(QStringLiteral("“%1”").arg(fieldName)), qPrintable(boxText));
     QTest::qWait(300);
     QCOMPARE(writesOf(journalSince(before), uid()), QStringList());
+}
+
+// The user name holds ESC, DEL and C1 bytes: a table for people shows them
+// spelled out, so no byte the module chose reaches the terminal as a control.
+void TestModuleTexts::printedTableShouldSpellOutControlCharacters()
+{
+    const CtlRun read = CtlRun::run({"read", "--uid", uid()});
+    QVERIFY2(read.exitCode == 0, qPrintable(read.summary()));
+    for (const QChar character : read.out) {
+        const ushort code = character.unicode();
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        QVERIFY2(!control || character == QLatin1Char('\n'),
+                 qPrintable(QStringLiteral("U+%1 printed").arg(code, 4, 16, QLatin1Char('0'))));
+    }
+    QVERIFY2(read.out.contains(QStringLiteral("\u00e9quipe-\u00ff\\x80\\x09\\x01\\x0a\\x0d\\x1b\\x7f")),
+             qPrintable(read.out));
 }
 
 QTEST_MAIN(TestModuleTexts)
