@@ -405,7 +405,8 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
     }
     const QStringList before = folderState(media);
     const QString script = QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
-                                          "! touch probe 2>/dev/null && exec %2 history --format json")
+                                          "! touch probe 2>/dev/null && exec %2 --history history.sqlite history "
+                                          "--format json")
                                .arg(quotedForShell(media),
                                     quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
     QProcess process;

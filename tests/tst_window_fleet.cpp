@@ -167,6 +167,7 @@ void TestWindowFleet::init()
 {
     settingsDir = new QTemporaryDir;
     appSettings = new QSettings(settingsDir->filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir->path());
 }
 
 void TestWindowFleet::cleanup()
