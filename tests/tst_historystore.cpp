@@ -6,8 +6,8 @@
 // confdevctl finds the file.
 #include "ctlrun.h"
 #include "prj/config/configfield.h"
-#include "prj/history/historyqueue.h"
 #include "prj/history/historylocation.h"
+#include "prj/history/historyqueue.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
 #include "testsupport.h"
@@ -443,11 +443,12 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
         QVERIFY(QFile::copy(path(), copy));
     }
     const QStringList before = folderState(media);
-    const QString script = QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
-                                          "! touch probe 2>/dev/null && exec %2 --history history.sqlite history "
-                                          "--format json")
-                               .arg(quotedForShell(media),
-                                    quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
+    const QString script =
+        QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
+                       "! touch probe 2>/dev/null && exec %2 --history history.sqlite history "
+                       "--format json")
+            .arg(quotedForShell(media),
+                 quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
     QProcess process;
     QVERIFY(runWithOwnMounts(script, &process));
     const QByteArray out = process.readAllStandardOutput();
@@ -582,7 +583,8 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
     ladder.addStep(stepTwo);
     {
         HistoryStore store(path(), HistoryStore::Access::ReadWrite, ladder);
-        QCOMPARE(store.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}), usable);
+        QCOMPARE(store.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}),
+                 usable);
         if (!usable) {
             QVERIFY2(store.warning().contains(QLatin1String("no such table")), qPrintable(store.warning()));
         }
@@ -591,7 +593,8 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
     QCOMPARE(versionOf(path(), &columns), version);
     QCOMPARE(columns.contains(QStringLiteral("note")), usable);
 
-    HistoryStore reader(path(), HistoryStore::Access::ReadOnly, version == 2 ? ladder : HistorySchema::current());
+    HistoryStore reader(path(), HistoryStore::Access::ReadOnly,
+                        version == 2 ? ladder : HistorySchema::current());
     QVector<HistoryEntry> entries;
     QVERIFY2(reader.read(HistoryFilter(), &entries), qPrintable(reader.warning()));
     QStringList expected;
@@ -615,17 +618,23 @@ void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("dataHome");
     QTest::addColumn<QString>("expectedFile");
-    QTest::newRow("per-user file in XDG_DATA_HOME")
-        << QString() << QString() << "data" << "data/confdev/history.sqlite";
+    QTest::newRow("per-user file in XDG_DATA_HOME") << QString() << QString() << "data"
+                                                    << "data/confdev/history.sqlite";
     QTest::newRow("~/.local/share without XDG_DATA_HOME")
         << QString() << QString() << QString() << "home/.local/share/confdev/history.sqlite";
-    QTest::newRow("relative XDG_DATA_HOME ignored")
-        << QString() << QString() << "relative" << "home/.local/share/confdev/history.sqlite";
-    QTest::newRow("CONFDEV_HISTORY over the per-user file")
-        << QString() << "variable.sqlite" << "data" << "variable.sqlite";
-    QTest::newRow("--history over CONFDEV_HISTORY")
-        << "option.sqlite" << "variable.sqlite" << "data" << "option.sqlite";
-    QTest::newRow("--history=FILE") << "=option.sqlite" << "variable.sqlite" << "data" << "option.sqlite";
+    QTest::newRow("relative XDG_DATA_HOME ignored") << QString() << QString() << "relative"
+                                                    << "home/.local/share/confdev/history.sqlite";
+    QTest::newRow("CONFDEV_HISTORY over the per-user file") << QString() << "variable.sqlite"
+                                                            << "data"
+                                                            << "variable.sqlite";
+    QTest::newRow("--history over CONFDEV_HISTORY") << "option.sqlite"
+                                                    << "variable.sqlite"
+                                                    << "data"
+                                                    << "option.sqlite";
+    QTest::newRow("--history=FILE") << "=option.sqlite"
+                                    << "variable.sqlite"
+                                    << "data"
+                                    << "option.sqlite";
 }
 
 void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder()

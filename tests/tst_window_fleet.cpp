@@ -21,9 +21,9 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScreen>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -682,8 +682,9 @@ void TestWindowFleet::windowFindsTheHistoryInOrder_data()
         << QString() << QString() << "data/confdev/history.sqlite";
     QTest::newRow("HistoryPath from App.ini's folder") << QString() << "site/history.sqlite"
                                                        << "site/history.sqlite";
-    QTest::newRow("CONFDEV_HISTORY over HistoryPath")
-        << "variable.sqlite" << "site/history.sqlite" << "variable.sqlite";
+    QTest::newRow("CONFDEV_HISTORY over HistoryPath") << "variable.sqlite"
+                                                      << "site/history.sqlite"
+                                                      << "variable.sqlite";
 }
 
 // The window records where it reads: the file found first in that order.
@@ -747,8 +748,9 @@ void TestWindowFleet::windowAndConfdevctlShareTheRows()
 
     const QDir elsewhere(top.filePath(QStringLiteral("elsewhere")));
     QVERIFY(QDir().mkpath(elsewhere.path()));
-    const CtlRun run = CtlRun::run({QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")},
-                                   elsewhere.path(), QProcessEnvironment::systemEnvironment());
+    const CtlRun run =
+        CtlRun::run({QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")},
+                    elsewhere.path(), QProcessEnvironment::systemEnvironment());
     QVERIFY2(run.exitCode == 0, qPrintable(run.summary()));
     QStringList listed;
     for (const QJsonValue &row : QJsonDocument::fromJson(run.out.toUtf8()).array()) {

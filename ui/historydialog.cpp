@@ -65,7 +65,8 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
     filter.uid = uid.toLower();
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
-        const QString problem = store.isOpen() ? tr("无法读取修改记录 %1：%2") : tr("无法打开修改记录 %1：%2");
+        const QString problem =
+            store.isOpen() ? tr("无法读取修改记录 %1：%2") : tr("无法打开修改记录 %1：%2");
         showProblem(problem.arg(historyPath, store.reason()));
         return;
     }

@@ -23,7 +23,8 @@ QString HistoryLocation::defaultPath()
     if (dataHome.isEmpty() || QDir::isRelativePath(dataHome)) {
         dataHome = QDir::home().filePath(QStringLiteral(".local/share"));
     }
-    return QDir(dataHome).filePath(QStringLiteral("%1/%2").arg(QLatin1String(kFolder), QLatin1String(kFileName)));
+    return QDir(dataHome).filePath(
+        QStringLiteral("%1/%2").arg(QLatin1String(kFolder), QLatin1String(kFileName)));
 }
 
 QString HistoryLocation::resolve(const QString &chosen, const QString &setting)

@@ -278,13 +278,14 @@ bool HistoryStore::climbOneStep(bool *done)
         busy = isBusy(query.lastError());
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
-    bool climbed = query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kVersion)) &&
-                   query.next();
+    bool climbed =
+        query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kVersion)) && query.next();
     const int version = climbed ? query.value(0).toInt() : 0;
     query.finish(); // a statement still reading keeps a transaction from its commit
     if (climbed && version > schema.version()) {
         query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("open"), QStringLiteral("written by a newer version (schema %1)").arg(version));
+        return fail(QStringLiteral("open"),
+                    QStringLiteral("written by a newer version (schema %1)").arg(version));
     }
     *done = climbed && version == schema.version();
     if (climbed && !*done) {

@@ -37,7 +37,8 @@ QProcessEnvironment ctlEnvironment(const QString &workingFolder)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QLatin1String(kHistoryVariable))) {
         const QDir folder(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder);
-        environment.insert(QLatin1String(kHistoryVariable), folder.absoluteFilePath(QLatin1String(kHistoryFile)));
+        environment.insert(QLatin1String(kHistoryVariable),
+                           folder.absoluteFilePath(QLatin1String(kHistoryFile)));
     }
     return environment;
 }
