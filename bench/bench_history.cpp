@@ -198,6 +198,8 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("log.*=false\ndefault.debug=false\nqt.modbus*=false"));
     QTemporaryDir settingsDir;
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    // Beside the settings, never the user's own (an earlier tree keeps it there anyway).
+    qputenv("CONFDEV_HISTORY", QFile::encodeName(settingsDir.filePath(QStringLiteral("history.sqlite"))));
 
     UdpModules modules;
     if (!modules.start(1, 61, {QStringLiteral("--interface-mask"), QStringLiteral("0xff")})) {

@@ -632,6 +632,7 @@ int main(int argc, char *argv[])
     forwardTo = qInstallMessageHandler(countingHandler);
     QTemporaryDir settingsDir;
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir.path());
 
     UdpModules modules;
     if (!startModules(modules, report.options)) {

@@ -1,11 +1,28 @@
 #include "changehistory.h"
 
 #include "console.h"
+#include "prj/history/historylocation.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
 
 namespace {
 const char kProgram[] = "command line";
+
+QString &chosenPath()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void ChangeHistory::choosePath(const QString &file)
+{
+    chosenPath() = file;
+}
+
+QString ChangeHistory::path()
+{
+    return HistoryLocation::resolve(chosenPath());
 }
 
 HistoryEntry ChangeHistory::stamp(const LinkTarget &target)
@@ -17,7 +34,7 @@ HistoryEntry ChangeHistory::stamp(const LinkTarget &target)
 
 void ChangeHistory::record(const QVector<HistoryEntry> &entries)
 {
-    HistoryStore store;
+    HistoryStore store(path());
     if (!entries.isEmpty() && !store.record(entries)) {
         warn(store.warning());
     }

@@ -5,12 +5,23 @@
 
 #include <QVector>
 
+// Where the history is, as the overview and `history --help` say it.
+constexpr const char kHistoryFileHelp[] =
+    "History file: --history FILE (before the command), otherwise the environment variable\n"
+    "CONFDEV_HISTORY, otherwise $XDG_DATA_HOME/confdev/history.sqlite (~/.local/share/confdev/ when\n"
+    "XDG_DATA_HOME is unset). The window records in the same file (CONFDEV_HISTORY, then App.ini's\n"
+    "HistoryPath). Times are kept in UTC.";
+
 // The command line's side of the history: entries stamped as its own, and
 // written with a warning on standard error when the file is not usable
-// (the module has been written all the same).
+// (the module has been written all the same). The file is the window's
+// too (HistoryLocation), unless --history names another.
 class ChangeHistory
 {
 public:
+    // The file --history FILE names; empty: CONFDEV_HISTORY or the per-user file.
+    static void choosePath(const QString &file);
+    static QString path();
     static HistoryEntry stamp(const LinkTarget &target);
     static void record(const QVector<HistoryEntry> &entries);
     static void warn(const QString &why);

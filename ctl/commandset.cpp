@@ -2,6 +2,7 @@
 
 #include "applycommand.h"
 #include "backupcommand.h"
+#include "changehistory.h"
 #include "console.h"
 #include "diffcommand.h"
 #include "exitcode.h"
@@ -17,7 +18,7 @@
 namespace {
 
 const char kOverview[] =
-    "Usage: confdevctl COMMAND [options]\n\n"
+    "Usage: confdevctl [--history FILE] COMMAND [options]\n\n"
     "Reads, backs up, restores, sets and verifies the configuration of communication modules, on the\n"
     "Ethernet segment (UDP broadcast, --uid UID) or on a serial line (--serial PORT --address A).\n"
     "Results for people go to standard output (machine formats with --format), errors and progress to\n"
@@ -25,8 +26,18 @@ const char kOverview[] =
     "Commands:\n";
 
 const char kClosing[] = "\nconfdevctl COMMAND --help gives a command's options and examples.\n"
+                        "Every write to a module and every restart is recorded in the history file.\n"
                         "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
                         "(never a secret).\n\n";
+
+const char kHistoryOption[] = "--history";
+
+int usageError(const QString &message)
+{
+    Console::err() << "confdevctl: " << message << " (see confdevctl --help)\n";
+    Console::err().flush();
+    return ExitInvalidInput;
+}
 
 } // namespace
 
@@ -43,9 +54,21 @@ CommandSet::CommandSet()
     commands.push_back(std::make_unique<HistoryCommand>());
 }
 
+// The options of the program as a whole come before the command.
 int CommandSet::run(const QStringList &arguments)
 {
     const QString first = arguments.value(0);
+    if (first == QLatin1String(kHistoryOption)) {
+        if (arguments.value(1).isEmpty()) {
+            return usageError(QStringLiteral("--history needs a file"));
+        }
+        ChangeHistory::choosePath(arguments.at(1));
+        return run(arguments.mid(2));
+    }
+    if (first.startsWith(QLatin1String(kHistoryOption) + QLatin1Char('='))) {
+        return run(QStringList{QLatin1String(kHistoryOption), first.mid(int(qstrlen(kHistoryOption)) + 1)} +
+                   arguments.mid(1));
+    }
     if (first == QLatin1String("help") && arguments.size() > 1) {
         return run({arguments.at(1), QStringLiteral("--help")});
     }
@@ -63,11 +86,8 @@ int CommandSet::run(const QStringList &arguments)
             return command->run(arguments.mid(1));
         }
     }
-    Console::err() << (first.isEmpty() ? QStringLiteral("confdevctl: name a command")
-                                       : QStringLiteral("confdevctl: unknown command %1").arg(first))
-                   << " (see confdevctl --help)\n";
-    Console::err().flush();
-    return ExitInvalidInput;
+    return usageError(first.isEmpty() ? QStringLiteral("name a command")
+                                      : QStringLiteral("unknown command %1").arg(first));
 }
 
 void CommandSet::printOverview() const
@@ -77,6 +97,6 @@ void CommandSet::printOverview() const
     for (const auto &command : commands) {
         out << "  " << command->name().leftJustified(9) << command->summary() << '\n';
     }
-    out << kClosing << kExitCodesHelp << '\n';
+    out << kClosing << kHistoryFileHelp << "\n\n" << kExitCodesHelp << '\n';
     out.flush();
 }

@@ -1,5 +1,6 @@
 #include "historycommand.h"
 
+#include "changehistory.h"
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
@@ -15,12 +16,15 @@ const char kSummary[] = "list the changes written to modules (history.sqlite)";
 QString description()
 {
     return QStringLiteral(
-               "Lists what the window and confdevctl wrote to modules, oldest first, from history.sqlite\n"
-               "in the working folder: time (UTC), program, user, host, transport, module, block, the\n"
-               "values before and after (secrets only as \"changed\"), the commit and the read-back.\n\n"
-               "Examples:\n"
-               "  confdevctl history --uid a41ca55897ee36281c054e72\n"
-               "  confdevctl history --since 2026-12-01 --format csv > changes.csv\n\n") +
+               "Lists what the window and confdevctl wrote to modules, oldest first, from the history\n"
+               "file both programs share: time (UTC), program, user, host, transport, module, block, the\n"
+               "values before and after (secrets only as \"changed\"), the commit and the read-back.\n"
+               "The file is read-only to this command: never created, converted or locked.\n\n") +
+           QLatin1String(kHistoryFileHelp) +
+           QStringLiteral("\n\nExamples:\n"
+                          "  confdevctl history --uid a41ca55897ee36281c054e72\n"
+                          "  confdevctl history --since 2026-12-01 --format csv > changes.csv\n"
+                          "  confdevctl --history /media/site-b/history.sqlite history\n\n") +
            QLatin1String(kExitCodesHelp) + QStringLiteral(" The history file cannot be opened: 5.");
 }
 
@@ -97,7 +101,7 @@ int HistoryCommand::run(const QStringList &arguments)
         }
     }
     // Reading never creates, converts or locks the file.
-    HistoryStore store(HistoryStore::defaultPath(), HistoryStore::Access::ReadOnly);
+    HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
         ReportPrinter::error(name(), store.warning());

@@ -31,7 +31,7 @@ LinkTarget ethernetTarget(const QString &uid)
 
 SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found)
     : sheetReport(plan.modules), progress(plan.modules.size()),
-      history(HistoryStore::defaultPath(), HistoryStore::kPatientBusyTimeoutMs)
+      history(ChangeHistory::path(), HistoryStore::kPatientBusyTimeoutMs)
 {
     // One warning for the run, not one per batch.
     QObject::connect(&history, &HistoryQueue::failed, &history, [this](const QString &why) {

@@ -129,7 +129,8 @@ QString TestConfdevctlApply::writeSheet(const QString &name, const QByteArray &b
 
 CtlRun TestConfdevctlApply::apply(const QStringList &arguments, const QString &workingFolder) const
 {
-    // The history file lands in the working folder: the test's own, not wherever the test was started.
+    // The history file lands in the working folder (CtlRun): the test's own, not wherever the test was
+    // started.
     return CtlRun::run(QStringList{QStringLiteral("apply"), QStringLiteral("--wait"), kWait} + arguments,
                        workingFolder.isEmpty() ? folder.path() : workingFolder);
 }
@@ -390,6 +391,7 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
     QVERIFY(working.isValid());
     QProcess process;
     process.setWorkingDirectory(working.path());
+    process.setProcessEnvironment(TestSupport::ctlEnvironment(working.path()));
     // The progress lines come on standard error; standard output only at the end.
     process.setReadChannel(QProcess::StandardError);
     process.start(TestSupport::builtProgram(QStringLiteral("confdevctl")),

@@ -460,6 +460,7 @@ void TestConfdevctlEthernet::forgedAnswersToTheSearchShouldNotBecomeModules()
     arguments.replaceInStrings(QStringLiteral("{sheet}"), sheet.fileName());
 
     QProcess ctl;
+    ctl.setProcessEnvironment(TestSupport::ctlEnvironment(QString()));
     ctl.start(TestSupport::builtProgram(QStringLiteral("confdevctl")),
               arguments + QStringList{QStringLiteral("--wait"), QString::number(waitMs)});
     QElapsedTimer clock;

@@ -2,9 +2,11 @@
 // schema version and write-ahead log, secrets only as "changed", two
 // programs writing at once, files that are not a usable database, readers
 // that never change the file, a full disk, another program holding the
-// write lock, and the user the rows name.
+// write lock, the user the rows name, the ladder of schema steps and where
+// confdevctl finds the file.
 #include "ctlrun.h"
 #include "prj/config/configfield.h"
+#include "prj/history/historylocation.h"
 #include "prj/history/historyqueue.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -123,6 +126,38 @@ bool mountNamespacesWork()
            probe.exitCode() == 0;
 }
 
+// The schema version and the columns of the changes table, as SQLite has them.
+int versionOf(const QString &path, QStringList *columns)
+{
+    int version = -1;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        database.setDatabaseName(path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(database);
+        if (database.open() && query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) &&
+            query.next()) {
+            version = query.value(0).toInt();
+        }
+        query.exec(QStringLiteral("SELECT name FROM pragma_table_info('changes')"));
+        while (query.next()) {
+            *columns << query.value(0).toString();
+        }
+        query.finish();
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    return version;
+}
+
+// A file with one row of that module, as the programs write it.
+bool writeRowFor(const QString &path, const QString &uid)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    HistoryStore store(path);
+    return store.record({entryFor(uid, QDateTime::currentDateTimeUtc(), QStringLiteral("uart"))});
+}
+
 QString quotedForShell(const QString &text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("'\\''")) +
@@ -152,6 +187,10 @@ private slots:
     void aFullDiskShouldBeNamedAsSqliteSaysIt();
     void theUserShouldComeFromTheSystemWithoutTheEnvironment();
     void aHeldLockShouldDelayRowsNotLoseThem();
+    void aLaterStepShouldMigrateNotRefuse_data();
+    void aLaterStepShouldMigrateNotRefuse();
+    void confdevctlShouldFindTheHistoryInOrder_data();
+    void confdevctlShouldFindTheHistoryInOrder();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -404,10 +443,12 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
         QVERIFY(QFile::copy(path(), copy));
     }
     const QStringList before = folderState(media);
-    const QString script = QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
-                                          "! touch probe 2>/dev/null && exec %2 history --format json")
-                               .arg(quotedForShell(media),
-                                    quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
+    const QString script =
+        QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
+                       "! touch probe 2>/dev/null && exec %2 --history history.sqlite history "
+                       "--format json")
+            .arg(quotedForShell(media),
+                 quotedForShell(TestSupport::builtProgram(QStringLiteral("confdevctl"))));
     QProcess process;
     QVERIFY(runWithOwnMounts(script, &process));
     const QByteArray out = process.readAllStandardOutput();
@@ -510,6 +551,130 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     QCOMPARE(blocksOf(left), QStringList{"a41c/mqtt"});
     holder.write("\n");
     QVERIFY(holder.waitForFinished(30000));
+}
+
+void TestHistoryStore::aLaterStepShouldMigrateNotRefuse_data()
+{
+    QTest::addColumn<bool>("olderFile"); // a file of this program's version, with a row
+    QTest::addColumn<QStringList>("stepTwo");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<int>("version");
+    const QStringList addColumn{QStringLiteral("ALTER TABLE changes ADD COLUMN note TEXT")};
+    const QStringList failing = addColumn + QStringList{QStringLiteral("UPDATE no_such_table SET x = 1")};
+    QTest::newRow("new file, both steps") << false << addColumn << true << 2;
+    QTest::newRow("older file, its missing step") << true << addColumn << true << 2;
+    QTest::newRow("older file, a failing step undone") << true << failing << false << 1;
+    QTest::newRow("new file, the first step kept") << false << failing << false << 1;
+}
+
+// A ladder one step above this program's: an older file climbs it, each step
+// in a transaction of its own (a failing one leaves the file as the step
+// before left it); the climbed file is then a newer one to this program.
+void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
+{
+    QFETCH(bool, olderFile);
+    QFETCH(QStringList, stepTwo);
+    QFETCH(bool, usable);
+    QFETCH(int, version);
+    if (olderFile) {
+        QVERIFY(writeRowFor(path(), QLatin1String(kUidA)));
+    }
+    HistorySchema ladder = HistorySchema::current();
+    ladder.addStep(stepTwo);
+    {
+        HistoryStore store(path(), HistoryStore::Access::ReadWrite, ladder);
+        QCOMPARE(store.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}),
+                 usable);
+        if (!usable) {
+            QVERIFY2(store.warning().contains(QLatin1String("no such table")), qPrintable(store.warning()));
+        }
+    }
+    QStringList columns;
+    QCOMPARE(versionOf(path(), &columns), version);
+    QCOMPARE(columns.contains(QStringLiteral("note")), usable);
+
+    HistoryStore reader(path(), HistoryStore::Access::ReadOnly,
+                        version == 2 ? ladder : HistorySchema::current());
+    QVector<HistoryEntry> entries;
+    QVERIFY2(reader.read(HistoryFilter(), &entries), qPrintable(reader.warning()));
+    QStringList expected;
+    if (olderFile) {
+        expected << QStringLiteral("a41c/uart");
+    }
+    if (usable) {
+        expected << QStringLiteral("0123/eth");
+    }
+    QCOMPARE(blocksOf(entries), expected);
+
+    HistoryStore thisProgram(path(), HistoryStore::Access::ReadOnly);
+    QCOMPARE(thisProgram.read(HistoryFilter(), &entries), version == HistoryStore::kSchemaVersion);
+}
+
+void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder_data()
+{
+    // Each candidate file holds one row of its own module; the row listed
+    // names the file read. Empty: not set.
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("dataHome");
+    QTest::addColumn<QString>("expectedFile");
+    QTest::newRow("per-user file in XDG_DATA_HOME") << QString() << QString() << "data"
+                                                    << "data/confdev/history.sqlite";
+    QTest::newRow("~/.local/share without XDG_DATA_HOME")
+        << QString() << QString() << QString() << "home/.local/share/confdev/history.sqlite";
+    QTest::newRow("relative XDG_DATA_HOME ignored") << QString() << QString() << "relative"
+                                                    << "home/.local/share/confdev/history.sqlite";
+    QTest::newRow("CONFDEV_HISTORY over the per-user file") << QString() << "variable.sqlite"
+                                                            << "data"
+                                                            << "variable.sqlite";
+    QTest::newRow("--history over CONFDEV_HISTORY") << "option.sqlite"
+                                                    << "variable.sqlite"
+                                                    << "data"
+                                                    << "option.sqlite";
+    QTest::newRow("--history=FILE") << "=option.sqlite"
+                                    << "variable.sqlite"
+                                    << "data"
+                                    << "option.sqlite";
+}
+
+void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, variable);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, expectedFile);
+    const QDir top(folder->path());
+    const QStringList candidates{"data/confdev/history.sqlite", "home/.local/share/confdev/history.sqlite",
+                                 "relative/confdev/history.sqlite", "variable.sqlite", "option.sqlite"};
+    QHash<QString, QString> uidOf;
+    for (const QString &candidate : candidates) {
+        const QString uid = QStringLiteral("%1").arg(uidOf.size() + 1, 24, 10, QLatin1Char('0'));
+        uidOf.insert(candidate, uid);
+        QVERIFY(writeRowFor(top.filePath(candidate), uid));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), top.filePath(QStringLiteral("home")));
+    environment.remove(QLatin1String(HistoryLocation::kVariable));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    if (!variable.isEmpty()) {
+        environment.insert(QLatin1String(HistoryLocation::kVariable), top.filePath(variable));
+    }
+    if (!dataHome.isEmpty()) {
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           dataHome == QLatin1String("relative") ? dataHome : top.filePath(dataHome));
+    }
+    QStringList arguments;
+    if (option.startsWith(QLatin1Char('='))) {
+        arguments << QStringLiteral("--history") + option;
+    } else if (!option.isEmpty()) {
+        arguments << QStringLiteral("--history") << option; // relative: from the working folder
+    }
+    arguments << QStringLiteral("history") << QStringLiteral("--format") << QStringLiteral("json");
+    const CtlRun run = CtlRun::run(arguments, folder->path(), environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.summary()));
+    const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value(QStringLiteral("uid")).toString(), uidOf.value(expectedFile));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryStore)

@@ -99,6 +99,7 @@ void TestModuleTexts::initTestCase()
     CONFDEV_REQUIRE_PRIVATE_NETWORK();
     QVERIFY(folder.isValid());
     appSettings = new QSettings(folder.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(folder.path());
     QFile profile(folder.filePath(QStringLiteral("profile.json")));
     QVERIFY(profile.open(QIODevice::WriteOnly));
     profile.write(moduleProfile());

@@ -44,6 +44,7 @@ void TestWindowBehaviour::initTestCase()
 {
     CONFDEV_REQUIRE_PRIVATE_NETWORK();
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir.path());
 }
 
 void TestWindowBehaviour::cleanupTestCase()

@@ -189,6 +189,7 @@ void TestWindowEthernet::initTestCase()
 {
     CONFDEV_REQUIRE_PRIVATE_NETWORK();
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir.path());
 }
 
 void TestWindowEthernet::cleanupTestCase()

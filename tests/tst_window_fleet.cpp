@@ -1,3 +1,4 @@
+#include "ctlrun.h"
 #include "journalvalues.h"
 #include "messageboxwatcher.h"
 #include "testsupport.h"
@@ -6,9 +7,11 @@
 
 #include "appsettings.h"
 #include "prj/config/csvsheet.h"
+#include "prj/history/historylocation.h"
 #include "prj/history/historystore.h"
 #include "ui/devicelistmenu.h"
 #include "ui/historydialog.h"
+#include "ui/historyrowsmodel.h"
 #include "ui/scombobox.h"
 #include "ui/windowhistory.h"
 
@@ -18,8 +21,9 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScreen>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -141,6 +145,9 @@ private slots:
     void historyDialogLeavesANewerFileAsItIs();
     void historyDialogExplainsAMissingOrBrokenFile_data();
     void historyDialogExplainsAMissingOrBrokenFile();
+    void windowFindsTheHistoryInOrder_data();
+    void windowFindsTheHistoryInOrder();
+    void windowAndConfdevctlShareTheRows();
     void exportHoldsEveryModulesValues();
     void failedExportSaysWhy();
     void sharedIpIsNamedAndMarkedAfterEverySearch();
@@ -167,6 +174,7 @@ void TestWindowFleet::init()
 {
     settingsDir = new QTemporaryDir;
     appSettings = new QSettings(settingsDir->filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir->path());
 }
 
 void TestWindowFleet::cleanup()
@@ -662,6 +670,103 @@ void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile()
     QVERIFY(!dialog->table()->model());
     QCOMPARE(QFile::exists(WindowHistory::path()), !content.isEmpty());
     dialog->close();
+}
+
+void TestWindowFleet::windowFindsTheHistoryInOrder_data()
+{
+    // Relative to the settings folder; empty: not set.
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("setting"); // App.ini's HistoryPath
+    QTest::addColumn<QString>("expectedFile");
+    QTest::newRow("per-user file in XDG_DATA_HOME")
+        << QString() << QString() << "data/confdev/history.sqlite";
+    QTest::newRow("HistoryPath from App.ini's folder") << QString() << "site/history.sqlite"
+                                                       << "site/history.sqlite";
+    QTest::newRow("CONFDEV_HISTORY over HistoryPath") << "variable.sqlite"
+                                                      << "site/history.sqlite"
+                                                      << "variable.sqlite";
+}
+
+// The window records where it reads: the file found first in that order.
+void TestWindowFleet::windowFindsTheHistoryInOrder()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, setting);
+    QFETCH(QString, expectedFile);
+    const QDir top(settingsDir->path());
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([dataHome]() { qputenv("XDG_DATA_HOME", dataHome); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(top.filePath(QStringLiteral("data"))));
+    if (variable.isEmpty()) {
+        qunsetenv(HistoryLocation::kVariable);
+    } else {
+        qputenv(HistoryLocation::kVariable, QFile::encodeName(top.filePath(variable)));
+    }
+    if (!setting.isEmpty()) {
+        appSettings->setValue(QStringLiteral("HistoryPath"), setting);
+    }
+    QCOMPARE(WindowHistory::path(), top.filePath(expectedFile));
+    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("window"));
+    entry.uid = QStringLiteral("0123456789abcdef01234567");
+    entry.block = QStringLiteral("restart");
+    {
+        WindowHistory history;
+        history.record({entry});
+    }
+    HistoryStore store(top.filePath(expectedFile), HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    QVERIFY2(store.read(HistoryFilter(), &entries), qPrintable(store.warning()));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).uid, entry.uid);
+}
+
+// Started with the same environment, the window and confdevctl use one
+// file: what the window recorded confdevctl lists, and the window's
+// History dialog shows those rows, newest first.
+void TestWindowFleet::windowAndConfdevctlShareTheRows()
+{
+    const QDir top(settingsDir->path());
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([dataHome]() { qputenv("XDG_DATA_HOME", dataHome); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(top.filePath(QStringLiteral("data"))));
+    qunsetenv(HistoryLocation::kVariable);
+    const QString uid = QStringLiteral("0123456789abcdef01234567");
+    QVector<HistoryEntry> recorded;
+    for (const char *block : {"uart", "eth"}) {
+        HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("window"));
+        entry.uid = uid;
+        entry.block = QLatin1String(block);
+        entry.time = entry.time.addSecs(recorded.size());
+        entry.commitResult = QStringLiteral("committed");
+        recorded << entry;
+    }
+    {
+        WindowHistory history;
+        history.record(recorded);
+    }
+    QVERIFY(QFile::exists(top.filePath(QStringLiteral("data/confdev/history.sqlite"))));
+
+    const QDir elsewhere(top.filePath(QStringLiteral("elsewhere")));
+    QVERIFY(QDir().mkpath(elsewhere.path()));
+    const CtlRun run =
+        CtlRun::run({QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")},
+                    elsewhere.path(), QProcessEnvironment::systemEnvironment());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.summary()));
+    QStringList listed;
+    for (const QJsonValue &row : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+        listed << row.toObject().value(QStringLiteral("uid")).toString() + QLatin1Char('/') +
+                      row.toObject().value(QStringLiteral("block")).toString();
+    }
+    QCOMPARE(listed, (QStringList{uid + QStringLiteral("/uart"), uid + QStringLiteral("/eth")}));
+
+    HistoryDialog dialog(WindowHistory::path(), uid, nullptr);
+    QCOMPARE(dialog.problem(), QString());
+    const QAbstractItemModel *rows = dialog.table()->model();
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->index(0, HistoryRowsModel::Block).data().toString(), QStringLiteral("eth"));
+    QCOMPARE(rows->index(1, HistoryRowsModel::Block).data().toString(), QStringLiteral("uart"));
+    QCOMPARE(rows->index(0, HistoryRowsModel::Time).data().toString(),
+             recorded.at(1).time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void TestWindowFleet::exportHoldsEveryModulesValues()

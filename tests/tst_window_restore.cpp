@@ -247,6 +247,7 @@ void TestWindowRestore::initTestCase()
 {
     CONFDEV_REQUIRE_PRIVATE_NETWORK();
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir.path());
 }
 
 void TestWindowRestore::cleanupTestCase()

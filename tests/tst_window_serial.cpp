@@ -86,6 +86,7 @@ void TestWindowSerial::initTestCase()
     // The window binds the UDP port as soon as it exists.
     CONFDEV_REQUIRE_PRIVATE_NETWORK();
     appSettings = new QSettings(settingsDir.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    TestSupport::keepHistoryIn(settingsDir.path());
 }
 
 void TestWindowSerial::cleanupTestCase()

@@ -1180,7 +1180,7 @@
 <context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+39"/>
+        <location filename="../ui/historyrowsmodel.cpp" line="+16"/>
         <source>时间</source>
         <translation>Time</translation>
     </message>
@@ -1220,22 +1220,22 @@
         <translation>Read-back</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location filename="../ui/historydialog.cpp" line="+33"/>
         <source>修改历史</source>
         <translation>History of changes</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+27"/>
         <source>还没有修改记录：%1 不存在</source>
         <translation>No history yet: %1 does not exist</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+8"/>
         <source>无法打开修改记录 %1：%2</source>
         <translation>The history %1 cannot be opened: %2</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+0"/>
         <source>无法读取修改记录 %1：%2</source>
         <translation>The history %1 cannot be read: %2</translation>
     </message>
@@ -1243,7 +1243,7 @@
 <context>
     <name>HistoryRowsModel</name>
     <message>
-        <location filename="../ui/historyrowsmodel.cpp" line="+63"/>
+        <location filename="../ui/historyrowsmodel.cpp" line="+104"/>
         <location line="+13"/>
         <source>已更改</source>
         <translation>changed</translation>
@@ -1408,7 +1408,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+40"/>
+        <location filename="../ui/windowhistory.cpp" line="+46"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>The change could not be recorded in the history yet; it will be once the file is free (%1 waiting): %2</translation>
     </message>

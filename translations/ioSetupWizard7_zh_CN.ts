@@ -1180,7 +1180,7 @@
 <context>
     <name>HistoryDialog</name>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+39"/>
+        <location filename="../ui/historyrowsmodel.cpp" line="+16"/>
         <source>时间</source>
         <translation>时间</translation>
     </message>
@@ -1220,22 +1220,22 @@
         <translation>回读结果</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location filename="../ui/historydialog.cpp" line="+33"/>
         <source>修改历史</source>
         <translation>修改历史</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+27"/>
         <source>还没有修改记录：%1 不存在</source>
         <translation>还没有修改记录：%1 不存在</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+8"/>
         <source>无法打开修改记录 %1：%2</source>
         <translation>无法打开修改记录 %1：%2</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+0"/>
         <source>无法读取修改记录 %1：%2</source>
         <translation>无法读取修改记录 %1：%2</translation>
     </message>
@@ -1243,7 +1243,7 @@
 <context>
     <name>HistoryRowsModel</name>
     <message>
-        <location filename="../ui/historyrowsmodel.cpp" line="+63"/>
+        <location filename="../ui/historyrowsmodel.cpp" line="+104"/>
         <location line="+13"/>
         <source>已更改</source>
         <translation>已更改</translation>
@@ -1408,7 +1408,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+40"/>
+        <location filename="../ui/windowhistory.cpp" line="+46"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</translation>
     </message>

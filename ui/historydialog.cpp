@@ -3,16 +3,11 @@
 #include "historyrowsmodel.h"
 #include "prj/history/historystore.h"
 
-#include <QAtomicInt>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -29,28 +24,10 @@ const int kPreferredHeight = 420;
 // (its title bar above).
 const QSize kFrameRoom(24, 64);
 
-// The times are kept in UTC; people read them in their own time.
-const char kSelect[] = "SELECT strftime('%Y-%m-%d %H:%M:%S', time, 'localtime'), program, user, host, block, "
-                       "value_before, value_after, commit_result, read_back_result FROM changes "
-                       "WHERE uid = ? ORDER BY time DESC, id DESC";
-
-// The columns shown (HistoryRowsModel): the change cell in place of the two sides.
-const char *const kHeaders[] = {
-    QT_TRANSLATE_NOOP("HistoryDialog", "时间"),     QT_TRANSLATE_NOOP("HistoryDialog", "程序"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "用户"),     QT_TRANSLATE_NOOP("HistoryDialog", "主机"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "配置块"),   QT_TRANSLATE_NOOP("HistoryDialog", "修改内容"),
-    QT_TRANSLATE_NOOP("HistoryDialog", "提交结果"), QT_TRANSLATE_NOOP("HistoryDialog", "回读结果")};
-
-QString uniqueConnectionName()
-{
-    static QAtomicInt counter;
-    return QStringLiteral("history-dialog-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
 } // namespace
 
 HistoryDialog::HistoryDialog(const QString &historyPath, const QString &uid, QWidget *parent)
-    : QDialog(parent), connectionName(uniqueConnectionName())
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(tr("修改历史") + QLatin1Char(' ') + uid);
@@ -72,18 +49,6 @@ HistoryDialog::HistoryDialog(const QString &historyPath, const QString &uid, QWi
     fitScreen();
 }
 
-// The model's query goes before its connection does.
-HistoryDialog::~HistoryDialog()
-{
-    delete view;
-    delete rows;
-    delete model;
-    if (QSqlDatabase::contains(connectionName)) {
-        QSqlDatabase::database(connectionName, false).close();
-        QSqlDatabase::removeDatabase(connectionName);
-    }
-}
-
 QString HistoryDialog::problem() const
 {
     return note->text();
@@ -95,33 +60,20 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
         showProblem(tr("还没有修改记录：%1 不存在").arg(historyPath));
         return;
     }
-    QString why;
-    if (!HistoryStore::openForReading(historyPath, connectionName, &why)) {
-        showProblem(tr("无法打开修改记录 %1：%2").arg(historyPath, why));
+    HistoryStore store(historyPath, HistoryStore::Access::ReadOnly);
+    HistoryFilter filter;
+    filter.uid = uid.toLower();
+    QVector<HistoryEntry> entries;
+    if (!store.read(filter, &entries)) {
+        const QString problem =
+            store.isOpen() ? tr("无法读取修改记录 %1：%2") : tr("无法打开修改记录 %1：%2");
+        showProblem(problem.arg(historyPath, store.reason()));
         return;
     }
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.prepare(QLatin1String(kSelect));
-    query.addBindValue(uid.toLower());
-    if (!query.exec()) {
-        showProblem(tr("无法读取修改记录 %1：%2").arg(historyPath, query.lastError().text()));
-        return;
-    }
-    model = new QSqlQueryModel();
-    model->setQuery(query);
-    rows = new HistoryRowsModel();
-    rows->setSourceModel(model);
-    setHeaders();
+    rows = new HistoryRowsModel(this);
+    rows->setEntries(entries);
     view->setModel(rows);
     view->resizeColumnsToContents();
-}
-
-void HistoryDialog::setHeaders()
-{
-    int column = 0;
-    for (const char *header : kHeaders) {
-        rows->setHeaderData(column++, Qt::Horizontal, tr(header));
-    }
 }
 
 // As wide as the rows want, within the screen the dialog opens on (its
@@ -155,7 +107,7 @@ int HistoryDialog::scrollBarWidth(int tableHeight) const
 {
     const int rowsHeight = view->horizontalHeader()->sizeHint().height() + view->verticalHeader()->length() +
                            2 * view->frameWidth();
-    const bool scrolls = rowsHeight > tableHeight || model->canFetchMore();
+    const bool scrolls = rowsHeight > tableHeight;
     return scrolls ? view->verticalScrollBar()->sizeHint().width() : 0;
 }
 

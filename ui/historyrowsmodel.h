@@ -1,27 +1,33 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
-#include <QString>
+#include "prj/history/historyentry.h"
 
-// The history rows as the dialog shows them: in place of the two sides of
-// raw JSON, one cell that says what changed, a line a field
-// ("baud: 9600 → 19200", a secret only as changed), with every field of
-// both sides in its tooltip. The source holds the rows in the columns of
-// SourceColumn.
-class HistoryRowsModel : public QSortFilterProxyModel
+#include <QAbstractTableModel>
+#include <QString>
+#include <QVector>
+
+// The history rows as the dialog shows them, newest first, times in local
+// time: in place of the two sides of raw JSON, one cell that says what
+// changed, a line a field ("baud: 9600 → 19200", a secret only as changed),
+// with every field of both sides in its tooltip.
+class HistoryRowsModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    enum SourceColumn { Time, Program, User, Host, Block, Before, After, CommitResult, ReadBackResult };
-    // The change cell stands where the before side was; the after side is
-    // not shown, so the results move one column to the left.
-    static constexpr int kChangeColumn = Before;
-    static constexpr int kReadBackColumn = ReadBackResult - 1;
+    enum Column { Time, Program, User, Host, Block, Change, CommitResult, ReadBackResult, ColumnCount };
+    static constexpr int kChangeColumn = Change;
+    static constexpr int kReadBackColumn = ReadBackResult;
 
     explicit HistoryRowsModel(QObject *parent = nullptr);
 
+    // The entries as the store reads them, oldest first.
+    void setEntries(const QVector<HistoryEntry> &oldestFirst);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // "field: before → after" a line, for the fields that changed; "(无变化)"
     // for a block written with the values it held.
@@ -29,9 +35,9 @@ public:
     // Every field either side holds, changed ones with both values.
     static QString valuesText(const QString &block, const QString &before, const QString &after);
 
-protected:
-    bool filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const override;
-
 private:
-    QString sourceText(int row, SourceColumn column) const;
+    QString text(const HistoryEntry &entry, int column) const;
+    QVariant tooltip(const HistoryEntry &entry, int column) const;
+
+    QVector<HistoryEntry> entries; // newest first
 };

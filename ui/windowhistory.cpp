@@ -2,8 +2,8 @@
 
 #include "appsettings.h"
 #include "llog.h"
+#include "prj/history/historylocation.h"
 #include "prj/history/historyrecorder.h"
-#include "prj/history/historystore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,15 +15,21 @@
 namespace {
 const char kLogLabel[] = "history";
 const char kProgram[] = "window";
-const char kFileName[] = "history.sqlite";
+const char kPathKey[] = "HistoryPath";
 } // namespace
 
+// A relative HistoryPath counts from the settings file's folder, as the
+// settings file does from the working folder.
 QString WindowHistory::path()
 {
-    if (!appSettings) {
-        return HistoryStore::defaultPath();
+    QString setting;
+    if (appSettings) {
+        setting = appSettings->value(QLatin1String(kPathKey)).toString();
+        if (!setting.isEmpty()) {
+            setting = QFileInfo(appSettings->fileName()).dir().filePath(setting);
+        }
     }
-    return QFileInfo(appSettings->fileName()).dir().filePath(QLatin1String(kFileName));
+    return HistoryLocation::resolve(QString(), setting);
 }
 
 HistoryEntry WindowHistory::stamp(const LinkTarget &target)

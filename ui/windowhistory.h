@@ -9,7 +9,8 @@
 #include <QVector>
 
 // The window's side of the history: entries stamped as the window's, kept
-// in history.sqlite beside the settings file. Recording never stops a
+// in the history file the command line uses too (HistoryLocation; App.ini
+// may name another with the key HistoryPath). Recording never stops a
 // write to a module and never makes the window wait: the rows are written
 // on a thread of their own, and while another program holds the file
 // locked they wait and go in once it is free. The hint tells the user what
@@ -20,6 +21,8 @@ class WindowHistory : public QObject
     Q_OBJECT
 
 public:
+    // Resolved again on each call: CONFDEV_HISTORY, then App.ini's
+    // HistoryPath, then the per-user file.
     static QString path();
     static HistoryEntry stamp(const LinkTarget &target);
 

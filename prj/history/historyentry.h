@@ -7,7 +7,7 @@
 // JSON objects of the block's fields; a secret appears only as "changed".
 struct HistoryEntry
 {
-    QDateTime time;  // UTC
+    QDateTime time;  // UTC, as the file keeps it; only the window shows local time
     QString program; // "window" or "command line"
     QString user;
     QString host;

@@ -23,12 +23,7 @@ const int kSqliteBusy = 5;
 const int kSqliteLocked = 6;
 
 const char kCreateVersion[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
-const char kCreateChanges[] = "CREATE TABLE IF NOT EXISTS changes ("
-                              "id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, program TEXT, "
-                              "user TEXT, host TEXT, transport TEXT, uid TEXT, model TEXT, block TEXT, "
-                              "value_before TEXT, value_after TEXT, commit_result TEXT, "
-                              "read_back_result TEXT)";
-const char kCreateUidIndex[] = "CREATE INDEX IF NOT EXISTS changes_uid ON changes (uid, time)";
+const char kVersion[] = "SELECT MAX(version) FROM schema_version";
 const char kTables[] = "SELECT COUNT(*), COALESCE(SUM(name = 'schema_version'), 0) FROM sqlite_master "
                        "WHERE type = 'table'";
 const char kInsert[] = "INSERT INTO changes (time, program, user, host, transport, uid, model, block, "
@@ -43,7 +38,7 @@ const char kSelect[] = "SELECT time, program, user, host, transport, uid, model,
 // file, or a newer version's), or the file could not be read at all.
 enum class Schema { Usable, Empty, Foreign, Unreadable };
 
-// ISO text with milliseconds sorts as the times do.
+// ISO text with milliseconds, in UTC: sorts as the times do.
 QString timeText(const QDateTime &time)
 {
     return time.toUTC().toString(Qt::ISODateWithMs);
@@ -87,7 +82,7 @@ QString errorText(const QSqlError &error)
 
 // The version is read before anything else touches the file, so a newer
 // program's file is left exactly as it is.
-Schema checkSchema(const QSqlDatabase &database, int busyTimeoutMs, QString *why, bool *busy)
+Schema checkSchema(const QSqlDatabase &database, int topVersion, int busyTimeoutMs, QString *why, bool *busy)
 {
     QSqlQuery query(database);
     if (!execPatiently(query, QLatin1String(kTables), busyTimeoutMs) || !query.next()) {
@@ -102,14 +97,13 @@ Schema checkSchema(const QSqlDatabase &database, int busyTimeoutMs, QString *why
         *why = QStringLiteral("not a history file (no schema version)");
         return Schema::Foreign;
     }
-    if (!execPatiently(query, QStringLiteral("SELECT MAX(version) FROM schema_version"), busyTimeoutMs) ||
-        !query.next()) {
+    if (!execPatiently(query, QLatin1String(kVersion), busyTimeoutMs) || !query.next()) {
         *why = errorText(query.lastError());
         *busy = isBusy(query.lastError());
         return Schema::Unreadable;
     }
     const QVariant version = query.value(0);
-    if (!version.isNull() && version.toInt() > HistoryStore::kSchemaVersion) {
+    if (!version.isNull() && version.toInt() > topVersion) {
         *why = QStringLiteral("written by a newer version (schema %1)").arg(version.toInt());
         return Schema::Foreign;
     }
@@ -126,7 +120,7 @@ QString readOnlyName(const QString &path, bool withLog)
            (withLog ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1"));
 }
 
-Schema openReadOnlyAs(const QString &name, const QString &connectionName, QString *why)
+Schema openReadOnlyAs(const QString &name, const QString &connectionName, int topVersion, QString *why)
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
     database.setDatabaseName(name);
@@ -138,7 +132,7 @@ Schema openReadOnlyAs(const QString &name, const QString &connectionName, QStrin
         return Schema::Unreadable;
     }
     bool busy = false;
-    const Schema schema = checkSchema(database, kReaderBusyTimeoutMs, why, &busy);
+    const Schema schema = checkSchema(database, topVersion, kReaderBusyTimeoutMs, why, &busy);
     if (schema == Schema::Foreign || schema == Schema::Unreadable) {
         database.close();
     }
@@ -170,46 +164,31 @@ QString copiedWithLog(const QString &path)
 // A log whose shared memory cannot be made (read-only media, a folder the
 // user may not write) is read from a copy, so the rows only in the log are
 // listed too.
-Schema openReadOnly(const QString &path, const QString &connectionName, QString *why)
+Schema openReadOnly(const QString &path, const QString &connectionName, int topVersion, QString *why)
 {
     if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
-        return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
+        return openReadOnlyAs(readOnlyName(path, false), connectionName, topVersion, why);
     }
-    Schema schema = openReadOnlyAs(readOnlyName(path, true), connectionName, why);
+    Schema schema = openReadOnlyAs(readOnlyName(path, true), connectionName, topVersion, why);
     if (schema != Schema::Unreadable) {
         return schema;
     }
     removeConnection(connectionName);
     const QString copy = copiedWithLog(path);
     if (!copy.isEmpty()) {
-        schema = openReadOnlyAs(readOnlyName(copy, true), connectionName, why);
+        schema = openReadOnlyAs(readOnlyName(copy, true), connectionName, topVersion, why);
         if (schema != Schema::Unreadable) {
             return schema;
         }
         removeConnection(connectionName);
     }
-    return openReadOnlyAs(readOnlyName(path, false), connectionName, why);
+    return openReadOnlyAs(readOnlyName(path, false), connectionName, topVersion, why);
 }
 
 } // namespace
 
-QString HistoryStore::defaultPath()
-{
-    return QDir::current().filePath(QStringLiteral("history.sqlite"));
-}
-
-bool HistoryStore::openForReading(const QString &path, const QString &connectionName, QString *why)
-{
-    const Schema schema = openReadOnly(path, connectionName, why);
-    if (schema == Schema::Usable || schema == Schema::Empty) {
-        return true;
-    }
-    removeConnection(connectionName);
-    return false;
-}
-
-HistoryStore::HistoryStore(const QString &path, Access access)
-    : path(path), access(access), connectionName(uniqueConnectionName())
+HistoryStore::HistoryStore(const QString &path, Access access, const HistorySchema &schema)
+    : path(path), access(access), schema(schema), connectionName(uniqueConnectionName())
 {
 }
 
@@ -223,6 +202,7 @@ bool HistoryStore::fail(const QString &what, const QString &why)
     const QString text = busy ? QStringLiteral("history %1 held by another program (%2): %3")
                               : QStringLiteral("history %1 not usable (%2): %3");
     lastWarning = text.arg(path, what, why);
+    lastReason = why;
     return false;
 }
 
@@ -238,23 +218,25 @@ bool HistoryStore::open()
     removeConnection(connectionName);
     QString why;
     if (access == Access::ReadOnly) {
-        const Schema schema = openReadOnly(path, connectionName, &why);
-        if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+        const Schema found = openReadOnly(path, connectionName, schema.version(), &why);
+        if (found == Schema::Foreign || found == Schema::Unreadable) {
             removeConnection(connectionName);
             return fail(QStringLiteral("open"), why);
         }
-        empty = schema == Schema::Empty;
+        empty = found == Schema::Empty;
         opened = true;
         return true;
     }
+    // The per-user folder may not be there yet on a first write.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
     database.setDatabaseName(path);
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!database.open()) {
         return fail(QStringLiteral("open"), errorText(database.lastError()));
     }
-    const Schema schema = checkSchema(database, busyTimeoutMs, &why, &busy);
-    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+    const Schema found = checkSchema(database, schema.version(), busyTimeoutMs, &why, &busy);
+    if (found == Schema::Foreign || found == Schema::Unreadable) {
         database.close();
         return fail(QStringLiteral("open"), why);
     }
@@ -265,8 +247,9 @@ bool HistoryStore::open()
     return opened;
 }
 
-// Creating the tables runs in one write transaction, so two programs
-// starting on a new file at once do not both insert a version row.
+// One step of the ladder a write transaction, so two programs starting
+// on the same file at once take each step once, and a step that fails
+// leaves the file as the step before left it.
 bool HistoryStore::prepareSchema()
 {
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
@@ -276,19 +259,44 @@ bool HistoryStore::prepareSchema()
         busy = isBusy(query.lastError());
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
+    query.finish();
+    bool done = false;
+    while (!done) {
+        if (!climbOneStep(&done)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The version is read again inside the transaction: another program may
+// have taken the step meanwhile.
+bool HistoryStore::climbOneStep(bool *done)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
     if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
         busy = isBusy(query.lastError());
         return fail(QStringLiteral("open"), errorText(query.lastError()));
     }
-    bool created = query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kCreateChanges)) &&
-                   query.exec(QLatin1String(kCreateUidIndex)) &&
-                   query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && query.next();
-    if (created && query.value(0).isNull()) {
-        created = query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
-        query.addBindValue(kSchemaVersion);
-        created = created && query.exec();
+    bool climbed =
+        query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kVersion)) && query.next();
+    const int version = climbed ? query.value(0).toInt() : 0;
+    query.finish(); // a statement still reading keeps a transaction from its commit
+    if (climbed && version > schema.version()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("open"),
+                    QStringLiteral("written by a newer version (schema %1)").arg(version));
     }
-    if (!created || !query.exec(QStringLiteral("COMMIT"))) {
+    *done = climbed && version == schema.version();
+    if (climbed && !*done) {
+        for (const QString &statement : schema.step(version + 1)) {
+            climbed = climbed && query.exec(statement);
+        }
+        climbed = climbed && query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
+        query.addBindValue(version + 1);
+        climbed = climbed && query.exec();
+    }
+    if (!climbed || !query.exec(QStringLiteral("COMMIT"))) {
         const QSqlError error = query.lastError();
         query.exec(QStringLiteral("ROLLBACK"));
         busy = isBusy(error);

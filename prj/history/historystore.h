@@ -2,6 +2,7 @@
 
 #include "prj/history/historyentry.h"
 #include "prj/history/historyfilter.h"
+#include "prj/history/historyschema.h"
 
 #include <QString>
 #include <QVector>
@@ -10,26 +11,23 @@
 // writer). A writer opens it on first use and creates it when missing; a
 // reader only ever opens it read-only and never creates or converts it.
 // Both check the schema version before anything else and leave a newer
-// file alone. Every method fails softly: a file that cannot be opened or
-// is not a database gives false and a warning, never a crash, so a module
-// write never depends on it.
+// file alone; a writer brings an older one up to date (HistorySchema).
+// Every method fails softly: a file that cannot be opened or is not a
+// database gives false and a warning, never a crash, so a module write
+// never depends on it. Times are kept in UTC (ISO 8601 with milliseconds).
 class HistoryStore
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = HistorySchema::kCurrentVersion;
     // Long enough for another program's whole transaction; the rows are few.
     static constexpr int kPatientBusyTimeoutMs = 30000;
 
     enum class Access { ReadWrite, ReadOnly };
 
-    // history.sqlite in the working directory, beside App.ini.
-    static QString defaultPath();
-    // Opens path read-only on a new connection of that name, for a reader
-    // with queries of its own, once the schema version allows it; false
-    // with the reason otherwise (the connection is then removed again).
-    static bool openForReading(const QString &path, const QString &connectionName, QString *why);
-
-    explicit HistoryStore(const QString &path = defaultPath(), Access access = Access::ReadWrite);
+    // The path as HistoryLocation resolves it; the schema another ladder
+    // than this program's only to try one.
+    explicit HistoryStore(const QString &path, Access access = Access::ReadWrite,
+                          const HistorySchema &schema = HistorySchema::current());
     ~HistoryStore();
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
@@ -43,8 +41,12 @@ public:
     bool record(const QVector<HistoryEntry> &entries);
     // Oldest first. A missing file has no rows.
     bool read(const HistoryFilter &filter, QVector<HistoryEntry> *entries);
-    // Why the last call failed, for people.
+    // Why the last call failed, for people, with the file's path.
     QString warning() const { return lastWarning; }
+    // Only the reason, as SQLite or the schema check gave it.
+    QString reason() const { return lastReason; }
+    // Opened, schema checked: a failure since was the read's or the write's.
+    bool isOpen() const { return opened; }
     // The last call failed only because another program held the file
     // locked: the same call may succeed later.
     bool wasBusy() const { return busy; }
@@ -52,14 +54,17 @@ public:
 private:
     bool open();
     bool prepareSchema();
+    bool climbOneStep(bool *done);
     bool fail(const QString &what, const QString &why);
 
     QString path;
     Access access;
+    HistorySchema schema;
     QString connectionName;
     int busyTimeoutMs = kPatientBusyTimeoutMs;
     bool opened = false;
     bool empty = false; // a reader found no tables yet
     bool busy = false;
     QString lastWarning;
+    QString lastReason;
 };

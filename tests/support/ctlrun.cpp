@@ -10,7 +10,14 @@ const int kLongestRunMs = 120000;
 
 CtlRun CtlRun::run(const QStringList &arguments, const QString &workingFolder)
 {
+    return run(arguments, workingFolder, TestSupport::ctlEnvironment(workingFolder));
+}
+
+CtlRun CtlRun::run(const QStringList &arguments, const QString &workingFolder,
+                   const QProcessEnvironment &environment)
+{
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty()) {
         process.setWorkingDirectory(workingFolder);
     }

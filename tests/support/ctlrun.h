@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,12 @@ struct CtlRun
     QString err;
 
     // Waits for the program to end; workingFolder empty: the test's own.
+    // The history is the working folder's unless the test keeps it
+    // elsewhere (TestSupport::ctlEnvironment).
     static CtlRun run(const QStringList &arguments, const QString &workingFolder = QString());
+    // In exactly that environment.
+    static CtlRun run(const QStringList &arguments, const QString &workingFolder,
+                      const QProcessEnvironment &environment);
     // For failure messages: the exit code and both outputs.
     QString summary() const;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -11,6 +12,9 @@
 namespace TestSupport {
 
 namespace {
+const char kHistoryVariable[] = "CONFDEV_HISTORY";
+const char kHistoryFile[] = "history.sqlite";
+
 QMutex capturedMutex;
 QList<MessageCapture::Message> captured;
 
@@ -20,6 +24,24 @@ void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &t
     captured.append({type, text});
 }
 } // namespace
+
+QString keepHistoryIn(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(kHistoryFile));
+    qputenv(kHistoryVariable, QFile::encodeName(path));
+    return path;
+}
+
+QProcessEnvironment ctlEnvironment(const QString &workingFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QLatin1String(kHistoryVariable))) {
+        const QDir folder(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder);
+        environment.insert(QLatin1String(kHistoryVariable),
+                           folder.absoluteFilePath(QLatin1String(kHistoryFile)));
+    }
+    return environment;
+}
 
 MessageCapture::MessageCapture()
 {

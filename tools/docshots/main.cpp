@@ -212,6 +212,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir settingsFolder;
     appSettings = new QSettings(settingsFolder.filePath(QStringLiteral("App.ini")), QSettings::IniFormat);
+    // The pictures' history is their own, never the user's.
+    qputenv("CONFDEV_HISTORY", QFile::encodeName(settingsFolder.filePath(QStringLiteral("history.sqlite"))));
     QTranslator translator;
     if (!loadCatalogue(translator, language)) {
         errors << "docshots: no catalogue for " << language << '\n';

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+
+// The history file's schema as a ladder of steps: step n brings a file of
+// version n - 1 to version n, step 1 makes the tables of a new file. A
+// writer finding an older file climbs the steps it lacks, each in a
+// transaction of its own, so a column added later is a migration, not a
+// refusal. A file above the top step is a newer program's: left alone.
+class HistorySchema
+{
+public:
+    static constexpr int kCurrentVersion = 1;
+
+    // The ladder of this program.
+    static HistorySchema current();
+
+    int version() const { return steps.size(); }
+    // The statements of the step that reaches `version` (1 to version()).
+    QStringList step(int version) const { return steps.value(version - 1); }
+    // One more step on top.
+    void addStep(const QStringList &statements) { steps.append(statements); }
+
+private:
+    QVector<QStringList> steps;
+};
