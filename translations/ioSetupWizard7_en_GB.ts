@@ -1230,7 +1230,7 @@
         <translation>No history yet: %1 does not exist</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>无法打开修改记录 %1：%2</source>
         <translation>The history %1 cannot be opened: %2</translation>
     </message>

@@ -1230,7 +1230,7 @@
         <translation>还没有修改记录：%1 不存在</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>无法打开修改记录 %1：%2</source>
         <translation>无法打开修改记录 %1：%2</translation>
     </message>
