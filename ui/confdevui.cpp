@@ -6,6 +6,7 @@
 #include "choicetracker.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
+#include "configblocktext.h"
 #include "devicelistexport.h"
 #include "devicelistmenu.h"
 #include "devicelistmodel.h"
@@ -13,6 +14,7 @@
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
+#include "prj/config/blockrequests.h"
 #include "prj/config/moduleaddressrule.h"
 #include "prj/config/moduleconfigjson.h"
 #include "prj/modbus/moduletext.h"
@@ -217,6 +219,9 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     dlgConnPort.setModal(true);
     connectDeviceFunctions();
     connect(&history, &WindowHistory::hint, this, &ConfDevUI::appendHint);
+    connect(&changeLog, &WindowChangeLog::readBackWanted, this, &ConfDevUI::readBack);
+    connect(&changeLog, &WindowChangeLog::writeChecked, this, &ConfDevUI::reportWriteChecked);
+    connect(&changeLog, &WindowChangeLog::readBackFailed, this, &ConfDevUI::reportReadBackFailed);
 
     setAddressValidators();
     connect(&dlgConnPort, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -386,7 +391,12 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
             confirmModule(mcuUid, read);
         }
     }
-    changeLog.takeResult(err, func, pData, mcuUid);
+    // The read that checks a write goes into the cache without a hint of
+    // its own: the write's outcome is the hint.
+    const bool readBack = changeLog.takeResult(err, func, pData, mcuUid);
+    if (err != 0 && readBack) {
+        return;
+    }
     // A module without MQTT fails those reads: it stays silent on screen.
     if (err != 0 && func == VirMbFunction::R_MQTT_CONF_V1) {
         return;
@@ -395,11 +405,14 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         reportFailedResult(err, func);
         return;
     }
-    const bool serial = mbFunc == uartMbFunc;
+    const bool serial = mbFunc == uartMbFunc && !readBack;
     switch (func) {
     case VirMbFunction::R_UART_CONF_V1:
         LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_UART_CONF_V1";
         saveUartConf(*static_cast<UART_CONF *>(pData), mcuUid);
+        if (readBack) {
+            updateDevListCell(mcuUid, 3, QString::number(entryFor(mcuUid).uart.devAddr));
+        }
         if (serial) {
             appendHint(tr(ConfDevUiText::kGotUartConf));
             refreshDevList();
@@ -430,19 +443,15 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
             refreshDevList();
         }
         break;
+    // A write's hint waits for its read-back.
     case VirMbFunction::W_UART_CONF_V1:
         updateDevListCell(mcuUid, 3, QString::number(entryFor(mcuUid).uart.devAddr));
-        appendHint(tr(ConfDevUiText::kUartWritten));
         break;
     case VirMbFunction::W_ETH_CONF_V1:
         updateDevListCell(mcuUid, 5, ipToString(entryFor(mcuUid).eth.curIpAddr));
-        appendHint(tr(ConfDevUiText::kEthWritten));
         break;
     case VirMbFunction::W_MQTT_CONF_V1:
-        appendHint(tr(ConfDevUiText::kMqttWritten));
-        break;
     case VirMbFunction::W_CAN_CONF_V1:
-        appendHint(tr(ConfDevUiText::kCanWritten));
         break;
     case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
         LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
@@ -544,6 +553,52 @@ void ConfDevUI::dealDevCommand(const MB_DATA *record)
     }
     closeConnection();
     appendHint(tr(ConfDevUiText::kRestarting));
+}
+
+// ---- Checking writes ---------------------------------------------------------
+
+// Sent from the handler of the commit's result, as the reads after a search
+// answer are: the port queues it behind what is already under way.
+void ConfDevUI::readBack(const QString &mcuUid, ConfigBlock block)
+{
+    if (mbFunc) {
+        BlockRequests::read(block).send(mbFunc, mcuUid);
+    }
+}
+
+void ConfDevUI::reportWriteChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences)
+{
+    if (differences.isEmpty()) {
+        appendHint(tr(writtenHint(block)));
+        return;
+    }
+    QStringList lines{tr(ConfDevUiText::kReadBackDiffers)};
+    for (const ConfigDiff::Difference &difference : differences) {
+        lines << tr(ConfDevUiText::kWrittenAndReadBack)
+                     .arg(difference.path(), difference.leftText(), difference.rightText());
+    }
+    showWarningLater(tr(ConfDevUiText::kWriteNotConfirmedTitle), lines.join(QLatin1Char('\n')));
+    appendHint(tr(ConfDevUiText::kWriteNotConfirmed).arg(ConfigBlockText::of(block)));
+}
+
+void ConfDevUI::reportReadBackFailed(ConfigBlock block, int err)
+{
+    appendHint(tr(ConfDevUiText::kReadBackFailed).arg(ConfigBlockText::of(block)).arg(err));
+}
+
+const char *ConfDevUI::writtenHint(ConfigBlock block)
+{
+    switch (block) {
+    case ConfigBlock::Uart:
+        return ConfDevUiText::kUartWritten;
+    case ConfigBlock::Ethernet:
+        return ConfDevUiText::kEthWritten;
+    case ConfigBlock::Mqtt:
+        return ConfDevUiText::kMqttWritten;
+    case ConfigBlock::Can:
+        return ConfDevUiText::kCanWritten;
+    }
+    return ConfDevUiText::kUartWritten;
 }
 
 // ---- Cache -------------------------------------------------------------------
