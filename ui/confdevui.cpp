@@ -1293,24 +1293,21 @@ void ConfDevUI::on_btnWUartConf_clicked()
     // automatic sending.
     conf.protocol = codeForText(kUartProtocols, ui->cbxUartProtocol->currentText(), asWritten, 0);
     conf.baud = static_cast<qint32>(ui->cbxUartBaud->currentText().toUInt());
-    // The encoder takes the stop bits as a switch: 0 for one, 1 for two.
-    conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 0 : 1;
+    // A count, as a read gives it and the cache holds it.
+    conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 1 : 2;
     conf.parity = codeForText(kUartParities, ui->cbxUartParity->currentText(), translated, 0);
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend =
         codeForText(kAsciiAutoSendModes, ui->cbxUartAsciiAutoSendSw->currentText(), translated, 1);
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
-    // The cache, like a read, holds the stop bits as a count.
-    UART_CONF written = conf;
-    written.stopBits = conf.stopBits == 0 ? 1 : 2;
     ModuleConfig document;
-    document.uart = written;
+    document.uart = conf;
     logWrite(ConfigBlock::Uart, document);
     if (devConfMap.contains(curMcuUid)) {
-        devConfMap[curMcuUid].uart = written;
+        devConfMap[curMcuUid].uart = conf;
     }
-    mbFunc->writeUartConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Uart, document);
 }
 
 // A box without a choice (blank, or left over by a display that met a value
@@ -1415,7 +1412,7 @@ void ConfDevUI::on_btnWEthConf_clicked()
         devConfMap[curMcuUid].eth = conf;
     }
     qDebug() << "ipv4" << cachedIp << conf.ipAddr;
-    mbFunc->writeEthConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Ethernet, document);
 }
 
 // The write sends a static address (DHCP off): the configuration's own
@@ -1482,7 +1479,7 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     ModuleConfig document;
     document.mqtt = conf;
     logWrite(ConfigBlock::Mqtt, document);
-    mbFunc->writeMqttConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Mqtt, document);
 }
 
 void ConfDevUI::on_btnWCanConf_clicked()
@@ -1502,7 +1499,7 @@ void ConfDevUI::on_btnWCanConf_clicked()
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].can = conf;
     }
-    mbFunc->writeCanConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Can, document);
 }
 
 // ---- Reading, restarting, defaults --------------------------------------------
@@ -1694,6 +1691,12 @@ void ConfDevUI::logWrite(ConfigBlock block, const ModuleConfig &written)
     ModuleConfig document = written;
     document.device = before.device;
     changeLog.expectWrite(linkTargetFor(curMcuUid), before, document, block);
+}
+
+// The block and its commit, as the configuration layer makes every write.
+void ConfDevUI::sendWrite(ConfigBlock block, const ModuleConfig &written)
+{
+    BlockRequests::write(block, written).send(mbFunc, curMcuUid);
 }
 
 // A history that cannot be written never stops a write; the user reads why

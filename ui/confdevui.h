@@ -133,6 +133,7 @@ private:
 
     // The history of the window's writes.
     void logWrite(ConfigBlock block, const ModuleConfig &written);
+    void sendWrite(ConfigBlock block, const ModuleConfig &written);
     QStringList devListHeaders() const;
 
     bool acceptsModule(const QString &mcuUid);

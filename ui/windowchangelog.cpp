@@ -2,7 +2,6 @@
 
 #include "prj/config/applyreport.h"
 #include "prj/config/blockrequests.h"
-#include "prj/config/deviceresult.h"
 #include "prj/history/historyrecorder.h"
 #include "windowhistory.h"
 
@@ -18,46 +17,21 @@ QString failureText(int err)
     return QStringLiteral("failed: error %1").arg(err);
 }
 
-// The block a write result reports on; false for any other result.
-bool writtenBlock(VirMbFunction::EFUNC func, ConfigBlock *block)
+// Where the result stands among the request's results still to come, -1
+// when it is none of them. A command-register result counts only with the
+// request's word; a failed exchange may come back without any word.
+int positionOf(const ModuleChannel::Request &request, int answered, const DeviceResult &result)
 {
-    switch (func) {
-    case VirMbFunction::W_UART_CONF_V1:
-        *block = ConfigBlock::Uart;
-        return true;
-    case VirMbFunction::W_ETH_CONF_V1:
-        *block = ConfigBlock::Ethernet;
-        return true;
-    case VirMbFunction::W_MQTT_CONF_V1:
-        *block = ConfigBlock::Mqtt;
-        return true;
-    case VirMbFunction::W_CAN_CONF_V1:
-        *block = ConfigBlock::Can;
-        return true;
-    default:
-        return false;
+    for (int position = answered; position < request.expected.size(); ++position) {
+        if (request.expected.at(position) != result.func) {
+            continue;
+        }
+        const bool carriesWord = result.func == VirMbFunction::W_DEV_CMD_V1 && result.commandWord != 0;
+        if (!carriesWord || result.commandWord == request.commandWord) {
+            return position;
+        }
     }
-}
-
-// The block a read result reports on; false for any other result.
-bool readBlock(VirMbFunction::EFUNC func, ConfigBlock *block)
-{
-    switch (func) {
-    case VirMbFunction::R_UART_CONF_V1:
-        *block = ConfigBlock::Uart;
-        return true;
-    case VirMbFunction::R_ETH_CONF_V1:
-        *block = ConfigBlock::Ethernet;
-        return true;
-    case VirMbFunction::R_MQTT_CONF_V1:
-        *block = ConfigBlock::Mqtt;
-        return true;
-    case VirMbFunction::R_CAN_CONF_V1:
-        *block = ConfigBlock::Can;
-        return true;
-    default:
-        return false;
-    }
+    return -1;
 }
 
 } // namespace
@@ -77,24 +51,20 @@ void WindowChangeLog::expectWrite(const LinkTarget &target, const ModuleConfig &
     change.entry.before = HistoryRecorder::blockValues(before, block);
     change.entry.after = HistoryRecorder::blockValues(written, block, &before);
     change.entry.readBackResult = QLatin1String(kNotReadBack);
-    change.stage = Stage::AwaitingWrite;
+    change.request = BlockRequests::write(block, written);
+    change.isWrite = true;
     change.block = block;
     change.before = before;
     change.written = written;
-    expect(target.uid, change);
+    pending[target.uid].append(change);
 }
 
 void WindowChangeLog::expectRestart(const LinkTarget &target, const ModuleConfig::Device &device)
 {
     PendingChange change;
     change.entry = HistoryRecorder::fromRestart(WindowHistory::stamp(target), device, QString());
-    change.stage = Stage::AwaitingRestart;
-    expect(target.uid, change);
-}
-
-void WindowChangeLog::expect(const QString &uid, const PendingChange &change)
-{
-    pending[uid].append(change);
+    change.request = BlockRequests::restart();
+    pending[target.uid].append(change);
 }
 
 bool WindowChangeLog::takeResult(int err, VirMbFunction::EFUNC func, void *data, const QString &uid)
@@ -102,112 +72,93 @@ bool WindowChangeLog::takeResult(int err, VirMbFunction::EFUNC func, void *data,
     if (!pending.contains(uid)) {
         return false;
     }
-    ConfigBlock block = ConfigBlock::Uart;
-    if (writtenBlock(func, &block)) {
-        takeWriteResult(err, block, uid);
-    } else if (func == VirMbFunction::W_DEV_CMD_V1) {
-        takeCommandResult(err, data, uid);
-    } else if (readBlock(func, &block)) {
-        return takeReadResult(err, func, block, data, uid);
+    const DeviceResult result = DeviceResult::copy(err, func, data, uid);
+    int position = 0;
+    const int index = awaiting(uid, result, &position);
+    if (index < 0) {
+        return false;
     }
+    PendingChange &change = pending[uid][index];
+    change.answered = position + 1;
+    if (change.readingBack) {
+        takeReadBack(uid, index, result);
+        return true;
+    }
+    advance(uid, index, result);
     return false;
 }
 
-void WindowChangeLog::takeWriteResult(int err, ConfigBlock block, const QString &uid)
+// The oldest change whose request waits for the result. A commit also
+// closes a write whose own answer never came.
+int WindowChangeLog::awaiting(const QString &uid, const DeviceResult &result, int *position) const
 {
-    for (PendingChange &change : pending[uid]) {
-        if (change.stage == Stage::AwaitingWrite && change.block == block) {
-            change.stage = Stage::AwaitingCommit;
-            change.writeError = err != 0 ? failureText(err) : QString();
-            return;
-        }
-    }
-}
-
-// The command register answers both the commit behind every write and the
-// restart; the word sent tells them apart. A failed exchange may come back
-// without it, and then answers whichever of them is oldest.
-void WindowChangeLog::takeCommandResult(int err, const void *data, const QString &uid)
-{
-    const auto *record = static_cast<const MB_DATA *>(data);
-    const bool hasWord = record && !record->dataUnit.values().isEmpty();
-    const QString result = err != 0 ? failureText(err) : QString();
     const QVector<PendingChange> &changes = pending[uid];
-    int restart = -1;
-    int commit = -1;
-    for (int index = changes.size() - 1; index >= 0; --index) {
-        const Stage stage = changes.at(index).stage;
-        if (stage == Stage::AwaitingRestart) {
-            restart = index;
-        } else if (stage == Stage::AwaitingWrite || stage == Stage::AwaitingCommit) {
-            commit = index;
+    for (int index = 0; index < changes.size(); ++index) {
+        *position = positionOf(changes.at(index).request, changes.at(index).answered, result);
+        if (*position >= 0) {
+            return index;
         }
     }
-    if (hasWord && record->dataUnit.value(0) == RESTART_CMD) {
-        complete(uid, restart, result.isEmpty() ? QLatin1String(kRestartDone) : result);
-    } else if (hasWord && record->dataUnit.value(0) == COMMIT_CMD) {
-        complete(uid, commit, result.isEmpty() ? QLatin1String(kCommitted) : result);
-    } else {
-        complete(uid, restart < 0 || (commit >= 0 && commit < restart) ? commit : restart, result);
-    }
+    return -1;
 }
 
-// A commit also closes a write whose own answer never came. A write that
-// went through, committed, is read back before it becomes a row.
-void WindowChangeLog::complete(const QString &uid, int index, const QString &result)
+// A write's failure is told with its commit's answer; a write that went
+// through, committed, is read back before it becomes a row.
+void WindowChangeLog::advance(const QString &uid, int index, const DeviceResult &result)
 {
-    if (index < 0) {
-        return;
-    }
     PendingChange &change = pending[uid][index];
-    if (change.stage != Stage::AwaitingRestart && change.writeError.isEmpty() &&
-        result == QLatin1String(kCommitted)) {
-        change.stage = Stage::AwaitingReadBack;
-        emit readBackWanted(uid, change.block);
+    const bool last = change.answered == change.request.expected.size();
+    if (!last) {
+        if (result.err != 0) {
+            change.writeError = failureText(result.err);
+        }
         return;
     }
-    HistoryEntry entry = change.entry;
-    entry.commitResult = change.writeError.isEmpty() ? result : change.writeError;
-    takeOut(uid, index);
-    history.record({entry});
+    if (result.err != 0 || !change.writeError.isEmpty()) {
+        record(uid, index, change.writeError.isEmpty() ? failureText(result.err) : change.writeError);
+    } else if (!change.isWrite) {
+        record(uid, index, QLatin1String(kRestartDone));
+    } else {
+        change.request = BlockRequests::read(change.block);
+        change.answered = 0;
+        change.readingBack = true;
+        emit readBackWanted(uid, change.block);
+    }
 }
 
 // The read that follows a committed write, compared with what was written
 // the way the command line compares its own writes.
-bool WindowChangeLog::takeReadResult(int err, VirMbFunction::EFUNC func, ConfigBlock block, void *data,
-                                     const QString &uid)
+void WindowChangeLog::takeReadBack(const QString &uid, int index, const DeviceResult &result)
 {
-    const QVector<PendingChange> &changes = pending[uid];
-    int index = 0;
-    while (index < changes.size() &&
-           (changes.at(index).stage != Stage::AwaitingReadBack || changes.at(index).block != block)) {
-        ++index;
-    }
-    if (index == changes.size()) {
-        return false;
-    }
-    const PendingChange change = changes.at(index);
+    const PendingChange change = pending[uid].at(index);
     takeOut(uid, index);
-    if (err != 0) {
+    if (result.err != 0) {
         HistoryEntry entry = change.entry;
         entry.commitResult = QLatin1String(kCommitted);
-        entry.readBackResult = failureText(err);
-        emit readBackFailed(block, err);
+        entry.readBackResult = failureText(result.err);
+        emit readBackFailed(change.block, result.err);
         history.record({entry});
-        return true;
+        return;
     }
     ModuleConfig found = change.written;
-    BlockRequests::store(block, DeviceResult::copy(err, func, data, uid), &found);
+    BlockRequests::store(change.block, result, &found);
     ApplyReport report;
     ApplyReport::Block outcome;
-    outcome.block = block;
-    outcome.mismatches = ConfigDiff::compareBlock(change.written, found, block);
+    outcome.block = change.block;
+    outcome.mismatches = ConfigDiff::compareBlock(change.written, found, change.block);
     outcome.outcome =
         outcome.mismatches.isEmpty() ? ApplyReport::Outcome::Verified : ApplyReport::Outcome::Mismatch;
     report.blocks.append(outcome);
-    emit writeChecked(block, outcome.mismatches);
+    emit writeChecked(change.block, outcome.mismatches);
     history.record(HistoryRecorder::fromApply(change.entry, change.before, change.written, report));
-    return true;
+}
+
+void WindowChangeLog::record(const QString &uid, int index, const QString &commitResult)
+{
+    HistoryEntry entry = pending[uid].at(index).entry;
+    entry.commitResult = commitResult;
+    takeOut(uid, index);
+    history.record({entry});
 }
 
 void WindowChangeLog::takeOut(const QString &uid, int index)
@@ -225,7 +176,7 @@ void WindowChangeLog::abandonPending()
     for (const QVector<PendingChange> &changes : qAsConst(pending)) {
         for (const PendingChange &change : changes) {
             HistoryEntry entry = change.entry;
-            if (change.stage == Stage::AwaitingReadBack) {
+            if (change.readingBack) {
                 entry.commitResult = QLatin1String(kCommitted);
                 entry.readBackResult = QLatin1String(kUnanswered);
             } else {

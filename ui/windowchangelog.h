@@ -2,7 +2,9 @@
 
 #include "prj/config/configblock.h"
 #include "prj/config/configdiff.h"
+#include "prj/config/deviceresult.h"
 #include "prj/config/linktarget.h"
+#include "prj/config/modulechannel.h"
 #include "prj/config/moduleconfig.h"
 #include "prj/history/historyentry.h"
 #include "prj/modbus/virmbfunction.h"
@@ -49,26 +51,27 @@ signals:
     void readBackFailed(ConfigBlock block, int err);
 
 private:
-    enum class Stage { AwaitingWrite, AwaitingCommit, AwaitingReadBack, AwaitingRestart };
-
     struct PendingChange
     {
         HistoryEntry entry; // everything but the outcome
-        Stage stage = Stage::AwaitingWrite;
+        // The request under way (the write with its commit, the read-back
+        // or the restart), as the configuration layer defines its results,
+        // and how many of them have come.
+        ModuleChannel::Request request;
+        int answered = 0;
+        bool readingBack = false;
         QString writeError; // set when the block's write failed
         // A write's block, the module before it and the block as written.
+        bool isWrite = false;
         ConfigBlock block = ConfigBlock::Uart;
         ModuleConfig before;
         ModuleConfig written;
     };
 
-    void expect(const QString &uid, const PendingChange &change);
-    void takeWriteResult(int err, ConfigBlock block, const QString &uid);
-    void takeCommandResult(int err, const void *data, const QString &uid);
-    void takeCommitResult(const QString &uid, const QString &result);
-    bool takeReadResult(int err, VirMbFunction::EFUNC func, ConfigBlock block, void *data,
-                        const QString &uid);
-    void complete(const QString &uid, int index, const QString &result);
+    int awaiting(const QString &uid, const DeviceResult &result, int *position) const;
+    void advance(const QString &uid, int index, const DeviceResult &result);
+    void takeReadBack(const QString &uid, int index, const DeviceResult &result);
+    void record(const QString &uid, int index, const QString &commitResult);
     void takeOut(const QString &uid, int index);
 
     WindowHistory &history;
