@@ -219,7 +219,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     dlgConnPort.setModal(true);
     connectDeviceFunctions();
     connect(&history, &WindowHistory::hint, this, &ConfDevUI::appendHint);
-    connect(&changeLog, &WindowChangeLog::readBackWanted, this, &ConfDevUI::readBack);
+    connect(&changeLog, &WindowChangeLog::readBackWanted, this, &ConfDevUI::sendReadBack);
     connect(&changeLog, &WindowChangeLog::writeChecked, this, &ConfDevUI::reportWriteChecked);
     connect(&changeLog, &WindowChangeLog::readBackFailed, this, &ConfDevUI::reportReadBackFailed);
 
@@ -559,7 +559,7 @@ void ConfDevUI::dealDevCommand(const MB_DATA *record)
 
 // Sent from the handler of the commit's result, as the reads after a search
 // answer are: the port queues it behind what is already under way.
-void ConfDevUI::readBack(const QString &mcuUid, ConfigBlock block)
+void ConfDevUI::sendReadBack(const QString &mcuUid, ConfigBlock block)
 {
     if (mbFunc) {
         BlockRequests::read(block).send(mbFunc, mcuUid);

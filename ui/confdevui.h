@@ -121,7 +121,7 @@ private:
     void confirmModule(const QString &mcuUid, ModuleConfirmation::Read answered);
     void reportSearchResult();
     void dealDevCommand(const MB_DATA *record);
-    void readBack(const QString &mcuUid, ConfigBlock block);
+    void sendReadBack(const QString &mcuUid, ConfigBlock block);
     void reportWriteChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences);
     void reportReadBackFailed(ConfigBlock block, int err);
     // The hint of a write the module gave back as written.
