@@ -11,6 +11,7 @@ const char kNotReadBack[] = "not read back";
 const char kCommitted[] = "committed";
 const char kRestartDone[] = "done";
 const char kUnanswered[] = "no answer: the interface was closed";
+const char kReadBackFailed[] = "failed";
 
 QString failureText(int err)
 {
@@ -135,7 +136,8 @@ void WindowChangeLog::takeReadBack(const QString &uid, int index, const DeviceRe
     if (result.err != 0) {
         HistoryEntry entry = change.entry;
         entry.commitResult = QLatin1String(kCommitted);
-        entry.readBackResult = failureText(result.err);
+        // The command line's word for it; the error number goes to the hint.
+        entry.readBackResult = QLatin1String(kReadBackFailed);
         emit readBackFailed(change.block, result.err);
         history.record({entry});
         return;
