@@ -101,6 +101,18 @@ QVector<quint16> lastWrite(const QList<QJsonObject> &received, int start)
     return values;
 }
 
+// The requests received, in order, as "function start" (hex start).
+QStringList requestsIn(const QList<QJsonObject> &received)
+{
+    QStringList requests;
+    for (const QJsonObject &line : received) {
+        requests << QStringLiteral("%1 %2")
+                        .arg(line.value(QStringLiteral("function")).toInt())
+                        .arg(line.value(QStringLiteral("start")).toInt(), 0, 16);
+    }
+    return requests;
+}
+
 // Writes the file and returns its path, empty when it could not be written.
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -134,6 +146,8 @@ private slots:
     void cleanupTestCase();
     void writesAndRestartAreRecorded();
     void refusedWriteIsRecordedAsFailed();
+    void writeCountsOnlyWhenReadBackEqual_data();
+    void writeCountsOnlyWhenReadBackEqual();
     void unusableHistoryNeverStopsAWrite_data();
     void unusableHistoryNeverStopsAWrite();
     void serialWriteIsRecordedWithItsLine();
@@ -255,9 +269,9 @@ void TestWindowFleet::writesAndRestartAreRecorded()
         const char *readBack;
     } expected[] = {
         {"eth", QStringLiteral("\"ip\":\"%1\"").arg(oldIp), QStringLiteral("\"ip\":\"10.0.0.20\""),
-         "committed", "not read back"},
+         "committed", "verified"},
         {"mqtt", QStringLiteral("\"clientId\":\"zt-%1\"").arg(chosen),
-         QStringLiteral("\"password\":\"changed\""), "committed", "not read back"},
+         QStringLiteral("\"password\":\"changed\""), "committed", "verified"},
         {"restart", QString(), QString(), "done", ""},
     };
     QVERIFY(historyReaches(chosen, 3));
@@ -305,6 +319,68 @@ void TestWindowFleet::refusedWriteIsRecordedAsFailed()
     QCOMPARE(entry.block, QStringLiteral("can"));
     QVERIFY2(entry.commitResult.startsWith(QStringLiteral("failed: error")), qPrintable(entry.commitResult));
     QVERIFY2(entry.after.contains(QStringLiteral("\"rateKbps\":125")), qPrintable(entry.after));
+    QVERIFY(!driver.hints().contains(QString::fromUtf8(kCanWritten)));
+}
+
+// After its commit the block is read back: the write's hint only when the
+// module gives back every field as written, otherwise a box naming them.
+void TestWindowFleet::writeCountsOnlyWhenReadBackEqual_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("boxLines"); // none: the write is confirmed
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("kept as written") << QStringList() << QStringList() << "verified";
+    QTest::newRow("stored otherwise")
+        << QStringList{"--altered-block", "can"}
+        << QStringList{"can.address: 写入 9, 读回 10", "can.rateKbps: 写入 125, 读回 126"}
+        << "mismatch: can.address, can.rateKbps";
+    QTest::newRow("old values kept") << QStringList{"--unwritten-block", "can"}
+                                     << QStringList{"can.rateKbps: 写入 125, 读回 250"} << "mismatch: ";
+}
+
+void TestWindowFleet::writeCountsOnlyWhenReadBackEqual()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, boxLines);
+    QFETCH(QString, readBack);
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 61, kWithEveryInterface + faults), qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    const QString uid = driver.cell(0, 0);
+    driver.find<QSpinBox>("sbxCanSetDevAddr")->setValue(9);
+    driver.selectText("cbxCanBaud", QStringLiteral("125K"));
+    driver.button("btnWCanConf")->click();
+
+    QVERIFY2(historyReaches(uid, 1), qPrintable(driver.hints().join(QLatin1Char('\n'))));
+    const HistoryEntry entry = historyOf(uid).first();
+    QCOMPARE(entry.commitResult, QStringLiteral("committed"));
+    QVERIFY2(entry.readBackResult.startsWith(readBack), qPrintable(entry.readBackResult));
+    // The block, its commit, then the read that checks it, and nothing more.
+    QList<QJsonObject> received;
+    for (const QJsonObject &line : modules.lines(QStringLiteral("dir"), QStringLiteral("rx"))) {
+        if (line.value(QStringLiteral("uid")).toString() == uid) {
+            received << line;
+        }
+    }
+    QCOMPARE(requestsIn(received).mid(received.size() - 3),
+             (QStringList{QStringLiteral("16 a200"), QStringLiteral("16 51f"), QStringLiteral("3 a200")}));
+
+    if (boxLines.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(driver.hints().contains(QString::fromUtf8(kCanWritten)), kWaitMs);
+        QVERIFY(boxes.boxes().isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, kWaitMs);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("写入未确认"));
+    for (const QString &line : boxLines) {
+        QVERIFY2(boxes.boxes().first().text.split(QLatin1Char('\n')).contains(line),
+                 qPrintable(boxes.boxes().first().text));
+        QVERIFY2(entry.readBackResult.contains(line.section(QLatin1Char(':'), 0, 0)),
+                 qPrintable(entry.readBackResult));
+    }
+    QVERIFY(driver.hints().contains(QStringLiteral("写入CAN配置未确认: 设备读回的值与写入的不一致")));
     QVERIFY(!driver.hints().contains(QString::fromUtf8(kCanWritten)));
 }
 
@@ -383,9 +459,12 @@ void TestWindowFleet::serialWriteIsRecordedWithItsLine()
     QVERIFY2(entry.after.contains(QStringLiteral("\"baud\":19200")), qPrintable(entry.after));
     QVERIFY2(entry.after.contains(QStringLiteral("\"stopBits\":\"two\"")), qPrintable(entry.after));
     QCOMPARE(entry.commitResult, QStringLiteral("committed"));
-    // What the row says was sent is what the module received.
-    QCOMPARE(lastWrite(module.journalWhere(QStringLiteral("dir"), QStringLiteral("rx")), 0x0515).mid(3, 1),
-             QVector<quint16>{2});
+    QCOMPARE(entry.readBackResult, QStringLiteral("verified"));
+    // What the row says was sent is what the module received, then read back.
+    const QList<QJsonObject> received = module.journalWhere(QStringLiteral("dir"), QStringLiteral("rx"));
+    QCOMPARE(lastWrite(received, 0x0515).mid(3, 1), QVector<quint16>{2});
+    QCOMPARE(requestsIn(received).mid(received.size() - 3),
+             (QStringList{QStringLiteral("16 515"), QStringLiteral("16 51f"), QStringLiteral("3 515")}));
 }
 
 // Another program holds the history's write lock (an open sqlite3
@@ -474,7 +553,7 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
         QCOMPARE(rows->index(row, 1).data().toString(), QStringLiteral("window"));
         QCOMPARE(rows->index(row, 4).data().toString(), entry.block);
         QCOMPARE(rows->index(row, 6).data().toString(), QStringLiteral("committed"));
-        QCOMPARE(rows->index(row, 7).data().toString(), QStringLiteral("not read back"));
+        QCOMPARE(rows->index(row, 7).data().toString(), QStringLiteral("verified"));
     }
     QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("uart"));
     const QStringList uartChanges = rows->index(0, 5).data().toString().split(QLatin1Char('\n'));

@@ -143,8 +143,9 @@ void TestWindowSerial::expectNothingButASerialWrite(WindowDriver &driver)
     const QStringList writes = writesReceived(*module);
     QVERIFY2(writes.first().startsWith(QStringLiteral("515:")), qPrintable(writes.join(QLatin1Char(' '))));
     QCOMPARE(writes.last(), QStringLiteral("51f:5a51"));
-    const QStringList successes = driver.hints().filter(QStringLiteral("成功"));
-    QCOMPARE(successes, QStringList{QStringLiteral("写入串口配置成功,重启设备后新配置生效")});
+    // Its hint once the block is read back.
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().filter(QStringLiteral("成功")),
+                              QStringList{QStringLiteral("写入串口配置成功,重启设备后新配置生效")}, kWaitMs);
 }
 
 void TestWindowSerial::switchesReadsAndShowsTheModule()

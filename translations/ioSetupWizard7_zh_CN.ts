@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+249"/>
+        <location filename="../ui/confdevui.cpp" line="+254"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -81,7 +81,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../ui/confdevuitexts.h" line="+73"/>
+        <location filename="../ui/confdevuitexts.h" line="+83"/>
         <source>无校验</source>
         <translation>无校验</translation>
     </message>
@@ -192,7 +192,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../ui/confdevuitexts.h" line="-63"/>
+        <location filename="../ui/confdevuitexts.h" line="-73"/>
         <source>连接设备</source>
         <translation>连接设备</translation>
     </message>
@@ -294,7 +294,7 @@
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../ui/confdevuitexts.h" line="+102"/>
+        <location filename="../ui/confdevuitexts.h" line="+112"/>
         <source>MQTT配置</source>
         <translation>MQTT配置</translation>
     </message>
@@ -411,7 +411,7 @@
         <translation>写入MQTT配置</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-68"/>
+        <location filename="../ui/confdevuitexts.h" line="-78"/>
         <source>已选择接口</source>
         <translation>已选择接口</translation>
     </message>
@@ -623,6 +623,31 @@
         <location line="+1"/>
         <source>写入CAN口配置成功,重启设备后新配置生效</source>
         <translation>写入CAN口配置成功,重启设备后新配置生效</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>写入%1未确认: 设备读回的值与写入的不一致</source>
+        <translation>写入%1未确认: 设备读回的值与写入的不一致</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>写入未确认</source>
+        <translation>写入未确认</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>设备已应答写入, 但读回的值与写入的不一致:</source>
+        <translation>设备已应答写入, 但读回的值与写入的不一致:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: 写入 %2, 读回 %3</source>
+        <translation>%1: 写入 %2, 读回 %3</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>写入%1未确认: 读回失败, 错误%2</source>
+        <translation>写入%1未确认: 读回失败, 错误%2</translation>
     </message>
     <message>
         <location line="+1"/>

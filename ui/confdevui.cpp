@@ -6,6 +6,7 @@
 #include "choicetracker.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
+#include "configblocktext.h"
 #include "devicelistexport.h"
 #include "devicelistmenu.h"
 #include "devicelistmodel.h"
@@ -13,6 +14,7 @@
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
+#include "prj/config/blockrequests.h"
 #include "prj/config/moduleaddressrule.h"
 #include "prj/config/moduleconfigjson.h"
 #include "prj/modbus/moduletext.h"
@@ -217,6 +219,9 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     dlgConnPort.setModal(true);
     connectDeviceFunctions();
     connect(&history, &WindowHistory::hint, this, &ConfDevUI::appendHint);
+    connect(&changeLog, &WindowChangeLog::readBackWanted, this, &ConfDevUI::sendReadBack);
+    connect(&changeLog, &WindowChangeLog::writeChecked, this, &ConfDevUI::reportWriteChecked);
+    connect(&changeLog, &WindowChangeLog::readBackFailed, this, &ConfDevUI::reportReadBackFailed);
 
     setAddressValidators();
     connect(&dlgConnPort, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -386,7 +391,12 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
             confirmModule(mcuUid, read);
         }
     }
-    changeLog.takeResult(err, func, pData, mcuUid);
+    // The read that checks a write goes into the cache without a hint of
+    // its own: the write's outcome is the hint.
+    const bool readBack = changeLog.takeResult(err, func, pData, mcuUid);
+    if (err != 0 && readBack) {
+        return;
+    }
     // A module without MQTT fails those reads: it stays silent on screen.
     if (err != 0 && func == VirMbFunction::R_MQTT_CONF_V1) {
         return;
@@ -395,11 +405,14 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         reportFailedResult(err, func);
         return;
     }
-    const bool serial = mbFunc == uartMbFunc;
+    const bool serial = mbFunc == uartMbFunc && !readBack;
     switch (func) {
     case VirMbFunction::R_UART_CONF_V1:
         LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_UART_CONF_V1";
         saveUartConf(*static_cast<UART_CONF *>(pData), mcuUid);
+        if (readBack) {
+            updateDevListCell(mcuUid, 3, QString::number(entryFor(mcuUid).uart.devAddr));
+        }
         if (serial) {
             appendHint(tr(ConfDevUiText::kGotUartConf));
             refreshDevList();
@@ -430,19 +443,15 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
             refreshDevList();
         }
         break;
+    // A write's hint waits for its read-back.
     case VirMbFunction::W_UART_CONF_V1:
         updateDevListCell(mcuUid, 3, QString::number(entryFor(mcuUid).uart.devAddr));
-        appendHint(tr(ConfDevUiText::kUartWritten));
         break;
     case VirMbFunction::W_ETH_CONF_V1:
         updateDevListCell(mcuUid, 5, ipToString(entryFor(mcuUid).eth.curIpAddr));
-        appendHint(tr(ConfDevUiText::kEthWritten));
         break;
     case VirMbFunction::W_MQTT_CONF_V1:
-        appendHint(tr(ConfDevUiText::kMqttWritten));
-        break;
     case VirMbFunction::W_CAN_CONF_V1:
-        appendHint(tr(ConfDevUiText::kCanWritten));
         break;
     case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
         LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
@@ -544,6 +553,52 @@ void ConfDevUI::dealDevCommand(const MB_DATA *record)
     }
     closeConnection();
     appendHint(tr(ConfDevUiText::kRestarting));
+}
+
+// ---- Checking writes ---------------------------------------------------------
+
+// Sent from the handler of the commit's result, as the reads after a search
+// answer are: the port queues it behind what is already under way.
+void ConfDevUI::sendReadBack(const QString &mcuUid, ConfigBlock block)
+{
+    if (mbFunc) {
+        BlockRequests::read(block).send(mbFunc, mcuUid);
+    }
+}
+
+void ConfDevUI::reportWriteChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences)
+{
+    if (differences.isEmpty()) {
+        appendHint(tr(writtenHint(block)));
+        return;
+    }
+    QStringList lines{tr(ConfDevUiText::kReadBackDiffers)};
+    for (const ConfigDiff::Difference &difference : differences) {
+        lines << tr(ConfDevUiText::kWrittenAndReadBack)
+                     .arg(difference.path(), difference.leftText(), difference.rightText());
+    }
+    showWarningLater(tr(ConfDevUiText::kWriteNotConfirmedTitle), lines.join(QLatin1Char('\n')));
+    appendHint(tr(ConfDevUiText::kWriteNotConfirmed).arg(ConfigBlockText::of(block)));
+}
+
+void ConfDevUI::reportReadBackFailed(ConfigBlock block, int err)
+{
+    appendHint(tr(ConfDevUiText::kReadBackFailed).arg(ConfigBlockText::of(block)).arg(err));
+}
+
+const char *ConfDevUI::writtenHint(ConfigBlock block)
+{
+    switch (block) {
+    case ConfigBlock::Uart:
+        return ConfDevUiText::kUartWritten;
+    case ConfigBlock::Ethernet:
+        return ConfDevUiText::kEthWritten;
+    case ConfigBlock::Mqtt:
+        return ConfDevUiText::kMqttWritten;
+    case ConfigBlock::Can:
+        return ConfDevUiText::kCanWritten;
+    }
+    return ConfDevUiText::kUartWritten;
 }
 
 // ---- Cache -------------------------------------------------------------------
@@ -1238,24 +1293,21 @@ void ConfDevUI::on_btnWUartConf_clicked()
     // automatic sending.
     conf.protocol = codeForText(kUartProtocols, ui->cbxUartProtocol->currentText(), asWritten, 0);
     conf.baud = static_cast<qint32>(ui->cbxUartBaud->currentText().toUInt());
-    // The encoder takes the stop bits as a switch: 0 for one, 1 for two.
-    conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 0 : 1;
+    // A count, as a read gives it and the cache holds it.
+    conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 1 : 2;
     conf.parity = codeForText(kUartParities, ui->cbxUartParity->currentText(), translated, 0);
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend =
         codeForText(kAsciiAutoSendModes, ui->cbxUartAsciiAutoSendSw->currentText(), translated, 1);
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
-    // The cache, like a read, holds the stop bits as a count.
-    UART_CONF written = conf;
-    written.stopBits = conf.stopBits == 0 ? 1 : 2;
     ModuleConfig document;
-    document.uart = written;
+    document.uart = conf;
     logWrite(ConfigBlock::Uart, document);
     if (devConfMap.contains(curMcuUid)) {
-        devConfMap[curMcuUid].uart = written;
+        devConfMap[curMcuUid].uart = conf;
     }
-    mbFunc->writeUartConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Uart, document);
 }
 
 // A box without a choice (blank, or left over by a display that met a value
@@ -1360,7 +1412,7 @@ void ConfDevUI::on_btnWEthConf_clicked()
         devConfMap[curMcuUid].eth = conf;
     }
     qDebug() << "ipv4" << cachedIp << conf.ipAddr;
-    mbFunc->writeEthConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Ethernet, document);
 }
 
 // The write sends a static address (DHCP off): the configuration's own
@@ -1427,7 +1479,7 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     ModuleConfig document;
     document.mqtt = conf;
     logWrite(ConfigBlock::Mqtt, document);
-    mbFunc->writeMqttConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Mqtt, document);
 }
 
 void ConfDevUI::on_btnWCanConf_clicked()
@@ -1447,7 +1499,7 @@ void ConfDevUI::on_btnWCanConf_clicked()
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].can = conf;
     }
-    mbFunc->writeCanConf(conf, curMcuUid);
+    sendWrite(ConfigBlock::Can, document);
 }
 
 // ---- Reading, restarting, defaults --------------------------------------------
@@ -1639,6 +1691,12 @@ void ConfDevUI::logWrite(ConfigBlock block, const ModuleConfig &written)
     ModuleConfig document = written;
     document.device = before.device;
     changeLog.expectWrite(linkTargetFor(curMcuUid), before, document, block);
+}
+
+// The block and its commit, as the configuration layer makes every write.
+void ConfDevUI::sendWrite(ConfigBlock block, const ModuleConfig &written)
+{
+    BlockRequests::write(block, written).send(mbFunc, curMcuUid);
 }
 
 // A history that cannot be written never stops a write; the user reads why

@@ -121,6 +121,11 @@ private:
     void confirmModule(const QString &mcuUid, ModuleConfirmation::Read answered);
     void reportSearchResult();
     void dealDevCommand(const MB_DATA *record);
+    void sendReadBack(const QString &mcuUid, ConfigBlock block);
+    void reportWriteChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences);
+    void reportReadBackFailed(ConfigBlock block, int err);
+    // The hint of a write the module gave back as written.
+    static const char *writtenHint(ConfigBlock block);
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
     void warnAboutSharedIps();
     QHash<QString, QString> sharedIpMarks() const;
@@ -128,6 +133,7 @@ private:
 
     // The history of the window's writes.
     void logWrite(ConfigBlock block, const ModuleConfig &written);
+    void sendWrite(ConfigBlock block, const ModuleConfig &written);
     QStringList devListHeaders() const;
 
     bool acceptsModule(const QString &mcuUid);

@@ -55,6 +55,16 @@ constexpr const char kUartWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入串�
 constexpr const char kEthWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入网口配置成功,重启设备后新配置生效");
 constexpr const char kMqttWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入MQTT配置成功,重启设备后新配置生效");
 constexpr const char kCanWritten[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入CAN口配置成功,重启设备后新配置生效");
+// A write the module acknowledged but gave back otherwise: %1 the block.
+constexpr const char kWriteNotConfirmed[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "写入%1未确认: 设备读回的值与写入的不一致");
+constexpr const char kWriteNotConfirmedTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入未确认");
+constexpr const char kReadBackDiffers[] =
+    QT_TRANSLATE_NOOP("ConfDevUI", "设备已应答写入, 但读回的值与写入的不一致:");
+// %1 the field, %2 the value written, %3 the value read back.
+constexpr const char kWrittenAndReadBack[] = QT_TRANSLATE_NOOP("ConfDevUI", "%1: 写入 %2, 读回 %3");
+// %1 the block, %2 the error number.
+constexpr const char kReadBackFailed[] = QT_TRANSLATE_NOOP("ConfDevUI", "写入%1未确认: 读回失败, 错误%2");
 constexpr const char kDeviceConnected[] = QT_TRANSLATE_NOOP("ConfDevUI", "已连接设备");
 constexpr const char kModuleWithoutIdentity[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "有设备应答但没有有效的设备ID(FFFFFFFFFFFFFFFFFFFFFFFF)，"
