@@ -72,9 +72,27 @@ const int kMaxModules = 10000;
 const int kConfirmationGraceMs = 800;
 const int kMaxHintLines = 2000;
 
-// App.ini's key for the folder the list was last exported to.
+// App.ini's key for the folder the list was last exported to, in either form.
 const char kExportFolderKey[] = "ExportFolder";
-const char kExportFileName[] = "modules.csv";
+
+// What the window says about each form of the list's export.
+struct ExportTexts
+{
+    const char *dialogName;
+    const char *fileName;
+    const char *title;
+    const char *exported;
+    const char *notExported;
+};
+const ExportTexts kListExport = {"exportListDialog", "modules.csv", ConfDevUiText::kExportListTitle,
+                                 ConfDevUiText::kListExported, ConfDevUiText::kListNotExported};
+const ExportTexts kSheetExport = {"exportSheetDialog", "modules-sheet.csv", ConfDevUiText::kExportSheetTitle,
+                                  ConfDevUiText::kSheetExported, ConfDevUiText::kSheetNotExported};
+
+const ExportTexts &exportTexts(DeviceListExport::Form form)
+{
+    return form == DeviceListExport::Form::Sheet ? kSheetExport : kListExport;
+}
 
 // A code of a configuration block and the text its box shows for it: one
 // table per box, read in both directions.
@@ -321,7 +339,10 @@ void ConfDevUI::createDeviceListMenu()
     deviceListMenu = new DeviceListMenu(this);
     ui->tabVDevList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->tabVDevList, &QWidget::customContextMenuRequested, this, &ConfDevUI::showDeviceListMenu);
-    connect(deviceListMenu->exportListAction(), &QAction::triggered, this, &ConfDevUI::exportDeviceList);
+    connect(deviceListMenu->exportListAction(), &QAction::triggered, this,
+            [this] { exportDeviceList(DeviceListExport::Form::List); });
+    connect(deviceListMenu->exportSheetAction(), &QAction::triggered, this,
+            [this] { exportDeviceList(DeviceListExport::Form::Sheet); });
     connect(deviceListMenu->backupModuleAction(), &QAction::triggered, this, &ConfDevUI::backupCurrentModule);
     connect(deviceListMenu->backupAllAction(), &QAction::triggered, this, &ConfDevUI::backupAllModules);
     connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
@@ -761,22 +782,24 @@ void ConfDevUI::showDeviceListMenu(const QPoint &position)
 
 // The file dialog is the toolkit's own (not the platform's), opened
 // without blocking, so the choice arrives as a signal like any other.
-void ConfDevUI::exportDeviceList()
+void ConfDevUI::exportDeviceList(DeviceListExport::Form form)
 {
+    const ExportTexts &texts = exportTexts(form);
     const QString folder = FleetFileDialogs::rememberedFolder(kExportFolderKey);
     auto *dialog =
-        new QFileDialog(this, tr(ConfDevUiText::kExportListTitle),
-                        QDir(folder).filePath(QLatin1String(kExportFileName)), tr(ConfDevUiText::kCsvFiles));
-    dialog->setObjectName(QStringLiteral("exportListDialog"));
+        new QFileDialog(this, tr(texts.title), QDir(folder).filePath(QLatin1String(texts.fileName)),
+                        tr(ConfDevUiText::kCsvFiles));
+    dialog->setObjectName(QLatin1String(texts.dialogName));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &ConfDevUI::writeDeviceList);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, form](const QString &path) { writeDeviceList(path, form); });
     dialog->open();
 }
 
-void ConfDevUI::writeDeviceList(const QString &path)
+void ConfDevUI::writeDeviceList(const QString &path, DeviceListExport::Form form)
 {
     FleetFileDialogs::rememberFolder(kExportFolderKey, QFileInfo(path).absolutePath());
     QVector<ModuleConfig> modules;
@@ -784,13 +807,14 @@ void ConfDevUI::writeDeviceList(const QString &path)
         modules << cachedConfig(entryFor(devListModel->index(row, 0).data().toString()));
     }
     QString error;
-    if (!DeviceListExport::write(path, modules, &error)) {
+    const ExportTexts &texts = exportTexts(form);
+    if (!DeviceListExport::write(path, modules, form, &error)) {
         LOG_WARN(kLogLabel) << "device list not exported:" << error;
         showWarning(tr(ConfDevUiText::kError),
-                    tr(ConfDevUiText::kListNotExported).arg(QDir::toNativeSeparators(path), error));
+                    tr(texts.notExported).arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    appendHint(tr(ConfDevUiText::kListExported).arg(QDir::toNativeSeparators(path)));
+    appendHint(tr(texts.exported).arg(QDir::toNativeSeparators(path)));
 }
 
 void ConfDevUI::backupCurrentModule()
