@@ -25,3 +25,11 @@ ModuleConfig cachedConfig(const DEV_CONF_DATA &entry)
     }
     return config;
 }
+
+void storeInCache(const ModuleConfig &config, DEV_CONF_DATA *entry)
+{
+    entry->uart = config.uart.value_or(entry->uart);
+    entry->can = config.can.value_or(entry->can);
+    entry->eth = config.eth.value_or(entry->eth);
+    entry->mqtt = config.mqtt.value_or(entry->mqtt);
+}

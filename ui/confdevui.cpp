@@ -956,11 +956,7 @@ void ConfDevUI::showModuleConfig(const ModuleConfig &config)
     if (!devConfMap.contains(config.device.uid)) {
         return;
     }
-    DEV_CONF_DATA &entry = devConfMap[config.device.uid];
-    entry.uart = config.uart.value_or(entry.uart);
-    entry.can = config.can.value_or(entry.can);
-    entry.eth = config.eth.value_or(entry.eth);
-    entry.mqtt = config.mqtt.value_or(entry.mqtt);
+    storeInCache(config, &devConfMap[config.device.uid]);
     refreshDevList();
 }
 
