@@ -147,12 +147,15 @@ private slots:
     void exportHoldsEveryModulesValues();
     void failedExportSaysWhy();
     void exportedSheetAppliesWithNothingToChange();
+    void exportedSheetLeavesUnreadBlocksEmpty();
     void sharedIpIsNamedAndMarkedAfterEverySearch();
 
 private:
     void openEthernet(WindowDriver &driver, int modules);
     // Opens the list's menu on the row as a right click does and triggers the action.
     void triggerMenuAction(WindowDriver &driver, int row, const char *actionName);
+    // Exports the list as a sheet into the file through the menu and its dialog.
+    void exportSheet(WindowDriver &driver, const QString &path);
     // Whether the module's history reaches that many rows in time.
     static bool historyReaches(const QString &uid, int rows);
     // Another program (historywriter --hold) holds the history's write lock.
@@ -206,6 +209,18 @@ void TestWindowFleet::triggerMenuAction(WindowDriver &driver, int row, const cha
     QVERIFY(action && action->isEnabled());
     menu->close();
     action->trigger();
+}
+
+void TestWindowFleet::exportSheet(WindowDriver &driver, const QString &path)
+{
+    triggerMenuAction(driver, 0, "actionExportSheet");
+    auto *dialog = openChild<QFileDialog>(driver.window, "exportSheetDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("导出为配置表"));
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kWaitMs);
+    QCOMPARE(driver.hints().last(), QStringLiteral("配置表已导出到") + path);
 }
 
 bool TestWindowFleet::historyReaches(const QString &uid, int rows)
@@ -795,15 +810,8 @@ void TestWindowFleet::exportedSheetAppliesWithNothingToChange()
 
     QTemporaryDir exportDir;
     const QString path = exportDir.filePath(QStringLiteral("sheet.csv"));
-    triggerMenuAction(driver, 0, "actionExportSheet");
-    auto *dialog = openChild<QFileDialog>(driver.window, "exportSheetDialog");
-    QVERIFY(dialog);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("导出为配置表"));
-    dialog->selectFile(path);
-    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kWaitMs);
+    exportSheet(driver, path);
     QCOMPARE(appSettings->value(QStringLiteral("ExportFolder")).toString(), exportDir.path());
-    QCOMPARE(driver.hints().last(), QStringLiteral("配置表已导出到") + path);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -841,6 +849,37 @@ void TestWindowFleet::exportedSheetAppliesWithNothingToChange()
     for (const QString &uid : modules.uids() + formulaModule.uids()) {
         QCOMPARE(writesOf(journal, uid), QStringList());
     }
+}
+
+// A block the module never answered a read of holds the record's initial
+// values, not the module's: the sheet leaves its cells empty, so an apply
+// keeps what the module has.
+void TestWindowFleet::exportedSheetLeavesUnreadBlocksEmpty()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 60,
+                           kWithEveryInterface +
+                               QStringList{QStringLiteral("--exception-block"), QStringLiteral("mqtt1")}),
+             qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    QTemporaryDir exportDir;
+    const QString path = exportDir.filePath(QStringLiteral("sheet.csv"));
+    exportSheet(driver, path);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CsvSheet sheet;
+    QString error;
+    QVERIFY2(CsvSheet::parse(file.readAll(), &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.rows().size(), 1);
+    const QStringList &cells = sheet.rows().constFirst().cells;
+    for (int column = 1; column < sheet.header().size(); ++column) {
+        const QString &path = sheet.header().at(column);
+        QVERIFY2(cells.at(column).isEmpty() == path.startsWith(QLatin1String("mqtt.")),
+                 qPrintable(path + QLatin1Char('=') + cells.at(column)));
+    }
+    QCOMPARE(cells.at(sheet.header().indexOf(QStringLiteral("eth.ip"))), QStringLiteral("192.168.1.10"));
 }
 
 void TestWindowFleet::sharedIpIsNamedAndMarkedAfterEverySearch()

@@ -12,6 +12,10 @@
 // does not announce are absent, so nothing unread passes for a value.
 ModuleConfig cachedConfig(const DEV_CONF_DATA &entry);
 
+// The same with only the blocks the module has answered a read of: what a
+// file may give as the module's values.
+ModuleConfig readConfig(const DEV_CONF_DATA &entry);
+
 // What a document says the module now holds, into its cache entry: the
 // blocks the document carries; the others keep what the cache had.
 void storeInCache(const ModuleConfig &config, DEV_CONF_DATA *entry);

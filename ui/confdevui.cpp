@@ -626,6 +626,7 @@ void ConfDevUI::saveUartConf(UART_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->uart = conf;
+        entry->markRead(ConfigBlock::Uart);
     }
 }
 
@@ -633,6 +634,7 @@ void ConfDevUI::saveEthConf(ETH_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->eth = conf;
+        entry->markRead(ConfigBlock::Ethernet);
     }
 }
 
@@ -640,6 +642,7 @@ void ConfDevUI::saveMqttConf(MQTT_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->mqtt = conf;
+        entry->markRead(ConfigBlock::Mqtt);
     }
 }
 
@@ -647,6 +650,7 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->can = conf;
+        entry->markRead(ConfigBlock::Can);
     }
 }
 
@@ -804,7 +808,7 @@ void ConfDevUI::writeDeviceList(const QString &path, DeviceListExport::Form form
     FleetFileDialogs::rememberFolder(kExportFolderKey, QFileInfo(path).absolutePath());
     QVector<ModuleConfig> modules;
     for (int row = 0; row < devListModel->rowCount(); ++row) {
-        modules << cachedConfig(entryFor(devListModel->index(row, 0).data().toString()));
+        modules << readConfig(entryFor(devListModel->index(row, 0).data().toString()));
     }
     QString error;
     const ExportTexts &texts = exportTexts(form);
