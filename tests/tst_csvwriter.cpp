@@ -2,8 +2,13 @@
 // that a spreadsheet would take for a formula is written as text (a leading
 // apostrophe), quoted where it must be, and whatever the tool wrote reads
 // back as a sheet exactly as it was.
+#include "configsamples.h"
+
+#include "prj/config/configfield.h"
 #include "prj/config/csvsheet.h"
 #include "prj/config/csvwriter.h"
+#include "prj/config/restoreplan.h"
+#include "prj/config/sheetplan.h"
 #include "ui/devicelistexport.h"
 
 #include <QtTest>
@@ -14,6 +19,8 @@ const char kUid[] = "a41ca55897ee36281c054e72";
 
 } // namespace
 
+Q_DECLARE_METATYPE(ModuleConfig)
+
 class TestCsvWriter : public QObject
 {
     Q_OBJECT
@@ -23,6 +30,9 @@ private slots:
     void exportShouldWriteAFormulaLikeModelNameAsText();
     void writtenCellsShouldReadBackAsTheyWere_data();
     void writtenCellsShouldReadBackAsTheyWere();
+    void exportedSheetShouldApplyAsTheModuleIs_data();
+    void exportedSheetShouldApplyAsTheModuleIs();
+    void exportedSheetShouldHoldNoSecret();
 };
 
 void TestCsvWriter::exportShouldWriteAFormulaLikeModelNameAsText_data()
@@ -137,6 +147,93 @@ void TestCsvWriter::writtenCellsShouldReadBackAsTheyWere()
     QCOMPARE(sheet.rows().size(), 1);
     QCOMPARE(sheet.rows().constFirst().cells, (QStringList{QLatin1String(kUid), text, QStringLiteral("x")}));
     QCOMPARE(sheet.header().at(1), text.trimmed());
+}
+
+void TestCsvWriter::exportedSheetShouldApplyAsTheModuleIs_data()
+{
+    QTest::addColumn<ModuleConfig>("module");
+    QTest::newRow("every field") << sampleConfig();
+
+    ModuleConfig formulas = sampleConfig();
+    formulas.device.model = QStringLiteral("=cmd|'/c calc'!A");
+    formulas.mqtt->clientId = QStringLiteral("=HYPERLINK(\"http://x.example\",\"open\")");
+    formulas.mqtt->userName = QStringLiteral("'-1");
+    formulas.mqtt->pubTopic = QStringLiteral("@up;\r\n+down");
+    QTest::newRow("formula-like texts") << formulas;
+
+    ModuleConfig latin1 = sampleConfig();
+    latin1.mqtt->serverAddr = QStringLiteral("br\u00f6ker.\u00e9xample");
+    latin1.mqtt->subTopic = QStringLiteral(" d\u00f8wn/\u0085\t\u0001 ");
+    QTest::newRow("Latin-1 bytes, controls and spaces") << latin1;
+
+    ModuleConfig aliyun = sampleConfig();
+    aliyun.mqtt->mqttType = 1;
+    aliyun.mqtt->productKey = QStringLiteral("a1B2c3");
+    aliyun.mqtt->deviceName = QStringLiteral("line-7");
+    aliyun.mqtt->deviceSecret = QStringLiteral("aliyun-secret");
+    QTest::newRow("Aliyun server") << aliyun;
+
+    ModuleConfig emptyTexts = sampleConfig();
+    emptyTexts.mqtt->userName.clear();
+    emptyTexts.mqtt->subTopic.clear();
+    QTest::newRow("empty texts") << emptyTexts;
+
+    ModuleConfig serialAndEthernet = sampleConfig();
+    serialAndEthernet.removeBlock(ConfigBlock::Can);
+    serialAndEthernet.removeBlock(ConfigBlock::Mqtt);
+    QTest::newRow("serial and Ethernet only") << serialAndEthernet;
+
+    ModuleConfig dhcp = sampleConfig();
+    dhcp.eth->dhcp = 1;
+    dhcp.eth->ipAddr = 0;
+    QTest::newRow("DHCP") << dhcp;
+}
+
+// The sheet as `apply` reads it, against the module it came from: every
+// row and column accepted, and nothing that would change.
+void TestCsvWriter::exportedSheetShouldApplyAsTheModuleIs()
+{
+    QFETCH(ModuleConfig, module);
+    const QByteArray bytes = DeviceListExport::csv({module}, DeviceListExport::Form::Sheet);
+    CsvSheet sheet;
+    QString error;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.header().constFirst(), QStringLiteral("uid"));
+    QCOMPARE(sheet.rows().size(), 1);
+
+    const SheetPlan plan = SheetPlan::make(sheet, {{module.device.uid, module}});
+    for (const SheetPlan::Problem &problem : plan.problems) {
+        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(problem.column, problem.message)));
+    }
+    QCOMPARE(plan.modules.size(), 1);
+    const RestorePlan modulePlan = RestorePlan::make(plan.modules.constFirst().document, module);
+    QVERIFY(!ConfigProblem::anyError(modulePlan.problems));
+    for (const ConfigDiff::Difference &difference : modulePlan.differences) {
+        QFAIL(qPrintable(QStringLiteral("%1 would change").arg(difference.path())));
+    }
+    // Each field of the module's blocks has a cell, the secrets none.
+    for (const ConfigField &field : ConfigField::all()) {
+        const int column = sheet.header().indexOf(field.path());
+        QCOMPARE(column >= 0, !field.isSecret());
+        const bool hasValue = module.hasBlock(field.block()) && field.appliesTo(module) && !field.isSecret();
+        if (!hasValue && column >= 0) {
+            QCOMPARE(sheet.rows().constFirst().cells.at(column), QString());
+        }
+    }
+}
+
+void TestCsvWriter::exportedSheetShouldHoldNoSecret()
+{
+    ModuleConfig generic = sampleConfig();
+    ModuleConfig aliyun = sampleConfig();
+    aliyun.device.uid = QLatin1String(kUid);
+    aliyun.mqtt->mqttType = 1;
+    aliyun.mqtt->deviceSecret = QStringLiteral("aliyun-secret");
+    const QByteArray bytes = DeviceListExport::csv({generic, aliyun}, DeviceListExport::Form::Sheet);
+    QVERIFY(!bytes.contains(generic.mqtt->password.toUtf8()));
+    QVERIFY(!bytes.contains("aliyun-secret"));
+    QVERIFY(!bytes.contains("password"));
+    QVERIFY(!bytes.contains("Secret"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvWriter)

@@ -52,6 +52,8 @@ const int kIpColumn = 5;
 // pair in the high half of each.
 const int kSharedIpHigh = 0x4D01;
 const int kSharedIpLow = 0xA8C0;
+// 192.168.1.99, an address no module of a seeded run has.
+const int kOwnIpHigh = 0x6301;
 
 QVector<HistoryEntry> historyOf(const QString &uid)
 {
@@ -164,12 +166,16 @@ private slots:
     void windowAndConfdevctlShareTheRows();
     void exportHoldsEveryModulesValues();
     void failedExportSaysWhy();
+    void exportedSheetAppliesWithNothingToChange();
+    void exportedSheetLeavesUnreadBlocksEmpty();
     void sharedIpIsNamedAndMarkedAfterEverySearch();
 
 private:
     void openEthernet(WindowDriver &driver, int modules);
     // Opens the list's menu on the row as a right click does and triggers the action.
     void triggerMenuAction(WindowDriver &driver, int row, const char *actionName);
+    // Exports the list as a sheet into the file through the menu and its dialog.
+    void exportSheet(WindowDriver &driver, const QString &path);
     // Whether the module's history reaches that many rows in time.
     static bool historyReaches(const QString &uid, int rows);
     // Another program (historywriter --hold) holds the history's write lock.
@@ -224,6 +230,18 @@ void TestWindowFleet::triggerMenuAction(WindowDriver &driver, int row, const cha
     QVERIFY(action && action->isEnabled());
     menu->close();
     action->trigger();
+}
+
+void TestWindowFleet::exportSheet(WindowDriver &driver, const QString &path)
+{
+    triggerMenuAction(driver, 0, "actionExportSheet");
+    auto *dialog = openChild<QFileDialog>(driver.window, "exportSheetDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("导出为配置表"));
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kWaitMs);
+    QCOMPARE(driver.hints().last(), QStringLiteral("配置表已导出到") + path);
 }
 
 bool TestWindowFleet::historyReaches(const QString &uid, int rows)
@@ -939,6 +957,112 @@ void TestWindowFleet::failedExportSaysWhy()
     QVERIFY2(boxes.boxes().first().text.startsWith(QStringLiteral("设备列表未能导出到") + path),
              qPrintable(boxes.boxes().first().text));
     QVERIFY(QFileInfo(path).isDir());
+}
+
+// The sheet goes round: what the window exported, `apply` takes back with
+// nothing to write, texts a spreadsheet would take for formulas included,
+// and no secret leaves the modules.
+void TestWindowFleet::exportedSheetAppliesWithNothingToChange()
+{
+    // One module of its own on the second segment, with an address of its
+    // own and a model name and a client id that begin as formulas do.
+    const QByteArray clientId("=cmd|'/c calc'!A1,\"x\"");
+    QJsonArray clientIdBlock;
+    for (quint16 value : textRegisters(clientId, "broker.local")) {
+        clientIdBlock.append(value);
+    }
+    const QJsonObject profile{
+        {QStringLiteral("model"), QStringLiteral("=SUM(A1:A9)")},
+        {QStringLiteral("blocks"),
+         QJsonObject{{QStringLiteral("mqtt3"), clientIdBlock},
+                     {QStringLiteral("eth"),
+                      QJsonArray{1, 3, 0, kOwnIpHigh, kSharedIpLow, 0x00FF, 0xFFFF, 0x0101, 0xA8C0, 0x0101,
+                                 0xA8C0, 0x0808, 0x0808, kOwnIpHigh, kSharedIpLow}}}}};
+    const QString profilePath =
+        writeFile(settingsDir->filePath(QStringLiteral("profile.json")), QJsonDocument(profile).toJson());
+    QVERIFY(!profilePath.isEmpty());
+    UdpModules modules;
+    QVERIFY2(modules.start(3, 58, kWithEveryInterface), qPrintable(modules.errorText()));
+    UdpModules formulaModule;
+    QVERIFY2(formulaModule.start(
+                 1, 59, kWithEveryInterface + QStringList{QStringLiteral("--profile"), profilePath}, 2),
+             qPrintable(formulaModule.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 4);
+    QVERIFY(driver.hints().filter(QStringLiteral("警告")).isEmpty());
+
+    QTemporaryDir exportDir;
+    const QString path = exportDir.filePath(QStringLiteral("sheet.csv"));
+    exportSheet(driver, path);
+    QCOMPARE(appSettings->value(QStringLiteral("ExportFolder")).toString(), exportDir.path());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains("zt-pass"));
+    QVERIFY(bytes.contains("'=cmd"));
+    CsvSheet sheet;
+    QString error;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.header().mid(0, 3), (QStringList{QStringLiteral("uid"), QStringLiteral("uart.protocol"),
+                                                    QStringLiteral("uart.address")}));
+    QVERIFY(sheet.header().contains(QStringLiteral("eth.ip")));
+    QVERIFY(!sheet.header().contains(QStringLiteral("mqtt.password")));
+    QVERIFY(!sheet.header().contains(QStringLiteral("mqtt.deviceSecret")));
+    QCOMPARE(sheet.rows().size(), 4);
+    const int clientIdColumn = sheet.header().indexOf(QStringLiteral("mqtt.clientId"));
+    QStringList clientIds;
+    for (const CsvSheet::Row &row : sheet.rows()) {
+        clientIds << row.cells.at(clientIdColumn);
+    }
+    QVERIFY2(clientIds.contains(QString::fromLatin1(clientId)), qPrintable(clientIds.join(QLatin1Char(' '))));
+
+    // The command line needs the window's port: the window lets go of it.
+    driver.button("btnConnDev")->click();
+    QCOMPARE(driver.button("btnConnDev")->text(), QStringLiteral("连接设备"));
+    const int journalled = modules.journal().size() + formulaModule.journal().size();
+    const CtlRun dryRun =
+        CtlRun::run({QStringLiteral("apply"), path, QStringLiteral("--dry-run")}, settingsDir->path());
+    QVERIFY2(dryRun.exitCode == 0, qPrintable(dryRun.summary()));
+    QVERIFY2(dryRun.err.contains(QLatin1String("dry run: 0 of 4 module(s) would change")),
+             qPrintable(dryRun.summary()));
+    QCOMPARE(dryRun.out.count(QLatin1String("(nothing changes)")), 4);
+    const QList<QJsonObject> journal = modules.journal() + formulaModule.journal();
+    QVERIFY(journal.size() > journalled); // the modules were read again
+    for (const QString &uid : modules.uids() + formulaModule.uids()) {
+        QCOMPARE(writesOf(journal, uid), QStringList());
+    }
+}
+
+// A block the module never answered a read of holds the record's initial
+// values, not the module's: the sheet leaves its cells empty, so an apply
+// keeps what the module has.
+void TestWindowFleet::exportedSheetLeavesUnreadBlocksEmpty()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 60,
+                           kWithEveryInterface +
+                               QStringList{QStringLiteral("--exception-block"), QStringLiteral("mqtt1")}),
+             qPrintable(modules.errorText()));
+    WindowDriver driver;
+    openEthernet(driver, 1);
+    QTemporaryDir exportDir;
+    const QString path = exportDir.filePath(QStringLiteral("sheet.csv"));
+    exportSheet(driver, path);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CsvSheet sheet;
+    QString error;
+    QVERIFY2(CsvSheet::parse(file.readAll(), &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.rows().size(), 1);
+    const QStringList &cells = sheet.rows().constFirst().cells;
+    for (int column = 1; column < sheet.header().size(); ++column) {
+        const QString &path = sheet.header().at(column);
+        QVERIFY2(cells.at(column).isEmpty() == path.startsWith(QLatin1String("mqtt.")),
+                 qPrintable(path + QLatin1Char('=') + cells.at(column)));
+    }
+    QCOMPARE(cells.at(sheet.header().indexOf(QStringLiteral("eth.ip"))), QStringLiteral("192.168.1.10"));
 }
 
 void TestWindowFleet::sharedIpIsNamedAndMarkedAfterEverySearch()

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+254"/>
+        <location filename="../ui/confdevui.cpp" line="+272"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -860,6 +860,21 @@
         <translation>The device list could not be exported to %1: %2</translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>导出为配置表</source>
+        <translation>Export as a sheet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配置表已导出到%1</source>
+        <translation>The sheet was exported to %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配置表未能导出到%1：%2</source>
+        <translation>The sheet could not be exported to %1: %2</translation>
+    </message>
+    <message>
         <location line="+4"/>
         <source>正在搜索、连接、备份或恢复, 请等它结束后再试</source>
         <translation>A search, connection, backup or restore is under way; please try again when it has ended</translation>
@@ -903,7 +918,7 @@
 <context>
     <name>DeviceListExport</name>
     <message>
-        <location filename="../ui/devicelistexport.cpp" line="+24"/>
+        <location filename="../ui/devicelistexport.cpp" line="+26"/>
         <source>串口协议</source>
         <translation>Serial protocol</translation>
     </message>
@@ -1039,6 +1054,11 @@
         <location filename="../ui/devicelistmenu.cpp" line="+7"/>
         <source>导出设备列表...</source>
         <translation>Export the list...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出为配置表...</source>
+        <translation>Export as a sheet...</translation>
     </message>
     <message>
         <location line="+2"/>

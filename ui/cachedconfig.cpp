@@ -25,3 +25,25 @@ ModuleConfig cachedConfig(const DEV_CONF_DATA &entry)
     }
     return config;
 }
+
+ModuleConfig readConfig(const DEV_CONF_DATA &entry)
+{
+    ModuleConfig config = cachedConfig(entry);
+    for (ConfigBlock block : config.blocks()) {
+        if (!entry.blocksRead.contains(block)) {
+            config.removeBlock(block);
+        }
+    }
+    return config;
+}
+
+void storeInCache(const ModuleConfig &config, DEV_CONF_DATA *entry)
+{
+    entry->uart = config.uart.value_or(entry->uart);
+    entry->can = config.can.value_or(entry->can);
+    entry->eth = config.eth.value_or(entry->eth);
+    entry->mqtt = config.mqtt.value_or(entry->mqtt);
+    for (ConfigBlock block : config.blocks()) {
+        entry->markRead(block);
+    }
+}

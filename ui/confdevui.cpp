@@ -74,9 +74,27 @@ const int kMaxModules = 10000;
 const int kConfirmationGraceMs = 800;
 const int kMaxHintLines = 2000;
 
-// App.ini's key for the folder the list was last exported to.
+// App.ini's key for the folder the list was last exported to, in either form.
 const char kExportFolderKey[] = "ExportFolder";
-const char kExportFileName[] = "modules.csv";
+
+// What the window says about each form of the list's export.
+struct ExportTexts
+{
+    const char *dialogName;
+    const char *fileName;
+    const char *title;
+    const char *exported;
+    const char *notExported;
+};
+const ExportTexts kListExport = {"exportListDialog", "modules.csv", ConfDevUiText::kExportListTitle,
+                                 ConfDevUiText::kListExported, ConfDevUiText::kListNotExported};
+const ExportTexts kSheetExport = {"exportSheetDialog", "modules-sheet.csv", ConfDevUiText::kExportSheetTitle,
+                                  ConfDevUiText::kSheetExported, ConfDevUiText::kSheetNotExported};
+
+const ExportTexts &exportTexts(DeviceListExport::Form form)
+{
+    return form == DeviceListExport::Form::Sheet ? kSheetExport : kListExport;
+}
 
 // A code of a configuration block and the text its box shows for it: one
 // table per box, read in both directions.
@@ -326,7 +344,10 @@ void ConfDevUI::createDeviceListMenu()
     deviceListMenu = new DeviceListMenu(this);
     ui->tabVDevList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->tabVDevList, &QWidget::customContextMenuRequested, this, &ConfDevUI::showDeviceListMenu);
-    connect(deviceListMenu->exportListAction(), &QAction::triggered, this, &ConfDevUI::exportDeviceList);
+    connect(deviceListMenu->exportListAction(), &QAction::triggered, this,
+            [this] { exportDeviceList(DeviceListExport::Form::List); });
+    connect(deviceListMenu->exportSheetAction(), &QAction::triggered, this,
+            [this] { exportDeviceList(DeviceListExport::Form::Sheet); });
     connect(deviceListMenu->backupModuleAction(), &QAction::triggered, this, &ConfDevUI::backupCurrentModule);
     connect(deviceListMenu->backupAllAction(), &QAction::triggered, this, &ConfDevUI::backupAllModules);
     connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
@@ -660,6 +681,7 @@ void ConfDevUI::saveUartConf(UART_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->uart = conf;
+        entry->markRead(ConfigBlock::Uart);
     }
 }
 
@@ -667,6 +689,7 @@ void ConfDevUI::saveEthConf(ETH_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->eth = conf;
+        entry->markRead(ConfigBlock::Ethernet);
     }
 }
 
@@ -674,6 +697,7 @@ void ConfDevUI::saveMqttConf(MQTT_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->mqtt = conf;
+        entry->markRead(ConfigBlock::Mqtt);
     }
 }
 
@@ -681,6 +705,7 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 {
     if (DEV_CONF_DATA *entry = cacheEntry(mcuUid)) {
         entry->can = conf;
+        entry->markRead(ConfigBlock::Can);
     }
 }
 
@@ -816,36 +841,39 @@ void ConfDevUI::showDeviceListMenu(const QPoint &position)
 
 // The file dialog is the toolkit's own (not the platform's), opened
 // without blocking, so the choice arrives as a signal like any other.
-void ConfDevUI::exportDeviceList()
+void ConfDevUI::exportDeviceList(DeviceListExport::Form form)
 {
+    const ExportTexts &texts = exportTexts(form);
     const QString folder = FleetFileDialogs::rememberedFolder(kExportFolderKey);
     auto *dialog =
-        new QFileDialog(this, tr(ConfDevUiText::kExportListTitle),
-                        QDir(folder).filePath(QLatin1String(kExportFileName)), tr(ConfDevUiText::kCsvFiles));
-    dialog->setObjectName(QStringLiteral("exportListDialog"));
+        new QFileDialog(this, tr(texts.title), QDir(folder).filePath(QLatin1String(texts.fileName)),
+                        tr(ConfDevUiText::kCsvFiles));
+    dialog->setObjectName(QLatin1String(texts.dialogName));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &ConfDevUI::writeDeviceList);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, form](const QString &path) { writeDeviceList(path, form); });
     dialog->open();
 }
 
-void ConfDevUI::writeDeviceList(const QString &path)
+void ConfDevUI::writeDeviceList(const QString &path, DeviceListExport::Form form)
 {
     FleetFileDialogs::rememberFolder(kExportFolderKey, QFileInfo(path).absolutePath());
     QVector<ModuleConfig> modules;
     for (int row = 0; row < devListModel->rowCount(); ++row) {
-        modules << cachedConfig(entryFor(devListModel->index(row, 0).data().toString()));
+        modules << readConfig(entryFor(devListModel->index(row, 0).data().toString()));
     }
     QString error;
-    if (!DeviceListExport::write(path, modules, &error)) {
+    const ExportTexts &texts = exportTexts(form);
+    if (!DeviceListExport::write(path, modules, form, &error)) {
         LOG_WARN(kLogLabel) << "device list not exported:" << error;
         showWarning(tr(ConfDevUiText::kError),
-                    tr(ConfDevUiText::kListNotExported).arg(QDir::toNativeSeparators(path), error));
+                    tr(texts.notExported).arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    appendHint(tr(ConfDevUiText::kListExported).arg(QDir::toNativeSeparators(path)));
+    appendHint(tr(texts.exported).arg(QDir::toNativeSeparators(path)));
 }
 
 void ConfDevUI::backupCurrentModule()
@@ -987,11 +1015,7 @@ void ConfDevUI::showModuleConfig(const ModuleConfig &config)
     if (!devConfMap.contains(config.device.uid)) {
         return;
     }
-    DEV_CONF_DATA &entry = devConfMap[config.device.uid];
-    entry.uart = config.uart.value_or(entry.uart);
-    entry.can = config.can.value_or(entry.can);
-    entry.eth = config.eth.value_or(entry.eth);
-    entry.mqtt = config.mqtt.value_or(entry.mqtt);
+    storeInCache(config, &devConfMap[config.device.uid]);
     refreshDevList();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devconfdata.h"
+#include "devicelistexport.h"
 #include "dialogchoseconnport.h"
 #include "moduleconfirmation.h"
 #include "prj/config/linktarget.h"
@@ -74,7 +75,7 @@ private slots:
 
     // The device list's context menu and its fleet tools.
     void showDeviceListMenu(const QPoint &position);
-    void exportDeviceList();
+    void exportDeviceList(DeviceListExport::Form form);
     void backupCurrentModule();
     void backupAllModules();
     void restoreFromFile();
@@ -129,7 +130,7 @@ private:
     void updateDevListCell(const QString &mcuUid, int column, const QString &text);
     void warnAboutSharedIps();
     QHash<QString, QString> sharedIpMarks() const;
-    void writeDeviceList(const QString &path);
+    void writeDeviceList(const QString &path, DeviceListExport::Form form);
 
     // The history of the window's writes.
     void logWrite(ConfigBlock block, const ModuleConfig &written);

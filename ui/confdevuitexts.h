@@ -140,6 +140,9 @@ constexpr const char kExportListTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "导出
 constexpr const char kCsvFiles[] = QT_TRANSLATE_NOOP("ConfDevUI", "CSV文件 (*.csv)");
 constexpr const char kListExported[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备列表已导出到%1");
 constexpr const char kListNotExported[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备列表未能导出到%1：%2");
+constexpr const char kExportSheetTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "导出为配置表");
+constexpr const char kSheetExported[] = QT_TRANSLATE_NOOP("ConfDevUI", "配置表已导出到%1");
+constexpr const char kSheetNotExported[] = QT_TRANSLATE_NOOP("ConfDevUI", "配置表未能导出到%1：%2");
 
 // Backups and restores from the device list's menu.
 constexpr const char kFleetJobBusy[] =

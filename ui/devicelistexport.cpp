@@ -11,6 +11,8 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const char kLineEnd[] = "\r\n";
+// The key the sheet reader finds its modules by, titling both forms.
+const char kUidTitle[] = "uid";
 // The serial address has its own column beside the identity.
 const char kSerialAddressPath[] = "uart.address";
 
@@ -72,22 +74,31 @@ QByteArray csvLine(const QStringList &cells)
 
 } // namespace
 
-QVector<const ConfigField *> DeviceListExport::exportedFields()
+// Secrets never leave the module in a file; the list shows the serial
+// address beside the identity instead of among the settings.
+QVector<const ConfigField *> DeviceListExport::exportedFields(Form form)
 {
     QVector<const ConfigField *> fields;
     for (const ConfigField &field : ConfigField::all()) {
-        if (!field.isSecret() && field.path() != QLatin1String(kSerialAddressPath)) {
+        const bool ownColumn = form == Form::List && field.path() == QLatin1String(kSerialAddressPath);
+        if (!field.isSecret() && !ownColumn) {
             fields << &field;
         }
     }
     return fields;
 }
 
-QStringList DeviceListExport::header(const QVector<const ConfigField *> &fields)
+QStringList DeviceListExport::header(const QVector<const ConfigField *> &fields, Form form)
 {
-    QStringList titles = {QStringLiteral("uid"), listTitle(ConfDevUiText::kColumnModel),
-                          listTitle(ConfDevUiText::kColumnSerialAddress), QStringLiteral("MAC"),
-                          listTitle(ConfDevUiText::kColumnCurrentIp)};
+    QStringList titles = {QLatin1String(kUidTitle)};
+    if (form == Form::Sheet) {
+        for (const ConfigField *field : fields) {
+            titles << field->path();
+        }
+        return titles;
+    }
+    titles << listTitle(ConfDevUiText::kColumnModel) << listTitle(ConfDevUiText::kColumnSerialAddress)
+           << QStringLiteral("MAC") << listTitle(ConfDevUiText::kColumnCurrentIp);
     for (const ConfigField *field : fields) {
         titles << fieldTitle(field->path());
     }
@@ -106,37 +117,41 @@ QString DeviceListExport::fieldText(const ModuleConfig &module, const ConfigFiel
                           : value.toVariant().toString();
 }
 
-QStringList DeviceListExport::row(const ModuleConfig &module, const QVector<const ConfigField *> &fields)
+QStringList DeviceListExport::row(const ModuleConfig &module, const QVector<const ConfigField *> &fields,
+                                  Form form)
 {
-    const QString serialAddress = module.uart ? QString::number(module.uart->devAddr) : QString();
-    const QString currentIp = module.eth ? ipv4ToText(module.device.currentIp) : QString();
-    QStringList cells = {module.device.uid, module.device.model, serialAddress, macToText(module.device.mac),
-                         currentIp};
+    QStringList cells = {module.device.uid};
+    if (form == Form::List) {
+        const QString serialAddress = module.uart ? QString::number(module.uart->devAddr) : QString();
+        const QString currentIp = module.eth ? ipv4ToText(module.device.currentIp) : QString();
+        cells << module.device.model << serialAddress << macToText(module.device.mac) << currentIp;
+    }
     for (const ConfigField *field : fields) {
         cells << fieldText(module, *field);
     }
     return cells;
 }
 
-QByteArray DeviceListExport::csv(const QVector<ModuleConfig> &modules)
+QByteArray DeviceListExport::csv(const QVector<ModuleConfig> &modules, Form form)
 {
-    const QVector<const ConfigField *> fields = exportedFields();
+    const QVector<const ConfigField *> fields = exportedFields(form);
     QByteArray bytes = kByteOrderMark;
-    bytes += csvLine(header(fields));
+    bytes += csvLine(header(fields, form));
     for (const ModuleConfig &module : modules) {
-        bytes += csvLine(row(module, fields));
+        bytes += csvLine(row(module, fields, form));
     }
     return bytes;
 }
 
-bool DeviceListExport::write(const QString &path, const QVector<ModuleConfig> &modules, QString *error)
+bool DeviceListExport::write(const QString &path, const QVector<ModuleConfig> &modules, Form form,
+                             QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = csv(modules);
+    const QByteArray bytes = csv(modules, form);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;

@@ -5,6 +5,7 @@
 DeviceListMenu::DeviceListMenu(QWidget *parent) : QMenu(parent)
 {
     exportList = addNamedAction("actionExportList", tr("导出设备列表..."));
+    exportSheet = addNamedAction("actionExportSheet", tr("导出为配置表..."));
     addSeparator();
     backupModule = addNamedAction("actionBackupModule", tr("备份此设备配置..."));
     backupAll = addNamedAction("actionBackupAll", tr("备份全部设备配置..."));
@@ -23,6 +24,7 @@ QAction *DeviceListMenu::addNamedAction(const char *objectName, const QString &t
 void DeviceListMenu::enableFor(int listedModules, bool hasCurrentModule)
 {
     exportList->setEnabled(listedModules > 0);
+    exportSheet->setEnabled(listedModules > 0);
     backupAll->setEnabled(listedModules > 0);
     backupModule->setEnabled(hasCurrentModule);
     restore->setEnabled(hasCurrentModule);

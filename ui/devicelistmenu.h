@@ -4,7 +4,7 @@
 
 class QAction;
 
-// The device list's context menu: the fleet tools (export, backups,
+// The device list's context menu: the fleet tools (exports, backups,
 // restore, history) live here so the window's fixed layout stays as it is.
 // The actions are made once and keep object names, so they can be found
 // and triggered without opening the menu.
@@ -16,6 +16,7 @@ public:
     explicit DeviceListMenu(QWidget *parent);
 
     QAction *exportListAction() const { return exportList; }
+    QAction *exportSheetAction() const { return exportSheet; }
     QAction *backupModuleAction() const { return backupModule; }
     QAction *backupAllAction() const { return backupAll; }
     QAction *restoreAction() const { return restore; }
@@ -29,6 +30,7 @@ private:
     QAction *addNamedAction(const char *objectName, const QString &text);
 
     QAction *exportList = nullptr;
+    QAction *exportSheet = nullptr;
     QAction *backupModule = nullptr;
     QAction *backupAll = nullptr;
     QAction *restore = nullptr;
