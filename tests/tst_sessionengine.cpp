@@ -233,7 +233,7 @@ void TestSessionEngine::channelTakesOnlyItsOwnResults()
 }
 
 // The module answers on its own, one exchange at a time; the channel waits
-// 200 ms. A time-out counts from the end of the module's last exchange, so a
+// 300 ms. A time-out counts from the end of the module's last exchange, so a
 // slow module is waited for as long as it keeps working through the request.
 void TestSessionEngine::channelTimesOutAndRetries_data()
 {
@@ -247,13 +247,15 @@ void TestSessionEngine::channelTimesOutAndRetries_data()
     QTest::newRow("first attempt lost") << "read uart" << 0 << 1 << "done" << 2;
     QTest::newRow("two attempts lost") << "write uart" << 0 << 2 << "done" << 3;
     QTest::newRow("every attempt lost")
-        << "read uart" << 0 << 3 << "uart: no answer within 200 ms (3 attempts)" << 3;
+        << "read uart" << 0 << 3 << "uart: no answer within 300 ms (3 attempts)" << 3;
+    // Sent at 0, 300 and 600 ms, given up at 900: the first answer would come at 1200.
     QTest::newRow("exchange slower than the time-out")
-        << "read uart" << 700 << 0 << "uart: no answer within 200 ms (3 attempts)" << 3;
-    QTest::newRow("late answer to the first attempt") << "read uart" << 250 << 0 << "done" << 2;
-    QTest::newRow("four mqtt reads one at a time") << "read mqtt" << 120 << 0 << "done" << 1;
-    QTest::newRow("mqtt write and commit one at a time") << "write mqtt" << 120 << 0 << "done" << 1;
-    QTest::newRow("write and commit one at a time") << "write uart" << 150 << 0 << "done" << 1;
+        << "read uart" << 1200 << 0 << "uart: no answer within 300 ms (3 attempts)" << 3;
+    // Sent again at 300 ms; the first attempt's answer at 400 ends it.
+    QTest::newRow("late answer to the first attempt") << "read uart" << 400 << 0 << "done" << 2;
+    QTest::newRow("four mqtt reads one at a time") << "read mqtt" << 150 << 0 << "done" << 1;
+    QTest::newRow("mqtt write and commit one at a time") << "write mqtt" << 150 << 0 << "done" << 1;
+    QTest::newRow("write and commit one at a time") << "write uart" << 200 << 0 << "done" << 1;
 }
 
 void TestSessionEngine::channelTimesOutAndRetries()
@@ -269,7 +271,7 @@ void TestSessionEngine::channelTimesOutAndRetries()
     module.exchangeMs = exchangeMs;
     module.unansweredRequests = unanswered;
     ResultRouter router(&function, Transport::Ethernet);
-    ModuleChannel channel(&router, kModule, timingOf(200));
+    ModuleChannel channel(&router, kModule, timingOf(300));
     Outcome got;
     requestInto(channel, requestNamed(request), this, &got);
 
