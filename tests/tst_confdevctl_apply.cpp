@@ -26,6 +26,11 @@ const int kSeed = 7;
 const int kFaultySeed = 9;
 const int kSlowSeed = 11;
 const int kSlowModuleCount = 6;
+const int kBusySeed = 13;
+const int kBusyModuleCount = 2;
+// Longer than a third of a request's time-out: five such exchanges (the
+// MQTT write and its commit) took longer than the whole time-out.
+const QString kBusyMs = QStringLiteral("300");
 const int kLongestRunMs = 120000;
 const int kModuleCount = 6;
 const int kFaultySegment = 2;
@@ -95,6 +100,7 @@ private slots:
     void historyShouldKeepEveryWriteWithoutSecrets();
     void anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone_data();
     void anInterruptShouldFinishTheModulesInHandAndLeaveTheRestNotDone();
+    void aModuleTakingOneRequestAtATimeShouldBeReadWrittenAndVerified();
 
 private:
     QString uid(int index) const { return modules.uids().at(index); }
@@ -440,6 +446,59 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
     QVERIFY2(verified < kSlowModuleCount, err.constData());
     QVERIFY2(verified >= 1 || !signalAfter.startsWith('['), err.constData());
     QCOMPARE(recorded.size(), verified);
+}
+
+// Modules that work through their requests one at a time, 300 ms each:
+// each block is sent once, and read, set and apply all go through.
+void TestConfdevctlApply::aModuleTakingOneRequestAtATimeShouldBeReadWrittenAndVerified()
+{
+    UdpModules busy;
+    QVERIFY2(busy.start(kBusyModuleCount, kBusySeed,
+                        {QStringLiteral("--interface-mask"), QStringLiteral("0xff"),
+                         QStringLiteral("--busy-ms"), kBusyMs},
+                        kFaultySegment),
+             qPrintable(busy.errorText()));
+    const QString first = busy.uids().at(0);
+    const QString second = busy.uids().at(1);
+
+    const CtlRun read = CtlRun::run({QStringLiteral("read"), QStringLiteral("--uid"), first,
+                                     QStringLiteral("--format"), QStringLiteral("json")},
+                                    folder.path());
+    QVERIFY2(read.exitCode == 0, qPrintable(read.summary()));
+    QVERIFY2(read.out.contains(QStringLiteral("\"zt-%1\"").arg(first)), qPrintable(read.summary()));
+    // Each block read once: nothing was sent again.
+    QCOMPARE(busy.lines(QStringLiteral("dir"), QStringLiteral("rx")).size(),
+             busy.lines(QStringLiteral("dir"), QStringLiteral("tx")).size());
+
+    int before = busy.journal().size();
+    const CtlRun set =
+        CtlRun::run({QStringLiteral("set"), QStringLiteral("--uid"), first, QStringLiteral("uart.baud=19200"),
+                     QStringLiteral("mqtt.clientId=busy-a"), QStringLiteral("--allow-duplicates")},
+                    folder.path());
+    QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
+    QCOMPARE(tableRows(set.out).size(), 4);
+    QCOMPARE(tableRows(set.out).at(0), (QStringList{"uart", "written and verified"}));
+    QCOMPARE(tableRows(set.out).at(3), (QStringList{"mqtt", "written and verified"}));
+    QCOMPARE(writesOf(busy.journal().mid(before), first), (QStringList{"write 515", "commit"} + kMqttWrites));
+
+    before = busy.journal().size();
+    const QString report = folder.filePath(QStringLiteral("busy-report.csv"));
+    const QString sheet =
+        writeSheet(QStringLiteral("busy.csv"), QStringLiteral("uid,uart.baud,eth.ip,mqtt.clientId\n"
+                                                              "%1,38400,192.168.1.120,busy-b\n"
+                                                              "%2,38400,192.168.1.121,busy-c\n")
+                                                   .arg(first, second)
+                                                   .toUtf8());
+    const CtlRun run = apply({sheet, QStringLiteral("--report"), report});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.summary()));
+    const auto rows = reportRows(report);
+    const QList<QJsonObject> lines = busy.journal().mid(before);
+    for (const QString &each : {first, second}) {
+        QCOMPARE(rows.value(each).value(QStringLiteral("result")), QStringLiteral("verified"));
+        QCOMPARE(writesOf(lines, each),
+                 (QStringList{"write 515", "commit", "write a100", "commit"} + kMqttWrites));
+    }
+    QCOMPARE(textAt(answeredValues(lines, second, kMqttTextBlock), 0), QStringLiteral("busy-c"));
 }
 
 QTEST_GUILESS_MAIN(TestConfdevctlApply)

@@ -33,6 +33,7 @@ private slots:
     void faultsSpoilTheReplies_data();
     void faultsSpoilTheReplies();
     void noiseLeavesItAnswering();
+    void aBusyModuleTakesOneRequestAtATime();
     void refusesToRunOutsideThePrivateNetwork();
 };
 
@@ -145,8 +146,10 @@ public:
     {
         socket.writeDatagram(datagram, QHostAddress(to), 52685);
     }
-    // Datagrams until `count` have arrived or the line stays quiet for quietMs.
-    QList<QByteArray> receive(int count, int quietMs = 1000)
+    // Datagrams until `count` have arrived or the line stays quiet for quietMs;
+    // arrivalsMs, when given, receives when each came by clock.
+    QList<QByteArray> receive(int count, int quietMs = 1000, const QElapsedTimer *clock = nullptr,
+                              QList<qint64> *arrivalsMs = nullptr)
     {
         QList<QByteArray> received;
         while (received.size() < count) {
@@ -155,6 +158,9 @@ public:
             }
             while (socket.hasPendingDatagrams()) {
                 received.append(socket.receiveDatagram().data());
+                if (clock && arrivalsMs) {
+                    arrivalsMs->append(clock->elapsed());
+                }
             }
         }
         return received;
@@ -511,6 +517,52 @@ void TestModsimUdp::noiseLeavesItAnswering()
     }
     QVERIFY(readAnswered);
     QVERIFY(modsim.isRunning());
+}
+
+// Three requests to one module and one to the other, all at once: the
+// first module answers them one after the other, the second meanwhile.
+void TestModsimUdp::aBusyModuleTakesOneRequestAtATime()
+{
+    const int busyMs = 150;
+    const QStringList identity{QStringLiteral("--modules"), QStringLiteral("2"), QStringLiteral("--seed"),
+                               QStringLiteral("4")};
+    const QList<QJsonObject> listed = ModsimRun::listModules(identity);
+    ToolSocket tool;
+    QVERIFY(tool.open());
+    ModsimRun modsim;
+    QVERIFY(modsim.start(
+        QStringList{QStringLiteral("--udp"), QStringLiteral("--busy-ms"), QString::number(busyMs)} + identity,
+        1));
+    const QByteArray first = uidOf(listed.at(0));
+    const QByteArray second = uidOf(listed.at(1));
+    QElapsedTimer clock;
+    clock.start();
+    tool.send(request(first, kReadCan));
+    tool.send(request(first, kReadInfo));
+    tool.send(request(first, kReadCan));
+    tool.send(request(second, kReadCan));
+    QList<qint64> arrivalsMs;
+    const QList<QByteArray> replies = tool.receive(5, 1000, &clock, &arrivalsMs);
+
+    QCOMPARE(replies.size(), 4);
+    QStringList order;
+    for (const QByteArray &datagram : replies) {
+        Reply reply;
+        QVERIFY(parseReply(datagram, &reply));
+        order << (reply.uid == first ? QStringLiteral("first ") : QStringLiteral("second ")) +
+                     QString::fromLatin1(reply.requestPdu.toHex());
+    }
+    const QString can = QString::fromLatin1(kReadCan.toHex());
+    const QString info = QString::fromLatin1(kReadInfo.toHex());
+    // The second module's answer comes with the first module's first, in either order.
+    QCOMPARE(order.mid(2), (QStringList{"first " + info, "first " + can}));
+    QVERIFY2(QSet<QString>(order.cbegin(), order.cbegin() + 2) ==
+                 (QSet<QString>{"first " + can, "second " + can}),
+             qPrintable(order.join(QLatin1String(", "))));
+    QVERIFY2(
+        arrivalsMs.at(0) >= busyMs && arrivalsMs.at(2) >= 2 * busyMs && arrivalsMs.at(3) >= 3 * busyMs,
+        qPrintable(
+            QStringLiteral("%1 %2 %3").arg(arrivalsMs.at(0)).arg(arrivalsMs.at(2)).arg(arrivalsMs.at(3))));
 }
 
 void TestModsimUdp::refusesToRunOutsideThePrivateNetwork()

@@ -55,13 +55,31 @@ QString ModuleChannel::requestUid() const
 
 void ModuleChannel::request(const Request &request, QObject *caller, Done onDone, Failed onFailed)
 {
-    current = request;
-    context = caller;
-    done = std::move(onDone);
-    failed = std::move(onFailed);
+    Queued next{request, caller, std::move(onDone), std::move(onFailed)};
+    // Behind those already waiting: they go out in the order asked.
+    if (active || !waiting.isEmpty()) {
+        waiting.append(std::move(next));
+        return;
+    }
+    start(std::move(next));
+}
+
+void ModuleChannel::start(Queued next)
+{
+    current = std::move(next.request);
+    context = next.context;
+    done = std::move(next.done);
+    failed = std::move(next.failed);
     attempt = 0;
     active = true;
     send();
+}
+
+void ModuleChannel::exchangeEnded()
+{
+    if (active) {
+        timer.start(timing.timeoutMs);
+    }
 }
 
 void ModuleChannel::send()
@@ -150,6 +168,7 @@ void ModuleChannel::finish(const ExchangeFailure *failure)
                 }
             },
             Qt::QueuedConnection);
+        startWaitingLater();
         return;
     }
     Done callback = std::move(done);
@@ -162,4 +181,24 @@ void ModuleChannel::finish(const ExchangeFailure *failure)
             }
         },
         Qt::QueuedConnection);
+    startWaitingLater();
+}
+
+// After the outcome just posted has been told.
+void ModuleChannel::startWaitingLater()
+{
+    if (!waiting.isEmpty()) {
+        QMetaObject::invokeMethod(this, &ModuleChannel::startWaiting, Qt::QueuedConnection);
+    }
+}
+
+void ModuleChannel::startWaiting()
+{
+    // A request whose caller has gone is not sent: nobody would hear of it.
+    while (!waiting.isEmpty() && !waiting.constFirst().context) {
+        waiting.removeFirst();
+    }
+    if (!active && !waiting.isEmpty()) {
+        start(waiting.takeFirst());
+    }
 }

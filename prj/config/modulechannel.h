@@ -17,9 +17,15 @@ class ResultRouter;
 
 // One module's requests, one at a time: each waits for its own results
 // (a write for its block's result and then its commit's) under a time-out,
-// and is sent again when nothing came back, as often as allowed. The
-// outcome reaches the caller from the event loop, after the port's handler
-// that delivered the last result has returned.
+// and is sent again when nothing came back, as often as allowed. A request
+// made while another is in progress waits its turn. The outcome reaches the
+// caller from the event loop, after the port's handler that delivered the
+// last result has returned.
+//
+// One request may be several exchanges (the MQTT block is four, a write
+// adds the commit), all sent at once. A module works through them one at a
+// time, so the time-out counts from the end of the module's last exchange:
+// from when it could have started on the next.
 class ModuleChannel : public QObject
 {
     Q_OBJECT
@@ -62,8 +68,21 @@ public:
 
     // From the router: a result for this module.
     void deliver(const DeviceResult &result);
+    // From the router: an exchange with this module ended.
+    void exchangeEnded();
 
 private:
+    struct Queued
+    {
+        Request request;
+        QPointer<QObject> context;
+        Done done;
+        Failed failed;
+    };
+
+    void start(Queued next);
+    void startWaitingLater();
+    void startWaiting();
     void send();
     void timedOut();
     bool matchesNext(const DeviceResult &result) const;
@@ -82,4 +101,5 @@ private:
     Failed failed;
     int attempt = 0;
     QVector<DeviceResult> received;
+    QVector<Queued> waiting;
 };

@@ -7,6 +7,7 @@ ResultRouter::ResultRouter(VirMbFunction *function, Transport transport, QObject
     : QObject(parent), deviceFunction(function), kind(transport)
 {
     connect(function, &VirMbFunction::sigMbRwAnalysisFinish, this, &ResultRouter::route);
+    connect(function, &VirMbFunction::sigExchangeFinished, this, &ResultRouter::routeExchangeEnd);
 }
 
 void ResultRouter::attach(ModuleChannel *channel, const QString &uid)
@@ -31,22 +32,32 @@ void ResultRouter::detach(ModuleChannel *channel)
     }
 }
 
+QList<ModuleChannel *> ResultRouter::channelsOf(const QString &mcuUid) const
+{
+    if (kind == Transport::Serial) {
+        return lineChannels;
+    }
+    ModuleChannel *channel = byUid.value(mcuUid.toLower());
+    return channel ? QList<ModuleChannel *>{channel} : QList<ModuleChannel *>{};
+}
+
 // The record behind pData lives only while this runs: it is copied first.
 void ResultRouter::route(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid)
 {
-    if (kind == Transport::Serial) {
-        if (lineChannels.isEmpty()) {
-            return;
-        }
-        const DeviceResult result = DeviceResult::copy(err, func, pData, mcuUid);
-        const QList<ModuleChannel *> channels = lineChannels;
-        for (ModuleChannel *channel : channels) {
-            channel->deliver(result);
-        }
+    const QList<ModuleChannel *> channels = channelsOf(mcuUid);
+    if (channels.isEmpty()) {
         return;
     }
-    ModuleChannel *channel = byUid.value(mcuUid.toLower());
-    if (channel) {
-        channel->deliver(DeviceResult::copy(err, func, pData, mcuUid));
+    const DeviceResult result = DeviceResult::copy(err, func, pData, mcuUid);
+    for (ModuleChannel *channel : channels) {
+        channel->deliver(result);
+    }
+}
+
+void ResultRouter::routeExchangeEnd(const QString &mcuUid)
+{
+    const QList<ModuleChannel *> channels = channelsOf(mcuUid);
+    for (ModuleChannel *channel : channels) {
+        channel->exchangeEnded();
     }
 }

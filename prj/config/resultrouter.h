@@ -13,7 +13,8 @@ class ModuleChannel;
 // Hands each result of one device-function object to the channel of the
 // module it belongs to. Over Ethernet that is the module with the result's
 // uid; on a serial line there is one module, and the uid only labels.
-// Results nobody waits for are dropped.
+// Results nobody waits for are dropped. The end of each exchange goes to
+// the same channel, which counts its time-out from there.
 class ResultRouter : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
 
 private:
     void route(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
+    void routeExchangeEnd(const QString &mcuUid);
+    // The channels a result with that uid belongs to.
+    QList<ModuleChannel *> channelsOf(const QString &mcuUid) const;
 
     VirMbFunction *deviceFunction;
     Transport kind;

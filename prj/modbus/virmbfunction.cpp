@@ -319,6 +319,7 @@ void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
     } else {
         LOG_DEBUG(kLogLabel) << summary();
     }
+    emit sigExchangeFinished(mcuUid);
     if (curMbData.rw == 1) {
         dealMbROriFinish(curMbData, mcuUid);
     } else if (curMbData.rw == 0) {

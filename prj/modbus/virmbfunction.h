@@ -178,6 +178,10 @@ signals:
     // pData points at a record of the type func names and is valid only while
     // the signal is delivered; receivers copy what they keep.
     void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
+    // One exchange with the module ended (answered, or given up by the
+    // port), typed result or not: a module working through its requests one
+    // at a time is free for the next one from here.
+    void sigExchangeFinished(QString mcuUid);
 
 protected:
     void dealMbROriFinish(MB_DATA curMbData, QString mcuUid);

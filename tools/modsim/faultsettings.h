@@ -6,6 +6,7 @@ struct FaultSettings
 {
     bool silent = false;     // accept nothing, answer nothing
     int delayMs = 0;         // answer this much later
+    int busyMs = 0;          // UDP: each module takes one request at a time, this long each
     int exceptionBlock = -1; // RegisterStore::BlockIndex answered with an exception, -1 none
     int exceptionCode = 4;   // server device failure
     bool wrongCheck = false; // wrong CRC (serial) or wrong checksum (UDP) on every reply

@@ -129,6 +129,10 @@ struct OptionSet
     QCommandLineOption delayMs{QStringLiteral("delay-ms"),
                                QStringLiteral("Fault: send every reply <ms> late."), QStringLiteral("ms"),
                                QStringLiteral("0")};
+    QCommandLineOption busyMs{QStringLiteral("busy-ms"),
+                              QStringLiteral("Fault (UDP): each module takes one request at a time and "
+                                             "answers it <ms> after taking it up; the others wait."),
+                              QStringLiteral("ms"), QStringLiteral("0")};
     QCommandLineOption exceptionBlock{
         QStringLiteral("exception-block"),
         QStringLiteral("Fault: answer every request touching <block> with an "
@@ -212,7 +216,7 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
          o.udp,      o.modules,       o.bind,      o.seed,     o.list,    o.interfaceMask,  o.profile,
          o.journal,  o.strict,        o.restartMs, o.silent,   o.delayMs, o.exceptionBlock, o.exceptionCode,
          o.wrongCrc, o.wrongChecksum, o.dropShare, o.garbage,  o.pace,    o.turnaroundMs,   o.udpBurst});
-    parser.addOptions({o.unwrittenBlock, o.alteredBlock});
+    parser.addOptions({o.unwrittenBlock, o.alteredBlock, o.busyMs});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -296,6 +300,13 @@ bool ModsimOptions::parse(const QStringList &arguments, QString *error)
     faults.silent = parser.isSet(o.silent);
     if (!toInt(parser.value(o.delayMs), 0, 3600000, &faults.delayMs)) {
         return fail(QStringLiteral("--delay-ms must be 0 to 3600000"));
+    }
+    if (!toInt(parser.value(o.busyMs), 0, 3600000, &faults.busyMs)) {
+        return fail(QStringLiteral("--busy-ms must be 0 to 3600000"));
+    }
+    if (faults.busyMs > 0 && link == Link::Serial) {
+        return fail(
+            QStringLiteral("--busy-ms is for --udp: a serial line already carries one request at a time"));
     }
     if (parser.isSet(o.exceptionBlock)) {
         faults.exceptionBlock = RegisterStore::blockByName(parser.value(o.exceptionBlock));

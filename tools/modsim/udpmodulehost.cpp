@@ -94,7 +94,7 @@ void UdpModuleHost::handleDatagram(const QByteArray &datagram, const QHostAddres
     }
     if (request.uid == QByteArray(ModuleDatagram::kUidSize, '\xff')) {
         for (SimModule *module : qAsConst(modules)) {
-            answer(module, datagram, request.pdu, from);
+            take(module, datagram, request.pdu, from);
         }
         return;
     }
@@ -103,7 +103,33 @@ void UdpModuleHost::handleDatagram(const QByteArray &datagram, const QHostAddres
         journal->dropped(QString::fromLatin1(request.uid.toHex()), kLink, QStringLiteral("uid"), datagram);
         return;
     }
-    answer(module, datagram, request.pdu, from);
+    take(module, datagram, request.pdu, from);
+}
+
+// With --busy-ms a module works on one request at a time: each is answered
+// busyMs after the module took it up, and the next waits until then.
+void UdpModuleHost::take(SimModule *module, const QByteArray &datagram, const QByteArray &requestPdu,
+                         const QHostAddress &from)
+{
+    if (faults.busyMs <= 0) {
+        answer(module, datagram, requestPdu, from);
+        return;
+    }
+    QList<Waiting> &waiting = busyQueues[module];
+    waiting.append({datagram, requestPdu, from});
+    if (waiting.size() == 1) {
+        QTimer::singleShot(faults.busyMs, Qt::PreciseTimer, this, [this, module]() { finishBusy(module); });
+    }
+}
+
+void UdpModuleHost::finishBusy(SimModule *module)
+{
+    QList<Waiting> &waiting = busyQueues[module];
+    const Waiting done = waiting.takeFirst();
+    answer(module, done.datagram, done.requestPdu, done.from);
+    if (!waiting.isEmpty()) {
+        QTimer::singleShot(faults.busyMs, Qt::PreciseTimer, this, [this, module]() { finishBusy(module); });
+    }
 }
 
 void UdpModuleHost::answer(SimModule *module, const QByteArray &datagram, const QByteArray &requestPdu,

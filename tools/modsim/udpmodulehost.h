@@ -37,6 +37,14 @@ private:
         Journal::Exchange reply;
     };
 
+    // A request a busy module has not yet taken up.
+    struct Waiting
+    {
+        QByteArray datagram;
+        QByteArray requestPdu;
+        QHostAddress from;
+    };
+
     QVector<SimModule *> modules;
     QHash<QByteArray, SimModule *> byUid;
     Journal *journal;
@@ -46,9 +54,13 @@ private:
     QUdpSocket socket;
     QList<Outgoing> queue;
     QTimer drainTimer;
+    QHash<SimModule *, QList<Waiting>> busyQueues; // with --busy-ms, the first is in hand
 
     void readPending();
     void handleDatagram(const QByteArray &datagram, const QHostAddress &from);
+    void take(SimModule *module, const QByteArray &datagram, const QByteArray &requestPdu,
+              const QHostAddress &from);
+    void finishBusy(SimModule *module);
     void answer(SimModule *module, const QByteArray &datagram, const QByteArray &requestPdu,
                 const QHostAddress &from);
     void enqueue(const Outgoing &outgoing, int delayMs);
