@@ -14,15 +14,28 @@ SerialModeSwitch::SerialModeSwitch(QObject *parent) : QObject(parent)
 {
     onTheLine.setSingleShot(true);
     connect(&onTheLine, &QTimer::timeout, this, &SerialModeSwitch::lineClear);
+    // The failure is told from the event loop, as the success is.
+    failure.setSingleShot(true);
+    connect(&failure, &QTimer::timeout, this, [this]() { emit failed(failureReason); });
+}
+
+void SerialModeSwitch::cancel()
+{
+    onTheLine.stop();
+    failure.stop();
+    if (port.isOpen()) {
+        port.clear();
+        port.close();
+    }
 }
 
 void SerialModeSwitch::start(const LinkTarget &target)
 {
+    cancel();
     port.setPortName(target.portName);
     if (!port.open(QIODevice::WriteOnly)) {
-        const QString reason = port.errorString();
-        QMetaObject::invokeMethod(
-            this, [this, reason]() { emit failed(reason); }, Qt::QueuedConnection);
+        failureReason = port.errorString();
+        failure.start(0);
         return;
     }
     port.setBaudRate(UartFun::lineBaud(target.baud));

@@ -18,6 +18,8 @@ public:
     explicit SerialModeSwitch(QObject *parent = nullptr);
 
     void start(const LinkTarget &target);
+    // Closes the port of a command still on its way: neither signal follows.
+    void cancel();
 
 signals:
     void finished();
@@ -28,5 +30,7 @@ private:
 
     QSerialPort port;
     QTimer onTheLine;
+    QTimer failure;
+    QString failureReason;
     int rechecks = 0;
 };
