@@ -54,7 +54,7 @@ void TestSerialOpening::switchesSettlesThenConnects()
     QFETCH(int, baud);
     QFETCH(int, address);
     QFETCH(QByteArray, command);
-    PtyPair line;
+    TestSupport::PtyPair line;
     QVERIFY(line.isReady());
     LinePeer peer(line.second());
     QVERIFY(peer.isOpen());
@@ -81,7 +81,7 @@ void TestSerialOpening::switchesSettlesThenConnects()
 
 void TestSerialOpening::skippedSwitchSendsNothing()
 {
-    PtyPair line;
+    TestSupport::PtyPair line;
     QVERIFY(line.isReady());
     LinePeer peer(line.second());
     UartMbFunction function;
@@ -101,7 +101,7 @@ void TestSerialOpening::skippedSwitchSendsNothing()
 // never takes the port.
 void TestSerialOpening::cancelledOpeningStaysSilent()
 {
-    PtyPair line;
+    TestSupport::PtyPair line;
     QVERIFY(line.isReady());
     LinePeer peer(line.second());
     UartMbFunction function;
