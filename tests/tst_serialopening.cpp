@@ -132,9 +132,8 @@ void TestSerialOpening::portThatCannotOpenFails()
     QSignalSpy failed(&opening, &SerialOpening::failed);
 
     opening.start(serialTarget(QStringLiteral("/dev/confdev-no-such-port"), 9600, 1));
-    // Told from the event loop, never from inside start().
-    QCOMPARE(failed.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
+    // Told at once, so the window reports it from the click.
+    QCOMPARE(failed.count(), 1);
     QVERIFY(!failed.at(0).at(0).toString().isEmpty());
     QCOMPARE(opened.count(), 0);
     QVERIFY(!opening.isRunning());

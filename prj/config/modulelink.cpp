@@ -15,7 +15,8 @@ ModuleLink::ModuleLink(const LinkTarget &target, QObject *parent) : QObject(pare
         results = new ResultRouter(serial, Transport::Serial, this);
         serialOpening = new SerialOpening(serial->port, this);
         connect(serialOpening, &SerialOpening::opened, this, &ModuleLink::opened);
-        connect(serialOpening, &SerialOpening::failed, this, &ModuleLink::serialFailed);
+        // Told from the event loop, as every outcome of open() is.
+        connect(serialOpening, &SerialOpening::failed, this, &ModuleLink::serialFailed, Qt::QueuedConnection);
     } else {
         udp = new UdPMbFunction();
         results = new ResultRouter(udp, Transport::Ethernet, this);

@@ -14,15 +14,11 @@ SerialModeSwitch::SerialModeSwitch(QObject *parent) : QObject(parent)
 {
     onTheLine.setSingleShot(true);
     connect(&onTheLine, &QTimer::timeout, this, &SerialModeSwitch::lineClear);
-    // The failure is told from the event loop, as the success is.
-    failure.setSingleShot(true);
-    connect(&failure, &QTimer::timeout, this, [this]() { emit failed(failureReason); });
 }
 
 void SerialModeSwitch::cancel()
 {
     onTheLine.stop();
-    failure.stop();
     if (port.isOpen()) {
         port.clear();
         port.close();
@@ -34,8 +30,7 @@ void SerialModeSwitch::start(const LinkTarget &target)
     cancel();
     port.setPortName(target.portName);
     if (!port.open(QIODevice::WriteOnly)) {
-        failureReason = port.errorString();
-        failure.start(0);
+        emit failed(port.errorString());
         return;
     }
     port.setBaudRate(UartFun::lineBaud(target.baud));
@@ -44,6 +39,8 @@ void SerialModeSwitch::start(const LinkTarget &target)
     port.setStopBits(target.stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
     port.write(UartFun::switchCommand(static_cast<uchar>(target.address & 0xFF)));
+    // On its way now: a caller that goes away at once still sends the command.
+    port.flush();
     LOG_INFO(kLogLabel) << "mode switch sent" << target.portName << target.address;
     // The command's time on the line at this rate, as the window waits.
     rechecks = 0;

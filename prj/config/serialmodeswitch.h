@@ -17,6 +17,7 @@ class SerialModeSwitch : public QObject
 public:
     explicit SerialModeSwitch(QObject *parent = nullptr);
 
+    // A port that cannot be opened fails at once, from inside start().
     void start(const LinkTarget &target);
     // Closes the port of a command still on its way: neither signal follows.
     void cancel();
@@ -30,7 +31,5 @@ private:
 
     QSerialPort port;
     QTimer onTheLine;
-    QTimer failure;
-    QString failureReason;
     int rechecks = 0;
 };

@@ -27,7 +27,8 @@ public:
     // The master is the port the Modbus requests go out on; it stays the caller's.
     explicit SerialOpening(ModbusPort *master, QObject *parent = nullptr);
 
-    // Ends in opened() or failed(), unless cancelled first.
+    // Ends in opened() or failed(), unless cancelled first; failed() comes
+    // at once, from inside start(), when the port will not open for the command.
     void start(const LinkTarget &target);
     // Stops an opening under way: neither signal follows.
     void cancel();
