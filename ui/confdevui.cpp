@@ -4,7 +4,6 @@
 #include "appsettings.h"
 #include "cachedconfig.h"
 #include "choicetracker.h"
-#include "comm/lib/modbus/uartfun.h"
 #include "confdevuitexts.h"
 #include "configblocktext.h"
 #include "devicelistexport.h"
@@ -17,6 +16,7 @@
 #include "prj/config/blockrequests.h"
 #include "prj/config/moduleaddressrule.h"
 #include "prj/config/moduleconfigjson.h"
+#include "prj/config/serialopening.h"
 #include "prj/modbus/moduletext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
@@ -51,11 +51,6 @@ const char kIpInputMask[] = "000.000.000.000; ";
 const char kIpPlaceholder[] = "255.255.255.0";
 
 const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
-
-// A module needs this long to leave its ASCII protocol after the mode-switch
-// command has left the line, before the Modbus master may talk to it.
-const int kModuleSettleMs = 300;
-const int kSerialResponseTimeoutMs = 500;
 
 // Protocol codes of the UART block: 0 the module's ASCII protocol.
 const quint32 kModbusRtuProtocol = 1;
@@ -301,6 +296,9 @@ void ConfDevUI::connectDeviceFunctions()
     connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(uartMbFunc->port, &ModbusPort::lineLost_sig, this, &ConfDevUI::slotSerialLineLost);
+    serialOpening = new SerialOpening(uartMbFunc->port, this);
+    connect(serialOpening, &SerialOpening::opened, this, &ConfDevUI::serialMasterConnected);
+    connect(serialOpening, &SerialOpening::failed, this, &ConfDevUI::serialOpeningFailed);
 }
 
 void ConfDevUI::hideUnusedWidgets()
@@ -948,7 +946,7 @@ void ConfDevUI::restoreFromFile()
 // the job's, and the job's the window's.
 bool ConfDevUI::readyForFleetJob()
 {
-    if (fleetJob || modeSwitch || searchTimer->isActive()) {
+    if (fleetJob || serialOpening->isRunning() || searchTimer->isActive()) {
         appendHint(tr(ConfDevUiText::kFleetJobBusy));
         return false;
     }
@@ -1091,59 +1089,41 @@ void ConfDevUI::openEthernet()
 // wait until it has ended.
 void ConfDevUI::openSerial()
 {
-    if (modeSwitch) {
+    if (serialOpening->isRunning()) {
         return;
     }
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->show();
     udpMbFunc->port->closePort();
     mbFunc = uartMbFunc;
-    openingLine = {dlgConnPort.getPortName(), dlgConnPort.getBaud(),
-                   static_cast<uchar>(dlgConnPort.getDevAddr() & 0xFF), dlgConnPort.getParity(),
-                   dlgConnPort.getStopBits()};
+    openingLine = LinkTarget();
+    openingLine.transport = Transport::Serial;
+    openingLine.portName = dlgConnPort.getPortName();
+    openingLine.baud = dlgConnPort.getBaud();
+    openingLine.address = dlgConnPort.getDevAddr() & 0xFF;
+    openingLine.parity = dlgConnPort.getParity();
+    openingLine.stopBits = dlgConnPort.getStopBits();
     for (QPushButton *button : actionButtons()) {
         button->setEnabled(false);
     }
-    modeSwitch = new UartFun(this);
-    if (modeSwitch->sendSwitchCommand(openingLine.portName, openingLine.baud, openingLine.address,
-                                      openingLine.parity, openingLine.stopBits) != 0) {
-        endSerialOpening();
-        reportSerialOpenFailure(openingLine.portName);
-        return;
-    }
-    QTimer::singleShot(UartFun::switchSleepMs(openingLine.baud), this, &ConfDevUI::closeModeSwitchPort);
+    serialOpening->start(openingLine);
 }
 
-// The command has left the line: free the port for the Modbus master and
-// give the module time to leave its ASCII protocol.
-void ConfDevUI::closeModeSwitchPort()
+void ConfDevUI::serialMasterConnected()
 {
-    if (!modeSwitch) {
-        return;
-    }
-    modeSwitch->closePort();
-    QTimer::singleShot(kModuleSettleMs, this, &ConfDevUI::connectSerialMaster);
-}
-
-void ConfDevUI::connectSerialMaster()
-{
-    if (!modeSwitch) {
-        return;
-    }
     endSerialOpening();
-    const SerialLine &line = openingLine;
-    if (uartMbFunc->port->connectPort(line.portName, line.baud, line.address, line.parity, line.stopBits,
-                                      kSerialResponseTimeoutMs, true) != 0) {
-        reportSerialOpenFailure(line.portName);
-        return;
-    }
-    serialOpened(line.portName);
+    serialOpened(openingLine.portName);
+}
+
+void ConfDevUI::serialOpeningFailed()
+{
+    endSerialOpening();
+    reportSerialOpenFailure(openingLine.portName);
 }
 
 void ConfDevUI::endSerialOpening()
 {
-    delete modeSwitch;
-    modeSwitch = nullptr;
+    serialOpening->cancel();
     for (QPushButton *button : actionButtons()) {
         button->setEnabled(true);
     }
@@ -1182,7 +1162,7 @@ void ConfDevUI::closeConnection()
     // No interface first: what the ports finish while closing is not news.
     mbFunc = nullptr;
     changeLog.abandonPending();
-    if (modeSwitch) {
+    if (serialOpening->isRunning()) {
         endSerialOpening();
     }
     udpMbFunc->port->closePort();
@@ -1229,7 +1209,7 @@ void ConfDevUI::slotSearchEthDev()
 {
     // A serial opening started after the interface was closed keeps its
     // buttons until it ends.
-    if (!modeSwitch) {
+    if (!serialOpening->isRunning()) {
         ui->btnEthSearchDev->setEnabled(true);
         ui->btnConnDev->setEnabled(true);
     }

@@ -29,7 +29,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class UartFun;
+class SerialOpening;
 class UartMbFunction;
 class UdPMbFunction;
 
@@ -102,8 +102,8 @@ private:
     void closeConnection();
     void openEthernet();
     void openSerial();
-    void closeModeSwitchPort();
-    void connectSerialMaster();
+    void serialMasterConnected();
+    void serialOpeningFailed();
     void endSerialOpening();
     void reportSerialOpenFailure(const QString &portName);
     void serialOpened(const QString &portName);
@@ -176,16 +176,6 @@ private:
     void appendHint(const QString &text);
     void reportLanguageNotStored();
 
-    // The line chosen in the dialog, kept for the steps of one opening.
-    struct SerialLine
-    {
-        QString portName;
-        int baud = 0;
-        uchar address = 0;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    };
-
     Ui::ConfDevUI *ui;
     DialogChoseConnPort dlgConnPort;
     UdPMbFunction *udpMbFunc = nullptr;
@@ -209,10 +199,10 @@ private:
     bool boxOpen = false;
     bool boxPending = false;
     bool moduleCeilingReported = false;
-    // Set while a serial opening is under way, from the mode switch until
-    // the Modbus master is connected or the opening has failed.
-    UartFun *modeSwitch = nullptr;
-    SerialLine openingLine;
+    // Runs from the mode switch until the Modbus master is connected or the
+    // opening has failed; the line is the one chosen in the dialog.
+    SerialOpening *serialOpening = nullptr;
+    LinkTarget openingLine;
     // The backup or restore under way, and the buttons it holds still.
     QPointer<FleetJob> fleetJob;
     QList<QPushButton *> heldButtons;

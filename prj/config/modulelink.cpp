@@ -6,10 +6,6 @@
 
 namespace {
 const char kLogLabel[] = "ModuleLink";
-// The module needs this long to leave its ASCII protocol after the command.
-const int kSwitchSettleMs = 300;
-// The Modbus master's response time-out, as the window opens the line.
-const int kResponseTimeoutMs = 500;
 } // namespace
 
 ModuleLink::ModuleLink(const LinkTarget &target, QObject *parent) : QObject(parent), where(target)
@@ -17,21 +13,21 @@ ModuleLink::ModuleLink(const LinkTarget &target, QObject *parent) : QObject(pare
     if (where.transport == Transport::Serial) {
         serial = new UartMbFunction();
         results = new ResultRouter(serial, Transport::Serial, this);
+        serialOpening = new SerialOpening(serial->port, this);
+        connect(serialOpening, &SerialOpening::opened, this, &ModuleLink::opened);
+        // Told from the event loop, as every outcome of open() is.
+        connect(serialOpening, &SerialOpening::failed, this, &ModuleLink::serialFailed, Qt::QueuedConnection);
     } else {
         udp = new UdPMbFunction();
         results = new ResultRouter(udp, Transport::Ethernet, this);
     }
-    settle.setSingleShot(true);
-    connect(&settle, &QTimer::timeout, this, &ModuleLink::connectSerial);
-    connect(&modeSwitch, &SerialModeSwitch::finished, this, [this]() { settle.start(kSwitchSettleMs); });
-    connect(&modeSwitch, &SerialModeSwitch::failed, this, [this](const QString &reason) {
-        emit openFailed(QStringLiteral("cannot open %1: %2").arg(where.portName, reason));
-    });
 }
 
 // The device functions close their ports when they go.
 ModuleLink::~ModuleLink()
 {
+    delete serialOpening;
+    serialOpening = nullptr;
     delete results;
     results = nullptr;
     delete serial;
@@ -50,15 +46,16 @@ void ModuleLink::open()
 {
     if (where.transport == Transport::Ethernet) {
         openEthernet();
-    } else if (where.modeSwitch == LinkTarget::ModeSwitch::Send) {
-        modeSwitch.start(where);
     } else {
-        QMetaObject::invokeMethod(this, &ModuleLink::connectSerial, Qt::QueuedConnection);
+        serialOpening->start(where);
     }
 }
 
 void ModuleLink::close()
 {
+    if (serialOpening) {
+        serialOpening->cancel();
+    }
     if (serial) {
         serial->port->closePort();
     }
@@ -83,16 +80,9 @@ void ModuleLink::openEthernet()
     QMetaObject::invokeMethod(this, &ModuleLink::opened, Qt::QueuedConnection);
 }
 
-void ModuleLink::connectSerial()
+void ModuleLink::serialFailed(const QString &portError)
 {
-    const int result =
-        serial->port->connectPort(where.portName, where.baud, static_cast<uchar>(where.address & 0xFF),
-                                  where.parity, where.stopBits, kResponseTimeoutMs, true);
-    if (result != 0) {
-        LOG_WARN(kLogLabel) << "serial port not opened" << where.portName;
-        emit openFailed(QStringLiteral("cannot open %1").arg(where.portName));
-        return;
-    }
-    LOG_INFO(kLogLabel) << "serial port open" << where.portName;
-    emit opened();
+    emit openFailed(portError.isEmpty()
+                        ? QStringLiteral("cannot open %1").arg(where.portName)
+                        : QStringLiteral("cannot open %1: %2").arg(where.portName, portError));
 }

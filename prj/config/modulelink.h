@@ -2,11 +2,10 @@
 
 #include "prj/config/linktarget.h"
 #include "prj/config/resultrouter.h"
-#include "prj/config/serialmodeswitch.h"
+#include "prj/config/serialopening.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 class UartMbFunction;
 class UdPMbFunction;
@@ -15,8 +14,7 @@ class VirMbFunction;
 // The way to the target: the device-function object of its transport, its
 // port opened as the window opens it, and the router of its results.
 //   Ethernet: the UDP port bound on every local address.
-//   Serial: the mode-switch command (unless skipped), 300 ms for the module
-//   to leave its ASCII protocol, then the Modbus master at the same settings.
+//   Serial: the serial opening (mode switch unless skipped, settle, connect).
 class ModuleLink : public QObject
 {
     Q_OBJECT
@@ -42,12 +40,11 @@ signals:
 
 private:
     void openEthernet();
-    void connectSerial();
+    void serialFailed(const QString &portError);
 
     LinkTarget where;
     UartMbFunction *serial = nullptr;
     UdPMbFunction *udp = nullptr;
     ResultRouter *results = nullptr;
-    SerialModeSwitch modeSwitch;
-    QTimer settle;
+    SerialOpening *serialOpening = nullptr;
 };

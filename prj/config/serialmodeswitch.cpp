@@ -16,13 +16,21 @@ SerialModeSwitch::SerialModeSwitch(QObject *parent) : QObject(parent)
     connect(&onTheLine, &QTimer::timeout, this, &SerialModeSwitch::lineClear);
 }
 
+void SerialModeSwitch::cancel()
+{
+    onTheLine.stop();
+    if (port.isOpen()) {
+        port.clear();
+        port.close();
+    }
+}
+
 void SerialModeSwitch::start(const LinkTarget &target)
 {
+    cancel();
     port.setPortName(target.portName);
     if (!port.open(QIODevice::WriteOnly)) {
-        const QString reason = port.errorString();
-        QMetaObject::invokeMethod(
-            this, [this, reason]() { emit failed(reason); }, Qt::QueuedConnection);
+        emit failed(port.errorString());
         return;
     }
     port.setBaudRate(UartFun::lineBaud(target.baud));
@@ -31,6 +39,8 @@ void SerialModeSwitch::start(const LinkTarget &target)
     port.setStopBits(target.stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
     port.write(UartFun::switchCommand(static_cast<uchar>(target.address & 0xFF)));
+    // On its way now: a caller that goes away at once still sends the command.
+    port.flush();
     LOG_INFO(kLogLabel) << "mode switch sent" << target.portName << target.address;
     // The command's time on the line at this rate, as the window waits.
     rechecks = 0;

@@ -17,7 +17,10 @@ class SerialModeSwitch : public QObject
 public:
     explicit SerialModeSwitch(QObject *parent = nullptr);
 
+    // A port that cannot be opened fails at once, from inside start().
     void start(const LinkTarget &target);
+    // Closes the port of a command still on its way: neither signal follows.
+    void cancel();
 
 signals:
     void finished();
