@@ -117,10 +117,6 @@ QString translated(const char *text)
     return ConfDevUI::tr(text);
 }
 
-// Bit rates of the CAN box, in kbit/s.
-const CodeText kCanBauds[] = {{1000, "1M"},  {800, "800K"}, {500, "500K"}, {250, "250K"}, {125, "125K"},
-                              {100, "100K"}, {50, "50K"},   {20, "20K"},   {10, "10K"}};
-
 // Serial protocols: their names are the same in every language.
 const CodeText kUartProtocols[] = {{CodeTables::ZtAscii, "ZT-ASCII"}, {CodeTables::ModbusRtu, "MODBUS-RTU"}};
 
@@ -181,6 +177,31 @@ int shownCode(const QComboBox *box, int fallback = -1)
 {
     const QVariant code = box->currentData();
     return code.isValid() ? code.toInt() : fallback;
+}
+
+// Gives box one item per rate, the rate as the item's data, in the order
+// given; the item shown stays, and no change is signalled.
+template<typename Rates> void fillWithRates(QComboBox *box, Rates first, Rates last, QString (*label)(qint64))
+{
+    const QSignalBlocker blocker(box);
+    const int current = box->currentIndex();
+    box->clear();
+    for (Rates rate = first; rate != last; ++rate) {
+        box->addItem(label(*rate), static_cast<int>(*rate));
+    }
+    box->setCurrentIndex(current);
+}
+
+QString baudLabel(qint64 baud)
+{
+    return QString::number(baud);
+}
+
+// The CAN box shows kbit/s with a "K", and 1000 kbit/s as "1M".
+QString canRateLabel(qint64 kbps)
+{
+    const qint64 kOneMegabit = 1000;
+    return kbps == kOneMegabit ? QStringLiteral("1M") : QString::number(kbps) + QLatin1Char('K');
 }
 
 // Whether the ASCII protocol sends on its own.
@@ -252,7 +273,10 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     fillWithCodes(ui->cbxMqttType, kServerTypeLabels, translated);
     fillWithCodes(ui->cbxMqttSubType, kPublishModeLabels, translated);
     fillWithCodes(ui->cbxUartParity, kUartParities, translated);
-    fillWithCodes(ui->cbxCanBaud, kCanBauds, asWritten);
+    fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel);
+    // Fastest first.
+    fillWithRates(ui->cbxCanBaud, CodeTables::canRatesKbps.crbegin(), CodeTables::canRatesKbps.crend(),
+                  canRateLabel);
 
     LOG_INFO(kLogLabel) << "init confDev UI.";
     LOG_INFO(kLogLabel) << QStringLiteral("connect mbFunc:%1,this:%2")
@@ -749,7 +773,7 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 void ConfDevUI::showUartConf(UART_CONF conf)
 {
     choices->show(ui->cbxUartProtocol, textOrUnknown(textForCode(kUartProtocols, conf.protocol, asWritten)));
-    choices->show(ui->cbxUartBaud, QString::number(conf.baud));
+    choices->showCode(ui->cbxUartBaud, conf.baud);
     choices->show(ui->cbxUartStopBits, QString::number(conf.stopBits));
     choices->showCode(ui->cbxUartParity, static_cast<int>(conf.parity));
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
@@ -1351,7 +1375,7 @@ void ConfDevUI::on_btnWUartConf_clicked()
     // A box showing no known text writes the ASCII protocol, no parity and
     // automatic sending.
     conf.protocol = codeForText(kUartProtocols, ui->cbxUartProtocol->currentText(), asWritten, 0);
-    conf.baud = static_cast<qint32>(ui->cbxUartBaud->currentText().toUInt());
+    conf.baud = shownCode(ui->cbxUartBaud, 0);
     // A count, as a read gives it and the cache holds it.
     conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 1 : 2;
     conf.parity = static_cast<quint32>(shownCode(ui->cbxUartParity, CodeTables::ParityNone));
@@ -1590,7 +1614,7 @@ void ConfDevUI::on_btnResetDev_clicked()
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
     choices->choose(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
-    choices->choose(ui->cbxUartBaud, QStringLiteral("9600"));
+    choices->chooseCode(ui->cbxUartBaud, 9600);
     choices->choose(ui->cbxUartStopBits, QStringLiteral("1"));
     choices->chooseCode(ui->cbxUartParity, CodeTables::ParityNone);
     ui->sbxUartSetDevAddr->setValue(1);
