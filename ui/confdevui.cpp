@@ -205,7 +205,10 @@ QString canRateLabel(qint64 kbps)
 }
 
 // Whether the ASCII protocol sends on its own.
-const CodeText kAsciiAutoSendModes[] = {{0, ConfDevUiText::kNoAutoSend}, {1, ConfDevUiText::kAutoSend}};
+const quint32 kNoAutoSendCode = 0;
+const quint32 kAutoSendCode = 1;
+const CodeText kAsciiAutoSendModes[] = {{kNoAutoSendCode, ConfDevUiText::kNoAutoSend},
+                                        {kAutoSendCode, ConfDevUiText::kAutoSend}};
 
 // The text for code, empty when the table has none.
 template<std::size_t Size> QString textForCode(const CodeText (&table)[Size], quint32 code, ShownText shown)
@@ -273,6 +276,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     fillWithCodes(ui->cbxMqttType, kServerTypeLabels, translated);
     fillWithCodes(ui->cbxMqttSubType, kPublishModeLabels, translated);
     fillWithCodes(ui->cbxUartParity, kUartParities, translated);
+    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated);
     fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel);
     // Fastest first.
     fillWithRates(ui->cbxCanBaud, CodeTables::canRatesKbps.crbegin(), CodeTables::canRatesKbps.crend(),
@@ -778,8 +782,7 @@ void ConfDevUI::showUartConf(UART_CONF conf)
     choices->showCode(ui->cbxUartParity, static_cast<int>(conf.parity));
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
-    choices->show(ui->cbxUartAsciiAutoSendSw,
-                  textOrUnknown(textForCode(kAsciiAutoSendModes, conf.asciiAutoSend, translated)));
+    choices->showCode(ui->cbxUartAsciiAutoSendSw, static_cast<int>(conf.asciiAutoSend));
 }
 
 void ConfDevUI::showEthConf(ETH_CONF conf)
@@ -1380,8 +1383,7 @@ void ConfDevUI::on_btnWUartConf_clicked()
     conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 1 : 2;
     conf.parity = static_cast<quint32>(shownCode(ui->cbxUartParity, CodeTables::ParityNone));
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
-    conf.asciiAutoSend =
-        codeForText(kAsciiAutoSendModes, ui->cbxUartAsciiAutoSendSw->currentText(), translated, 1);
+    conf.asciiAutoSend = static_cast<quint32>(shownCode(ui->cbxUartAsciiAutoSendSw, kAutoSendCode));
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
     ModuleConfig document;
@@ -1618,7 +1620,7 @@ void ConfDevUI::on_btnLoadDefConf_clicked()
     choices->choose(ui->cbxUartStopBits, QStringLiteral("1"));
     choices->chooseCode(ui->cbxUartParity, CodeTables::ParityNone);
     ui->sbxUartSetDevAddr->setValue(1);
-    choices->choose(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
+    choices->chooseCode(ui->cbxUartAsciiAutoSendSw, kNoAutoSendCode);
     ui->sbxUartAsciiAutoSend->setValue(500);
     ui->cboEthDhcp->setChecked(false);
     ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
@@ -1651,7 +1653,7 @@ void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &arg1)
 void ConfDevUI::on_cbxUartAsciiAutoSendSw_currentTextChanged(const QString &arg1)
 {
     Q_UNUSED(arg1)
-    const bool autoSend = ui->cbxUartAsciiAutoSendSw->currentText() != tr(ConfDevUiText::kNoAutoSend);
+    const bool autoSend = shownCode(ui->cbxUartAsciiAutoSendSw) != static_cast<int>(kNoAutoSendCode);
     ui->sbxUartAsciiAutoSend->setVisible(autoSend);
     ui->label_asciiAutoSendSpaceMs->setVisible(autoSend);
 }
