@@ -169,6 +169,8 @@ private slots:
     void emptiedListKeepsItsColumnsHidden_data();
     void emptiedListKeepsItsColumnsHidden();
     void englishSearchHintReadsWell();
+    void englishChoicesReachTheModule_data();
+    void englishChoicesReachTheModule();
     void lateModuleIsCachedButNotListed();
     void closingDuringTheWaitEmptiesTheList();
     void hostileDatagramsChangeNothing_data();
@@ -515,6 +517,61 @@ void TestWindowEthernet::emptiedListKeepsItsColumnsHidden()
 
 // The window joins the count and the request with a comma; the English
 // request brings the space that follows it.
+void TestWindowEthernet::englishChoicesReachTheModule_data()
+{
+    QTest::addColumn<QString>("serverType");
+    QTest::addColumn<QString>("publishMode");
+    // The MQTT block's third register: publish mode, then server type.
+    QTest::addColumn<int>("codes");
+    QTest::addColumn<QString>("secondText");
+    QTest::newRow("Aliyun, on request") << "Aliyun"
+                                        << "On request" << 0x0201 << "product-key";
+    QTest::newRow("generic broker, periodic") << "Generic"
+                                              << "Periodic" << 0x0100 << "engineer";
+}
+
+// The English window's boxes show English labels; the codes sent are those of
+// the items picked, whatever the labels read.
+void TestWindowEthernet::englishChoicesReachTheModule()
+{
+    QFETCH(QString, serverType);
+    QFETCH(QString, publishMode);
+    QFETCH(int, codes);
+    QFETCH(QString, secondText);
+    QTranslator english;
+    QVERIFY(english.load(TestSupport::builtProgram(QStringLiteral("ioSetupWizard7_en_GB.qm"))));
+    QCoreApplication::installTranslator(&english);
+    const auto removeCatalogue = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 19, {QStringLiteral("--interface-mask"), QStringLiteral("0xff")}),
+             qPrintable(modules.errorText()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    driver.chooseEthernet();
+    driver.button("btnConnDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.rows(), 1, kWaitMs);
+    driver.clickRow(0);
+    const QString uid = driver.cell(0, 0);
+
+    driver.selectText("cbxMqttType", serverType);
+    driver.selectText("cbxMqttSubType", publishMode);
+    driver.edit("ltxMqttPubSubject")->setText(QStringLiteral("up"));
+    driver.edit("ltxMqttSubSubject")->setText(QStringLiteral("down"));
+    driver.edit("ltxMqttServerAddr")->setText(QStringLiteral("broker.example"));
+    driver.edit("ltxMqttUserName")->setText(QStringLiteral("engineer"));
+    driver.edit("ltxMqttPassword")->setText(QStringLiteral("s3cret-pw"));
+    driver.edit("ltxMqttClient")->setText(QStringLiteral("cid"));
+    driver.edit("ltxMqttAliyunProductKey")->setText(QStringLiteral("product-key"));
+    driver.edit("ltxMqttAliyunDeviceName")->setText(QStringLiteral("device-name"));
+    driver.edit("ltxMqttAliyunDeviceSecret")->setText(QStringLiteral("device-secret"));
+    driver.button("btnWEthMqtt")->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(writesTo(modules, uid).contains(QStringLiteral("a600")), kWaitMs);
+    QCOMPARE(lastWrite(modules, uid, 0xA300).value(2), codes);
+    QCOMPARE(textIn(lastWrite(modules, uid, 0xA400), 0), secondText);
+    QVERIFY(boxes.boxes().isEmpty());
+}
+
 void TestWindowEthernet::englishSearchHintReadsWell()
 {
     QTranslator english;

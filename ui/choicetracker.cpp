@@ -6,8 +6,27 @@ ChoiceTracker::ChoiceTracker(QObject *parent) : QObject(parent) {}
 
 void ChoiceTracker::show(QComboBox *box, const QString &text)
 {
+    showItem(box, box->findText(text));
+}
+
+void ChoiceTracker::showCode(QComboBox *box, int code)
+{
+    showItem(box, box->findData(code));
+}
+
+void ChoiceTracker::choose(QComboBox *box, const QString &text)
+{
+    chooseItem(box, box->findText(text));
+}
+
+void ChoiceTracker::chooseCode(QComboBox *box, int code)
+{
+    chooseItem(box, box->findData(code));
+}
+
+void ChoiceTracker::showItem(QComboBox *box, int index)
+{
     watch(box);
-    const int index = box->findText(text);
     if (index < 0) {
         leftOver.insert(box);
         return;
@@ -16,10 +35,9 @@ void ChoiceTracker::show(QComboBox *box, const QString &text)
     leftOver.remove(box);
 }
 
-void ChoiceTracker::choose(QComboBox *box, const QString &text)
+void ChoiceTracker::chooseItem(QComboBox *box, int index)
 {
     watch(box);
-    const int index = box->findText(text);
     if (index >= 0) {
         box->setCurrentIndex(index);
         leftOver.remove(box);

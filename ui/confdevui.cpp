@@ -14,6 +14,7 @@
 #include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/config/blockrequests.h"
+#include "prj/config/codetables.h"
 #include "prj/config/moduleaddressrule.h"
 #include "prj/config/moduleconfigjson.h"
 #include "prj/config/serialopening.h"
@@ -25,6 +26,7 @@
 #include "windowhistory.h"
 #include "windowrestore.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -51,9 +54,6 @@ const char kIpInputMask[] = "000.000.000.000; ";
 const char kIpPlaceholder[] = "255.255.255.0";
 
 const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
-
-// Protocol codes of the UART block: 0 the module's ASCII protocol.
-const quint32 kModbusRtuProtocol = 1;
 
 // Resize-to-contents measures this many rows around the shown ones rather
 // than a thousand: each text measured costs some 10-20 microseconds, and the
@@ -112,15 +112,12 @@ QString translated(const char *text)
     return ConfDevUI::tr(text);
 }
 
-// Bit rates of the CAN box, in kbit/s.
-const CodeText kCanBauds[] = {{1000, "1M"},  {800, "800K"}, {500, "500K"}, {250, "250K"}, {125, "125K"},
-                              {100, "100K"}, {50, "50K"},   {20, "20K"},   {10, "10K"}};
-
 // Serial protocols: their names are the same in every language.
-const CodeText kUartProtocols[] = {{0, "ZT-ASCII"}, {kModbusRtuProtocol, "MODBUS-RTU"}};
+const CodeText kUartProtocols[] = {{CodeTables::ZtAscii, "ZT-ASCII"}, {CodeTables::ModbusRtu, "MODBUS-RTU"}};
 
-const CodeText kUartParities[] = {
-    {0, ConfDevUiText::kParityNone}, {1, ConfDevUiText::kParityOdd}, {2, ConfDevUiText::kParityEven}};
+const CodeText kUartParities[] = {{CodeTables::ParityNone, ConfDevUiText::kParityNone},
+                                  {CodeTables::ParityOdd, ConfDevUiText::kParityOdd},
+                                  {CodeTables::ParityEven, ConfDevUiText::kParityEven}};
 
 // Why an address or a mask cannot go to the module, as the window says it.
 const struct
@@ -147,8 +144,66 @@ QString addressFaultText(ModuleAddressRule::Fault fault)
     return QString();
 }
 
+// The window's labels for the codes of the boxes filled with codes, in each
+// box's order. The box carries each code as its item's data, so a code never
+// depends on a translated text.
+const CodeText kServerTypeLabels[] = {{CodeTables::GenericBroker, ConfDevUiText::kMqttGeneric},
+                                      {CodeTables::Aliyun, ConfDevUiText::kMqttAliyun}};
+
+const CodeText kPublishModeLabels[] = {{CodeTables::PublishOnChange, ConfDevUiText::kPublishOnChange},
+                                       {CodeTables::PublishPeriodic, ConfDevUiText::kPublishPeriodic},
+                                       {CodeTables::PublishOnRequest, ConfDevUiText::kPublishOnRequest}};
+
+// Gives box one item per label, its code as the item's data; the item shown
+// stays, and no change is signalled.
+template<std::size_t Size> void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], ShownText shown)
+{
+    const QSignalBlocker blocker(box);
+    const int current = box->currentIndex();
+    box->clear();
+    for (const CodeText &row : labels) {
+        box->addItem(shown(row.text), row.code);
+    }
+    box->setCurrentIndex(current);
+}
+
+// The code of the item box shows, or fallback when it shows none.
+int shownCode(const QComboBox *box, int fallback = -1)
+{
+    const QVariant code = box->currentData();
+    return code.isValid() ? code.toInt() : fallback;
+}
+
+// Gives box one item per rate, the rate as the item's data, in the order
+// given; the item shown stays, and no change is signalled.
+template<typename Rates> void fillWithRates(QComboBox *box, Rates first, Rates last, QString (*label)(qint64))
+{
+    const QSignalBlocker blocker(box);
+    const int current = box->currentIndex();
+    box->clear();
+    for (Rates rate = first; rate != last; ++rate) {
+        box->addItem(label(*rate), static_cast<int>(*rate));
+    }
+    box->setCurrentIndex(current);
+}
+
+QString baudLabel(qint64 baud)
+{
+    return QString::number(baud);
+}
+
+// The CAN box shows kbit/s with a "K", and 1000 kbit/s as "1M".
+QString canRateLabel(qint64 kbps)
+{
+    const qint64 kOneMegabit = 1000;
+    return kbps == kOneMegabit ? QStringLiteral("1M") : QString::number(kbps) + QLatin1Char('K');
+}
+
 // Whether the ASCII protocol sends on its own.
-const CodeText kAsciiAutoSendModes[] = {{0, ConfDevUiText::kNoAutoSend}, {1, ConfDevUiText::kAutoSend}};
+const quint32 kNoAutoSendCode = 0;
+const quint32 kAutoSendCode = 1;
+const CodeText kAsciiAutoSendModes[] = {{kNoAutoSendCode, ConfDevUiText::kNoAutoSend},
+                                        {kAutoSendCode, ConfDevUiText::kAutoSend}};
 
 // The text for code, empty when the table has none.
 template<std::size_t Size> QString textForCode(const CodeText (&table)[Size], quint32 code, ShownText shown)
@@ -213,6 +268,14 @@ bool storeLanguage(const QString &language)
 ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevUI)
 {
     ui->setupUi(this);
+    fillWithCodes(ui->cbxMqttType, kServerTypeLabels, translated);
+    fillWithCodes(ui->cbxMqttSubType, kPublishModeLabels, translated);
+    fillWithCodes(ui->cbxUartParity, kUartParities, translated);
+    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated);
+    fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel);
+    // Fastest first.
+    fillWithRates(ui->cbxCanBaud, CodeTables::canRatesKbps.crbegin(), CodeTables::canRatesKbps.crend(),
+                  canRateLabel);
 
     LOG_INFO(kLogLabel) << "init confDev UI.";
     LOG_INFO(kLogLabel) << QStringLiteral("connect mbFunc:%1,this:%2")
@@ -712,13 +775,12 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 void ConfDevUI::showUartConf(UART_CONF conf)
 {
     choices->show(ui->cbxUartProtocol, textOrUnknown(textForCode(kUartProtocols, conf.protocol, asWritten)));
-    choices->show(ui->cbxUartBaud, QString::number(conf.baud));
+    choices->showCode(ui->cbxUartBaud, conf.baud);
     choices->show(ui->cbxUartStopBits, QString::number(conf.stopBits));
-    choices->show(ui->cbxUartParity, textOrUnknown(textForCode(kUartParities, conf.parity, translated)));
+    choices->showCode(ui->cbxUartParity, static_cast<int>(conf.parity));
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
-    choices->show(ui->cbxUartAsciiAutoSendSw,
-                  textOrUnknown(textForCode(kAsciiAutoSendModes, conf.asciiAutoSend, translated)));
+    choices->showCode(ui->cbxUartAsciiAutoSendSw, static_cast<int>(conf.asciiAutoSend));
 }
 
 void ConfDevUI::showEthConf(ETH_CONF conf)
@@ -734,21 +796,21 @@ void ConfDevUI::showEthConf(ETH_CONF conf)
 void ConfDevUI::showMqttConf(const MQTT_CONF &conf)
 {
     ui->cboEnMqtt->setChecked(conf.enable);
-    ui->cbxMqttSubType->setCurrentIndex(conf.pubMode);
+    ui->cbxMqttSubType->setCurrentIndex(ui->cbxMqttSubType->findData(conf.pubMode));
     ui->dsbMinOrAutoSpaceSendSec->setValue(static_cast<double>(conf.intervalSec));
     ui->ltxMqttPubSubject->setText(conf.pubTopic);
     ui->ltxMqttSubSubject->setText(conf.subTopic);
-    ui->cbxMqttType->setCurrentIndex(conf.mqttType);
+    ui->cbxMqttType->setCurrentIndex(ui->cbxMqttType->findData(conf.mqttType));
     ui->ltxMqttServerAddr->setText(conf.serverAddr);
     ui->sbxMqttServerPort->setValue(conf.serverPort);
-    if (conf.mqttType == 0) {
+    if (conf.mqttType == CodeTables::GenericBroker) {
         ui->ltxMqttUserName->setText(conf.userName);
         ui->ltxMqttPassword->setText(conf.password);
         ui->ltxMqttClient->setText(conf.clientId);
         ui->ltxMqttAliyunProductKey->clear();
         ui->ltxMqttAliyunDeviceName->clear();
         ui->ltxMqttAliyunDeviceSecret->clear();
-    } else if (conf.mqttType == 1) {
+    } else if (conf.mqttType == CodeTables::Aliyun) {
         ui->ltxMqttUserName->clear();
         ui->ltxMqttPassword->clear();
         ui->ltxMqttClient->clear();
@@ -761,7 +823,7 @@ void ConfDevUI::showMqttConf(const MQTT_CONF &conf)
 void ConfDevUI::showCanConf(CAN_CONF conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
-    choices->show(ui->cbxCanBaud, textForCode(kCanBauds, conf.baudKbps, asWritten));
+    choices->showCode(ui->cbxCanBaud, conf.baudKbps);
 }
 
 // ---- Device list -------------------------------------------------------------
@@ -1296,13 +1358,12 @@ void ConfDevUI::on_btnWUartConf_clicked()
     // A box showing no known text writes the ASCII protocol, no parity and
     // automatic sending.
     conf.protocol = codeForText(kUartProtocols, ui->cbxUartProtocol->currentText(), asWritten, 0);
-    conf.baud = static_cast<qint32>(ui->cbxUartBaud->currentText().toUInt());
+    conf.baud = shownCode(ui->cbxUartBaud, 0);
     // A count, as a read gives it and the cache holds it.
     conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 1 : 2;
-    conf.parity = codeForText(kUartParities, ui->cbxUartParity->currentText(), translated, 0);
+    conf.parity = static_cast<quint32>(shownCode(ui->cbxUartParity, CodeTables::ParityNone));
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
-    conf.asciiAutoSend =
-        codeForText(kAsciiAutoSendModes, ui->cbxUartAsciiAutoSendSw->currentText(), translated, 1);
+    conf.asciiAutoSend = static_cast<quint32>(shownCode(ui->cbxUartAsciiAutoSendSw, kAutoSendCode));
     conf.asciiAutoSendMs = ui->sbxUartAsciiAutoSend->value();
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
     ModuleConfig document;
@@ -1360,7 +1421,7 @@ bool ConfDevUI::refusesTexts(const QString &title, std::initializer_list<SentTex
 // alone, the protocol the tool sets up, and a write moves the module there.
 void ConfDevUI::keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const
 {
-    if (reported.protocol > kModbusRtuProtocol && choices->lacksChoice(ui->cbxUartProtocol)) {
+    if (reported.protocol > CodeTables::ModbusRtu && choices->lacksChoice(ui->cbxUartProtocol)) {
         conf.protocol = reported.protocol;
     }
     if (choices->lacksChoice(ui->cbxUartParity)) {
@@ -1446,9 +1507,9 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
                                               {ui->cbxMqttType, ConfDevUiText::kChooseServerType}})) {
         return;
     }
-    const QString type = ui->cbxMqttType->currentText();
-    const bool generic = type == tr(ConfDevUiText::kMqttGeneric);
-    const bool aliyun = type == tr(ConfDevUiText::kMqttAliyun);
+    const int type = shownCode(ui->cbxMqttType);
+    const bool generic = type == CodeTables::GenericBroker;
+    const bool aliyun = type == CodeTables::Aliyun;
     const QString title = tr(ConfDevUiText::kMqttConfTitle);
     if (refusesTexts(title, {{ui->ltxMqttPubSubject, ui->labMqttPub},
                              {ui->ltxMqttSubSubject, ui->labMqttSub},
@@ -1463,19 +1524,19 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     }
     MQTT_CONF conf;
     conf.enable = ui->cboEnMqtt->isChecked();
-    conf.pubMode = ui->cbxMqttSubType->currentIndex();
+    conf.pubMode = shownCode(ui->cbxMqttSubType);
     conf.intervalSec = static_cast<float>(ui->dsbMinOrAutoSpaceSendSec->value());
     conf.pubTopic = ui->ltxMqttPubSubject->text();
     conf.subTopic = ui->ltxMqttSubSubject->text();
     conf.serverAddr = ui->ltxMqttServerAddr->text();
     conf.serverPort = static_cast<quint16>(ui->sbxMqttServerPort->value() & 0xFFFF);
     if (generic) {
-        conf.mqttType = 0;
+        conf.mqttType = CodeTables::GenericBroker;
         conf.userName = ui->ltxMqttUserName->text();
         conf.password = ui->ltxMqttPassword->text();
         conf.clientId = ui->ltxMqttClient->text();
     } else if (aliyun) {
-        conf.mqttType = 1;
+        conf.mqttType = CodeTables::Aliyun;
         conf.productKey = ui->ltxMqttAliyunProductKey->text();
         conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
         conf.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
@@ -1493,7 +1554,7 @@ void ConfDevUI::on_btnWCanConf_clicked()
     }
     CAN_CONF conf;
     conf.devAddr = static_cast<quint16>(ui->sbxCanSetDevAddr->value() & 0xFFFF);
-    conf.baudKbps = static_cast<quint16>(codeForText(kCanBauds, ui->cbxCanBaud->currentText(), asWritten, 0));
+    conf.baudKbps = static_cast<quint16>(shownCode(ui->cbxCanBaud, 0));
     if (conf.baudKbps == 0) {
         LOG_WARN(kLogLabel) << "un checked can baud.";
     }
@@ -1535,11 +1596,11 @@ void ConfDevUI::on_btnResetDev_clicked()
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
     choices->choose(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
-    choices->choose(ui->cbxUartBaud, QStringLiteral("9600"));
+    choices->chooseCode(ui->cbxUartBaud, 9600);
     choices->choose(ui->cbxUartStopBits, QStringLiteral("1"));
-    choices->choose(ui->cbxUartParity, tr(ConfDevUiText::kParityNone));
+    choices->chooseCode(ui->cbxUartParity, CodeTables::ParityNone);
     ui->sbxUartSetDevAddr->setValue(1);
-    choices->choose(ui->cbxUartAsciiAutoSendSw, tr(ConfDevUiText::kNoAutoSend));
+    choices->chooseCode(ui->cbxUartAsciiAutoSendSw, kNoAutoSendCode);
     ui->sbxUartAsciiAutoSend->setValue(500);
     ui->cboEthDhcp->setChecked(false);
     ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
@@ -1549,7 +1610,7 @@ void ConfDevUI::on_btnLoadDefConf_clicked()
     ui->ltxtDns2->setText(QStringLiteral("114.114.114.114"));
     choices->choose(ui->cbxCanProtocol, QStringLiteral("ZT-CAN V1"));
     ui->sbxCanSetDevAddr->setValue(1);
-    choices->choose(ui->cbxCanBaud, QStringLiteral("500K"));
+    choices->chooseCode(ui->cbxCanBaud, 500);
 }
 
 // ---- What is visible follows the choices --------------------------------------
@@ -1572,7 +1633,7 @@ void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &arg1)
 void ConfDevUI::on_cbxUartAsciiAutoSendSw_currentTextChanged(const QString &arg1)
 {
     Q_UNUSED(arg1)
-    const bool autoSend = ui->cbxUartAsciiAutoSendSw->currentText() != tr(ConfDevUiText::kNoAutoSend);
+    const bool autoSend = shownCode(ui->cbxUartAsciiAutoSendSw) != static_cast<int>(kNoAutoSendCode);
     ui->sbxUartAsciiAutoSend->setVisible(autoSend);
     ui->label_asciiAutoSendSpaceMs->setVisible(autoSend);
 }
@@ -1591,9 +1652,11 @@ void ConfDevUI::on_cboEthDhcp_stateChanged(int arg1)
 
 void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &arg1)
 {
-    if (arg1 == tr(ConfDevUiText::kMqttGeneric)) {
+    Q_UNUSED(arg1)
+    const int type = shownCode(ui->cbxMqttType);
+    if (type == CodeTables::GenericBroker) {
         ui->stackedWidget_mqtt->setCurrentIndex(0);
-    } else if (arg1 == tr(ConfDevUiText::kMqttAliyun)) {
+    } else if (type == CodeTables::Aliyun) {
         ui->stackedWidget_mqtt->setCurrentIndex(1);
     } else {
         showWarningLater(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
@@ -1602,14 +1665,16 @@ void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &arg1)
 
 void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &arg1)
 {
-    if (arg1 == tr(ConfDevUiText::kPublishOnRequest)) {
+    Q_UNUSED(arg1)
+    const int mode = shownCode(ui->cbxMqttSubType);
+    if (mode == CodeTables::PublishOnRequest) {
         ui->labMinOrAutoSpacePub->hide();
         ui->dsbMinOrAutoSpaceSendSec->hide();
-    } else if (arg1 == tr(ConfDevUiText::kPublishPeriodic)) {
+    } else if (mode == CodeTables::PublishPeriodic) {
         ui->labMinOrAutoSpacePub->setText(tr(ConfDevUiText::kPeriodicInterval));
         ui->labMinOrAutoSpacePub->show();
         ui->dsbMinOrAutoSpaceSendSec->show();
-    } else if (arg1 == tr(ConfDevUiText::kPublishOnChange)) {
+    } else if (mode == CodeTables::PublishOnChange) {
         ui->labMinOrAutoSpacePub->setText(tr(ConfDevUiText::kMinimumInterval));
         ui->labMinOrAutoSpacePub->show();
         ui->dsbMinOrAutoSpaceSendSec->show();

@@ -1,5 +1,6 @@
 #include "configfield.h"
 
+#include "prj/config/codetables.h"
 #include "prj/config/ipv4text.h"
 
 #include <QHash>
@@ -10,9 +11,8 @@
 
 namespace {
 
-// The lists the window offers.
-const QVector<qint64> kUartBauds = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
-const QVector<qint64> kCanRatesKbps = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
+using CodeTables::canRatesKbps;
+using CodeTables::uartBauds;
 const qint64 kLowestDeviceAddress = 1;
 const qint64 kHighestDeviceAddress = 247;
 const qint64 kHighestRegisterValue = 65535;
@@ -20,16 +20,6 @@ const qint64 kLowestPort = 1;
 const qint64 kHighestPort = 65535;
 // The window's interval box ends there.
 const qint64 kLongestIntervalSec = 9999999;
-
-const QVector<ConfigField::Choice> kUartProtocols = {{0, "zt-ascii"}, {1, "modbus-rtu"}};
-const QVector<ConfigField::Choice> kParities = {{0, "none"}, {1, "odd"}, {2, "even"}};
-const QVector<ConfigField::Choice> kStopBits = {{1, "one"}, {2, "two"}};
-// In the order of the window's publish-mode box, whose index the module keeps.
-const QVector<ConfigField::Choice> kPublishModes = {{0, "on-change"}, {1, "periodic"}, {2, "on-request"}};
-const QVector<ConfigField::Choice> kServerTypes = {{0, "generic"}, {1, "aliyun"}};
-
-const int kGenericBroker = 0;
-const int kAliyun = 1;
 
 const char kHidden[] = "(hidden)";
 
@@ -89,12 +79,12 @@ qint64 wholeNumber(const QJsonValue &value)
 
 bool usesGenericBroker(const ModuleConfig &config)
 {
-    return config.mqtt && config.mqtt->mqttType == kGenericBroker;
+    return config.mqtt && config.mqtt->mqttType == CodeTables::GenericBroker;
 }
 
 bool usesAliyun(const ModuleConfig &config)
 {
-    return config.mqtt && config.mqtt->mqttType == kAliyun;
+    return config.mqtt && config.mqtt->mqttType == CodeTables::Aliyun;
 }
 
 } // namespace
@@ -149,9 +139,13 @@ QVector<ConfigField> ConfigField::makeTable()
 
     table << ConfigField(
                  uart, "protocol", Kind::Choice,
-                 [](C c) { return choiceValue(kUartProtocols, static_cast<int>(c.uart->protocol)); },
-                 [](M c, V v) { c.uart->protocol = static_cast<quint32>(choiceOf(kUartProtocols, v)); })
-                 .named(kUartProtocols);
+                 [](C c) {
+                     return choiceValue(CodeTables::uartProtocols, static_cast<int>(c.uart->protocol));
+                 },
+                 [](M c, V v) {
+                     c.uart->protocol = static_cast<quint32>(choiceOf(CodeTables::uartProtocols, v));
+                 })
+                 .named(CodeTables::uartProtocols);
     table << ConfigField(
                  uart, "address", Kind::Integer,
                  [](C c) { return QJsonValue(static_cast<int>(c.uart->devAddr)); },
@@ -160,17 +154,17 @@ QVector<ConfigField> ConfigField::makeTable()
     table << ConfigField(
                  uart, "baud", Kind::Integer, [](C c) { return QJsonValue(c.uart->baud); },
                  [](M c, V v) { c.uart->baud = static_cast<qint32>(wholeNumber(v)); })
-                 .oneOf(kUartBauds);
+                 .oneOf(uartBauds);
     table << ConfigField(
                  uart, "parity", Kind::Choice,
-                 [](C c) { return choiceValue(kParities, static_cast<int>(c.uart->parity)); },
-                 [](M c, V v) { c.uart->parity = static_cast<quint32>(choiceOf(kParities, v)); })
-                 .named(kParities);
+                 [](C c) { return choiceValue(CodeTables::parities, static_cast<int>(c.uart->parity)); },
+                 [](M c, V v) { c.uart->parity = static_cast<quint32>(choiceOf(CodeTables::parities, v)); })
+                 .named(CodeTables::parities);
     table << ConfigField(
                  uart, "stopBits", Kind::Choice,
-                 [](C c) { return choiceValue(kStopBits, static_cast<int>(c.uart->stopBits)); },
-                 [](M c, V v) { c.uart->stopBits = static_cast<quint32>(choiceOf(kStopBits, v)); })
-                 .named(kStopBits);
+                 [](C c) { return choiceValue(CodeTables::stopBits, static_cast<int>(c.uart->stopBits)); },
+                 [](M c, V v) { c.uart->stopBits = static_cast<quint32>(choiceOf(CodeTables::stopBits, v)); })
+                 .named(CodeTables::stopBits);
     table << ConfigField(
         uart, "asciiAutoSend", Kind::Switch, [](C c) { return QJsonValue(c.uart->asciiAutoSend != 0); },
         [](M c, V v) { c.uart->asciiAutoSend = v.toBool() ? 1 : 0; });
@@ -187,7 +181,7 @@ QVector<ConfigField> ConfigField::makeTable()
     table << ConfigField(
                  can, "rateKbps", Kind::Integer, [](C c) { return QJsonValue(c.can->baudKbps); },
                  [](M c, V v) { c.can->baudKbps = static_cast<quint16>(wholeNumber(v)); })
-                 .oneOf(kCanRatesKbps);
+                 .oneOf(canRatesKbps);
 
     table << ConfigField(
         eth, "dhcp", Kind::Switch, [](C c) { return QJsonValue(c.eth->dhcp != 0); },
@@ -213,9 +207,9 @@ QVector<ConfigField> ConfigField::makeTable()
         [](M c, V v) { c.mqtt->enable = v.toBool(); });
     table << ConfigField(
                  mqtt, "publishMode", Kind::Choice,
-                 [](C c) { return choiceValue(kPublishModes, c.mqtt->pubMode); },
-                 [](M c, V v) { c.mqtt->pubMode = choiceOf(kPublishModes, v); })
-                 .named(kPublishModes);
+                 [](C c) { return choiceValue(CodeTables::publishModes, c.mqtt->pubMode); },
+                 [](M c, V v) { c.mqtt->pubMode = choiceOf(CodeTables::publishModes, v); })
+                 .named(CodeTables::publishModes);
     table << ConfigField(
                  mqtt, "intervalSec", Kind::Real,
                  [](C c) { return QJsonValue(shortestFloat(c.mqtt->intervalSec)); },
@@ -224,9 +218,9 @@ QVector<ConfigField> ConfigField::makeTable()
     // Before the credentials: which of them apply depends on it.
     table << ConfigField(
                  mqtt, "serverType", Kind::Choice,
-                 [](C c) { return choiceValue(kServerTypes, c.mqtt->mqttType); },
-                 [](M c, V v) { c.mqtt->mqttType = choiceOf(kServerTypes, v); })
-                 .named(kServerTypes);
+                 [](C c) { return choiceValue(CodeTables::serverTypes, c.mqtt->mqttType); },
+                 [](M c, V v) { c.mqtt->mqttType = choiceOf(CodeTables::serverTypes, v); })
+                 .named(CodeTables::serverTypes);
     table << ConfigField(
         mqtt, "serverAddress", Kind::Text, [](C c) { return QJsonValue(c.mqtt->serverAddr); },
         [](M c, V v) { c.mqtt->serverAddr = v.toString(); });

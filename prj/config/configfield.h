@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prj/config/codetables.h"
 #include "prj/config/configblock.h"
 #include "prj/config/moduleconfig.h"
 
@@ -25,11 +26,7 @@ public:
     };
     enum class Exposure { Plain, Secret };
 
-    struct Choice
-    {
-        int code;
-        const char *name;
-    };
+    using Choice = CodeName;
 
     using Getter = QJsonValue (*)(const ModuleConfig &config);
     using Setter = void (*)(ModuleConfig &config, const QJsonValue &value);
