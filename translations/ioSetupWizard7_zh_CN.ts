@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+267"/>
+        <location filename="../ui/confdevui.cpp" line="+330"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
