@@ -70,9 +70,13 @@ void TestSerialOpening::switchesSettlesThenConnects()
     QVERIFY(peer.waitForBytes(command.size(), kWaitMs));
     QCOMPARE(peer.take(command.size()), command);
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
-    // The command's time on the line, then the module's settle time.
-    QVERIFY2(sinceStart.elapsed() >= UartFun::switchSleepMs(baud) + SerialOpening::kSwitchSettleMs,
-             qPrintable(QString::number(sinceStart.elapsed())));
+    // The command's time on the line, then the module's settle time: never
+    // less, whatever the load (the event loop counts whole milliseconds, so a
+    // millisecond a wait is rounding, not an early connect).
+    const qint64 waitedMs = sinceStart.nsecsElapsed() / 1000000;
+    const int roundingMs = 2;
+    QVERIFY2(waitedMs + roundingMs >= UartFun::switchSleepMs(baud) + SerialOpening::kSwitchSettleMs,
+             qPrintable(QString::number(waitedMs)));
     QVERIFY(!opening.isRunning());
     QCOMPARE(failed.count(), 0);
     QCOMPARE(peer.received(), QByteArray());

@@ -13,6 +13,8 @@ const int kMostRechecks = 40;
 SerialModeSwitch::SerialModeSwitch(QObject *parent) : QObject(parent)
 {
     onTheLine.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the command needs its whole time on the line.
+    onTheLine.setTimerType(Qt::PreciseTimer);
     connect(&onTheLine, &QTimer::timeout, this, &SerialModeSwitch::lineClear);
 }
 

@@ -10,6 +10,8 @@ const char kLogLabel[] = "SerialOpening";
 SerialOpening::SerialOpening(ModbusPort *master, QObject *parent) : QObject(parent), master(master)
 {
     settle.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the module needs the whole wait.
+    settle.setTimerType(Qt::PreciseTimer);
     connect(&settle, &QTimer::timeout, this, &SerialOpening::connectMaster);
     connect(&modeSwitch, &SerialModeSwitch::finished, this, [this]() {
         if (running) {
