@@ -11,7 +11,7 @@
 //     (--baseline) in the same run.
 #include "benchsupport.h"
 #include "modsimrun.h"
-#include "prj/config/csvsheet.h"
+#include "prj/document/csvsheet.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 

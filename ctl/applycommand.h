@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ctlcommand.h"
-#include "prj/config/csvsheet.h"
-#include "prj/config/moduleconfig.h"
-#include "prj/config/restoreplan.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/csvsheet.h"
+#include "prj/document/moduleconfig.h"
+#include "prj/document/restoreplan.h"
+#include "prj/document/sheetplan.h"
 
 #include <QMap>
 #include <QString>

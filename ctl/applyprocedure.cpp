@@ -4,7 +4,7 @@
 #include "exitcode.h"
 #include "interruptwatcher.h"
 #include "modulesession.h"
-#include "prj/config/configvalidator.h"
+#include "prj/document/configvalidator.h"
 #include "prj/history/historyrecorder.h"
 #include "reportprinter.h"
 #include "segmentuniqueness.h"

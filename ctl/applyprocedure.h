@@ -2,11 +2,11 @@
 
 #include "commandparser.h"
 #include "formatoption.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/moduleapplier.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/moduleconfig.h"
-#include "prj/config/restoreplan.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/moduleapplier.h"
+#include "prj/session/modulechannel.h"
+#include "prj/document/moduleconfig.h"
+#include "prj/document/restoreplan.h"
 #include "texttable.h"
 
 #include <QCommandLineOption>

@@ -1,6 +1,6 @@
 #include "backgroundsaver.h"
 
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfigjson.h"
 
 #include <QEventLoop>
 

@@ -4,7 +4,7 @@
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfigjson.h"
 #include "progressreporter.h"
 #include "reportprinter.h"
 #include "segmentscan.h"

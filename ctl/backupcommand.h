@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ctlcommand.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfigjson.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/config/linktarget.h"
+#include "prj/session/linktarget.h"
 #include "prj/history/historyentry.h"
 
 #include <QVector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ctlcommand.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/moduleconfig.h"
 #include "texttable.h"
 
 // confdevctl diff FILE (TARGET | FILE2) [--format table|json]

@@ -1,8 +1,8 @@
 #include "modulesession.h"
 
 #include "exitcode.h"
-#include "prj/config/blockrequests.h"
-#include "prj/config/modulereader.h"
+#include "prj/session/blockrequests.h"
+#include "prj/session/modulereader.h"
 #include "reportprinter.h"
 
 #include <QEventLoop>

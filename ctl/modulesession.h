@@ -1,13 +1,13 @@
 #pragma once
 
-#include "prj/config/applyreport.h"
-#include "prj/config/exchangefailure.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/moduleapplier.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/moduleconfig.h"
-#include "prj/config/modulelink.h"
-#include "prj/config/restoreplan.h"
+#include "prj/document/applyreport.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/moduleapplier.h"
+#include "prj/session/modulechannel.h"
+#include "prj/document/moduleconfig.h"
+#include "prj/session/modulelink.h"
+#include "prj/document/restoreplan.h"
 
 #include <QString>
 

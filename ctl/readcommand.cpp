@@ -4,7 +4,7 @@
 #include "exitcode.h"
 #include "formatoption.h"
 #include "modulesession.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfigjson.h"
 #include "reportprinter.h"
 #include "targetcommandline.h"
 #include "targetoptions.h"

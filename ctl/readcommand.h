@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ctlcommand.h"
-#include "prj/config/moduleconfig.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfig.h"
+#include "prj/document/moduleconfigjson.h"
 #include "texttable.h"
 
 // confdevctl read TARGET [--out FILE] [--include-secrets] [--format table|json]

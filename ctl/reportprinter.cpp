@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "exitcode.h"
-#include "prj/config/configfield.h"
-#include "prj/config/ipv4text.h"
+#include "prj/document/configfield.h"
+#include "prj/document/ipv4text.h"
 
 namespace {
 

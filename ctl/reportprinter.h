@@ -1,10 +1,10 @@
 #pragma once
 
-#include "prj/config/applyreport.h"
-#include "prj/config/configdiff.h"
-#include "prj/config/configproblem.h"
-#include "prj/config/exchangefailure.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/applyreport.h"
+#include "prj/document/configdiff.h"
+#include "prj/document/configproblem.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/document/moduleconfig.h"
 #include "texttable.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "applyprocedure.h"
 #include "exitcode.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfigjson.h"
 #include "reportprinter.h"
 #include "targetcommandline.h"
 #include "targetoptions.h"

@@ -4,7 +4,7 @@
 #include "console.h"
 #include "exitcode.h"
 #include "formatoption.h"
-#include "prj/config/ipv4text.h"
+#include "prj/document/ipv4text.h"
 #include "reportprinter.h"
 #include "segmentscan.h"
 #include "texttable.h"

@@ -4,9 +4,9 @@
 #include "modulesession.h"
 #include "reportprinter.h"
 
-#include "prj/config/fleetapplier.h"
-#include "prj/config/fleetreader.h"
-#include "prj/config/modulesearch.h"
+#include "prj/session/fleetapplier.h"
+#include "prj/session/fleetreader.h"
+#include "prj/session/modulesearch.h"
 
 #include <QEventLoop>
 

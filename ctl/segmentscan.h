@@ -1,10 +1,10 @@
 #pragma once
 
 #include "commandparser.h"
-#include "prj/config/exchangefailure.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/moduleconfig.h"
-#include "prj/config/modulelink.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/session/modulechannel.h"
+#include "prj/document/moduleconfig.h"
+#include "prj/session/modulelink.h"
 #include "targetoptions.h"
 
 #include <QCommandLineOption>

@@ -2,7 +2,7 @@
 
 #include "applycommand.h"
 #include "exitcode.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/sheetplan.h"
 #include "reportprinter.h"
 #include "segmentscan.h"
 

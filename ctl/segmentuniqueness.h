@@ -1,9 +1,9 @@
 #pragma once
 
-#include "prj/config/configproblem.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/configproblem.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/modulechannel.h"
+#include "prj/document/moduleconfig.h"
 
 #include <QString>
 #include <QVector>

@@ -2,7 +2,7 @@
 
 #include "applyprocedure.h"
 #include "exitcode.h"
-#include "prj/config/assignmentdocument.h"
+#include "prj/document/assignmentdocument.h"
 #include "reportprinter.h"
 #include "targetcommandline.h"
 #include "targetoptions.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "prj/config/applyreport.h"
-#include "prj/config/fleetapplier.h"
-#include "prj/config/moduleapplier.h"
-#include "prj/config/moduleconfig.h"
-#include "prj/config/restoreplan.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/applyreport.h"
+#include "prj/session/fleetapplier.h"
+#include "prj/session/moduleapplier.h"
+#include "prj/document/moduleconfig.h"
+#include "prj/document/restoreplan.h"
+#include "prj/document/sheetplan.h"
 #include "prj/history/historyqueue.h"
 #include "progressreporter.h"
 #include "sheetreport.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "prj/config/applyreport.h"
-#include "prj/config/configproblem.h"
-#include "prj/config/exchangefailure.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/applyreport.h"
+#include "prj/document/configproblem.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/document/sheetplan.h"
 #include "texttable.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "commandparser.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/modulechannel.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/modulechannel.h"
 #include "targetoptions.h"
 
 #include <QString>

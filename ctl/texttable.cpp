@@ -1,7 +1,7 @@
 #include "texttable.h"
 
 #include "console.h"
-#include "prj/config/csvwriter.h"
+#include "prj/document/csvwriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

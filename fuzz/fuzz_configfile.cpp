@@ -2,8 +2,8 @@
 // file that is accepted must be written back in a form that is accepted
 // again, holds the same configuration, and is written the same way.
 #include "fuzzsupport.h"
-#include "prj/config/configdiff.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/configdiff.h"
+#include "prj/document/moduleconfigjson.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,9 +6,9 @@
 // each 0x1F, written by CsvWriter and read back as a sheet, give each
 // cell's text exactly.
 #include "fuzzsupport.h"
-#include "prj/config/csvsheet.h"
-#include "prj/config/csvwriter.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/csvsheet.h"
+#include "prj/document/csvwriter.h"
+#include "prj/document/sheetplan.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 // keeps every write without its secrets.
 #include "ctlrun.h"
 #include "journalvalues.h"
-#include "prj/config/csvsheet.h"
+#include "prj/document/csvsheet.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 

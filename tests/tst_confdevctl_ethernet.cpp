@@ -4,8 +4,8 @@
 #include "ctlrun.h"
 #include "forgedreplies.h"
 #include "journalvalues.h"
-#include "prj/config/csvsheet.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/csvsheet.h"
+#include "prj/document/moduleconfigjson.h"
 #include "testsupport.h"
 #include "udpmodules.h"
 

@@ -1,7 +1,7 @@
 // Sheets as spreadsheets save them: byte-order mark or none, comma or
 // semicolon, quoted cells with separators, quotes and line ends inside,
 // CRLF or LF, blank rows; and what is not such a table.
-#include "prj/config/csvsheet.h"
+#include "prj/document/csvsheet.h"
 
 #include <QtTest>
 

@@ -4,11 +4,11 @@
 // back as a sheet exactly as it was.
 #include "configsamples.h"
 
-#include "prj/config/configfield.h"
-#include "prj/config/csvsheet.h"
-#include "prj/config/csvwriter.h"
-#include "prj/config/restoreplan.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/configfield.h"
+#include "prj/document/csvsheet.h"
+#include "prj/document/csvwriter.h"
+#include "prj/document/restoreplan.h"
+#include "prj/document/sheetplan.h"
 #include "ui/devicelistexport.h"
 
 #include <QtTest>

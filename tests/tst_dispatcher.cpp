@@ -1,5 +1,5 @@
 #include "journalvalues.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 #include "resultrecorder.h"
 #include "testconstants.h"

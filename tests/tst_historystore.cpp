@@ -5,7 +5,7 @@
 // write lock, the user the rows name, the ladder of schema steps and where
 // confdevctl finds the file.
 #include "ctlrun.h"
-#include "prj/config/configfield.h"
+#include "prj/document/configfield.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyqueue.h"
 #include "prj/history/historyrecorder.h"

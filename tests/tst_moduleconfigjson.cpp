@@ -1,9 +1,9 @@
 // The configuration file: its fixed form, secrets, and every check a
 // document passes before anything of it is sent.
 #include "configsamples.h"
-#include "prj/config/configdiff.h"
-#include "prj/config/configvalidator.h"
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/configdiff.h"
+#include "prj/document/configvalidator.h"
+#include "prj/document/moduleconfigjson.h"
 #include "testsupport.h"
 
 #include <QFile>

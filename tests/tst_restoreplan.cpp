@@ -1,11 +1,11 @@
 // What applying a document to a module means, before anything is sent:
 // which blocks change, what keeps the module's own value, what is refused.
 #include "configsamples.h"
-#include "prj/config/assignmentdocument.h"
-#include "prj/config/configdiff.h"
-#include "prj/config/configvalidator.h"
-#include "prj/config/moduleconfigjson.h"
-#include "prj/config/restoreplan.h"
+#include "prj/document/assignmentdocument.h"
+#include "prj/document/configdiff.h"
+#include "prj/document/configvalidator.h"
+#include "prj/document/moduleconfigjson.h"
+#include "prj/document/restoreplan.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // connects, and an opening that is skipped, cancelled or refused.
 #include "comm/lib/modbus/uartfun.h"
 #include "linepeer.h"
-#include "prj/config/serialopening.h"
+#include "prj/session/serialopening.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "testsupport.h"
 

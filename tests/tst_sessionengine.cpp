@@ -1,13 +1,13 @@
 #include "fakedevicefunction.h"
-#include "prj/config/blockrequests.h"
-#include "prj/config/fleetapplier.h"
-#include "prj/config/fleetpacer.h"
-#include "prj/config/fleetreader.h"
-#include "prj/config/moduleapplier.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/modulereader.h"
-#include "prj/config/restoreplan.h"
-#include "prj/config/resultrouter.h"
+#include "prj/session/blockrequests.h"
+#include "prj/session/fleetapplier.h"
+#include "prj/session/fleetpacer.h"
+#include "prj/session/fleetreader.h"
+#include "prj/session/moduleapplier.h"
+#include "prj/session/modulechannel.h"
+#include "prj/session/modulereader.h"
+#include "prj/document/restoreplan.h"
+#include "prj/session/resultrouter.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // A commissioning sheet checked against six modules the search found:
 // each kind of problem told with its row and column, warnings that do not
 // stop it, and the documents a good sheet makes.
-#include "prj/config/configfield.h"
-#include "prj/config/csvsheet.h"
-#include "prj/config/sheetplan.h"
+#include "prj/document/configfield.h"
+#include "prj/document/csvsheet.h"
+#include "prj/document/sheetplan.h"
 
 #include <QtTest>
 

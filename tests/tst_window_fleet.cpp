@@ -6,7 +6,7 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
-#include "prj/config/csvsheet.h"
+#include "prj/document/csvsheet.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historystore.h"
 #include "ui/devicelistmenu.h"

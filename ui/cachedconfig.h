@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devconfdata.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/moduleconfig.h"
 
 // Between the window's cache of a module and configuration documents, both
 // ways, so the window and the configuration layer see the same values.

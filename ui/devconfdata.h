@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/config/configblock.h"
+#include "prj/document/configblock.h"
 #include "prj/modbus/virmbfunction.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "devicelistexport.h"
 
 #include "confdevuitexts.h"
-#include "prj/config/configfield.h"
-#include "prj/config/csvwriter.h"
-#include "prj/config/ipv4text.h"
+#include "prj/document/configfield.h"
+#include "prj/document/csvwriter.h"
+#include "prj/document/ipv4text.h"
 
 #include <QSaveFile>
 

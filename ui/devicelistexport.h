@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/config/moduleconfig.h"
+#include "prj/document/moduleconfig.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

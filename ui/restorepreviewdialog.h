@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/config/restoreplan.h"
+#include "prj/document/restoreplan.h"
 
 #include <QDialog>
 #include <QString>

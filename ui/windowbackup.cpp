@@ -1,6 +1,6 @@
 #include "windowbackup.h"
 
-#include "prj/config/moduleconfigjson.h"
+#include "prj/document/moduleconfigjson.h"
 
 #include <QProgressDialog>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fleetjob.h"
-#include "prj/config/exchangefailure.h"
-#include "prj/config/fleetreader.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/resultrouter.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/session/fleetreader.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/resultrouter.h"
 
 #include <QDir>
 #include <QPointer>

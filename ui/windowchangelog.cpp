@@ -1,7 +1,7 @@
 #include "windowchangelog.h"
 
-#include "prj/config/applyreport.h"
-#include "prj/config/blockrequests.h"
+#include "prj/document/applyreport.h"
+#include "prj/session/blockrequests.h"
 #include "prj/history/historyrecorder.h"
 #include "windowhistory.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "prj/config/configblock.h"
-#include "prj/config/configdiff.h"
-#include "prj/config/deviceresult.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/configblock.h"
+#include "prj/document/configdiff.h"
+#include "prj/session/deviceresult.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/modulechannel.h"
+#include "prj/document/moduleconfig.h"
 #include "prj/history/historyentry.h"
 #include "prj/modbus/virmbfunction.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "fleetjob.h"
-#include "prj/config/applyreport.h"
-#include "prj/config/exchangefailure.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/moduleapplier.h"
-#include "prj/config/modulechannel.h"
-#include "prj/config/modulereader.h"
-#include "prj/config/restoreplan.h"
-#include "prj/config/resultrouter.h"
+#include "prj/document/applyreport.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/moduleapplier.h"
+#include "prj/session/modulechannel.h"
+#include "prj/session/modulereader.h"
+#include "prj/document/restoreplan.h"
+#include "prj/session/resultrouter.h"
 #include "prj/history/historyentry.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "historychange.h"
 
-#include "prj/config/configfield.h"
+#include "prj/document/configfield.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

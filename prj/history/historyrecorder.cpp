@@ -1,6 +1,6 @@
 #include "historyrecorder.h"
 
-#include "prj/config/configfield.h"
+#include "prj/document/configfield.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

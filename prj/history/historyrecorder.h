@@ -1,9 +1,9 @@
 #pragma once
 
-#include "prj/config/applyreport.h"
-#include "prj/config/configblock.h"
-#include "prj/config/linktarget.h"
-#include "prj/config/moduleconfig.h"
+#include "prj/document/applyreport.h"
+#include "prj/document/configblock.h"
+#include "prj/session/linktarget.h"
+#include "prj/document/moduleconfig.h"
 #include "prj/history/historyentry.h"
 
 #include <QString>

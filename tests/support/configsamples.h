@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/config/moduleconfig.h"
+#include "prj/document/moduleconfig.h"
 #include "testconstants.h"
 
 // A module with every interface and a value in every field, none of them a

@@ -55,14 +55,6 @@ int VirModbusPort::readHoldingReg(uchar, int, ushort, QString)
     return -1;
 }
 
-QString uidWordsToString(quint32 w0, quint32 w1, quint32 w2)
-{
-    return QStringLiteral("%1%2%3")
-        .arg(w0, 8, 16, QLatin1Char('0'))
-        .arg(w1, 8, 16, QLatin1Char('0'))
-        .arg(w2, 8, 16, QLatin1Char('0'));
-}
-
 QByteArray mcuUidToBytes(QString mcuUid, bool *ok)
 {
     bool valid = true;

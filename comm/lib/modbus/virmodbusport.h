@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/lib/modbus/uidwords.h"
+
 #include <QByteArray>
 #include <QModbusDataUnit>
 #include <QObject>
@@ -50,8 +52,6 @@ signals:
     void mbRwFinish_sig(MB_DATA curMbData, QString mcuUid);
 };
 
-// A module uid is 24 hexadecimal digits, 12 bytes, or three 32-bit words.
-QString uidWordsToString(quint32 w0, quint32 w1, quint32 w2);
 // Returns the 12 bytes of the uid; *ok is false for a uid that is not
 // 24 hexadecimal digits, and the bytes must not be used then.
 QByteArray mcuUidToBytes(QString mcuUid, bool *ok);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "prj/document/configblock.h"
+#include "prj/document/configdiff.h"
+
+#include <QString>
+#include <QVector>
+
+// What applying a configuration did, block by block, and the restart.
+struct ApplyReport
+{
+    enum class Outcome {
+        Unchanged, // the module already held it: nothing written
+        Verified,  // written, committed, read back equal
+        Mismatch,  // written and committed, but the read-back differs
+        Failed,    // the write or its read-back did not go through
+    };
+    enum class RestartOutcome { NotAsked, Done, Skipped, Failed };
+
+    struct Block
+    {
+        ConfigBlock block = ConfigBlock::Uart;
+        Outcome outcome = Outcome::Unchanged;
+        // Mismatch: wanted (left) against found (right).
+        QVector<ConfigDiff::Difference> mismatches;
+        QString error; // Failed
+    };
+
+    QVector<Block> blocks;
+    RestartOutcome restart = RestartOutcome::NotAsked;
+    QString restartError;
+
+    bool allWentThrough() const;
+    bool anyFailed() const;
+    static QString outcomeName(Outcome outcome);
+};

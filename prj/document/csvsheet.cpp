@@ -1,0 +1,149 @@
+#include "csvsheet.h"
+
+#include "prj/document/csvwriter.h"
+
+#include <QTextCodec>
+
+namespace {
+
+const QChar kQuote = QLatin1Char('"');
+const QChar kComma = QLatin1Char(',');
+const QChar kSemicolon = QLatin1Char(';');
+const QChar kReturn = QLatin1Char('\r');
+const QChar kNewline = QLatin1Char('\n');
+
+// An empty line, or a row of empty cells as spreadsheets save one.
+bool isBlank(const QStringList &cells)
+{
+    for (const QString &cell : cells) {
+        if (!cell.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CsvSheet::parse(const QByteArray &bytes, CsvSheet *sheet, QString *error)
+{
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0) {
+        *error = QStringLiteral("the sheet is not UTF-8 text");
+        return false;
+    }
+    *sheet = CsvSheet();
+    // The codec drops a leading byte-order mark already; a second one would be text.
+    sheet->fieldSeparator = separatorOf(text);
+    if (!sheet->split(text, error)) {
+        return false;
+    }
+    if (sheet->headerCells.isEmpty()) {
+        *error = QStringLiteral("the sheet is empty");
+        return false;
+    }
+    return true;
+}
+
+// The header's own separator: the one of the two it holds more of outside quotes.
+QChar CsvSheet::separatorOf(const QString &text)
+{
+    int commas = 0;
+    int semicolons = 0;
+    bool quoted = false;
+    for (const QChar character : text) {
+        if (character == kQuote) {
+            quoted = !quoted;
+        } else if (!quoted && (character == kNewline || character == kReturn)) {
+            break;
+        } else if (!quoted) {
+            commas += character == kComma;
+            semicolons += character == kSemicolon;
+        }
+    }
+    return semicolons > commas ? kSemicolon : kComma;
+}
+
+// One pass over the characters: a quoted field runs to the quote that is not
+// doubled, whatever it holds (separators, line ends).
+bool CsvSheet::split(const QString &text, QString *error)
+{
+    QStringList cells;
+    QString field;
+    bool quoted = false;
+    bool closedQuote = false;
+    int record = 1;
+    const int length = text.size();
+    for (int index = 0; index < length; ++index) {
+        const QChar character = text.at(index);
+        if (quoted) {
+            if (character != kQuote) {
+                field += character;
+            } else if (index + 1 < length && text.at(index + 1) == kQuote) {
+                field += kQuote;
+                ++index;
+            } else {
+                quoted = false;
+                closedQuote = true;
+            }
+        } else if (character == kQuote && field.isEmpty() && !closedQuote) {
+            quoted = true;
+        } else if (character == fieldSeparator) {
+            cells << CsvWriter::textOfCell(field);
+            field.clear();
+            closedQuote = false;
+        } else if (character == kNewline || character == kReturn) {
+            if (character == kReturn && index + 1 < length && text.at(index + 1) == kNewline) {
+                ++index;
+            }
+            cells << CsvWriter::textOfCell(field);
+            if (!addRecord(cells, record++, error)) {
+                return false;
+            }
+            cells.clear();
+            field.clear();
+            closedQuote = false;
+        } else if (closedQuote) {
+            *error = QStringLiteral("row %1: text after a closing quote").arg(record);
+            return false;
+        } else {
+            field += character;
+        }
+    }
+    if (quoted) {
+        *error = QStringLiteral("row %1: a quote is not closed").arg(record);
+        return false;
+    }
+    cells << CsvWriter::textOfCell(field);
+    return addRecord(cells, record, error);
+}
+
+bool CsvSheet::addRecord(const QStringList &cells, int number, QString *error)
+{
+    if (isBlank(cells)) {
+        return true;
+    }
+    if (headerCells.isEmpty()) {
+        for (const QString &cell : cells) {
+            headerCells << cell.trimmed();
+        }
+        return true;
+    }
+    if (cells.size() > headerCells.size()) {
+        *error = QStringLiteral("row %1: %2 cells, the header has %3")
+                     .arg(number)
+                     .arg(cells.size())
+                     .arg(headerCells.size());
+        return false;
+    }
+    Row row;
+    row.number = number;
+    row.cells = cells;
+    while (row.cells.size() < headerCells.size()) {
+        row.cells << QString();
+    }
+    dataRows.append(row);
+    return true;
+}

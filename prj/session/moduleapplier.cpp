@@ -1,0 +1,115 @@
+#include "moduleapplier.h"
+
+#include "prj/session/blockrequests.h"
+
+ModuleApplier::ModuleApplier(ModuleChannel *channel, QObject *parent)
+    : QObject(parent), channel(channel), reader(channel)
+{
+    connect(&reader, &ModuleReader::finished, this, &ModuleApplier::compare);
+    connect(&reader, &ModuleReader::failed, this, &ModuleApplier::readBackFailed);
+}
+
+void ModuleApplier::apply(const RestorePlan &plan, Restart restart)
+{
+    wanted = plan.wanted;
+    restartWanted = restart;
+    toWrite = plan.changedBlocks;
+    written.clear();
+    found = ModuleConfig();
+    report = ApplyReport();
+    for (ConfigBlock block : wanted.blocks()) {
+        ApplyReport::Block entry;
+        entry.block = block;
+        report.blocks.append(entry);
+    }
+    // From the event loop, so a caller always hears of the end after this returns.
+    QMetaObject::invokeMethod(this, &ModuleApplier::writeNext, Qt::QueuedConnection);
+}
+
+ApplyReport::Block *ModuleApplier::reportOf(ConfigBlock block)
+{
+    for (ApplyReport::Block &entry : report.blocks) {
+        if (entry.block == block) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void ModuleApplier::writeNext()
+{
+    if (toWrite.isEmpty()) {
+        readBack();
+        return;
+    }
+    const ConfigBlock block = toWrite.takeFirst();
+    channel->request(
+        BlockRequests::write(block, wanted), this,
+        [this, block](const QVector<DeviceResult> &) {
+            written.append(block);
+            writeNext();
+        },
+        [this, block](const ExchangeFailure &failure) {
+            ApplyReport::Block *entry = reportOf(block);
+            entry->outcome = ApplyReport::Outcome::Failed;
+            entry->error = failure.text();
+            writeNext();
+        });
+}
+
+void ModuleApplier::readBack()
+{
+    if (written.isEmpty()) {
+        restartIfAsked();
+        return;
+    }
+    reader.readBlocks(wanted.device, written);
+}
+
+void ModuleApplier::compare(const ModuleConfig &readBackConfig)
+{
+    found = readBackConfig;
+    for (ConfigBlock block : written) {
+        ApplyReport::Block *entry = reportOf(block);
+        entry->mismatches = ConfigDiff::compareBlock(wanted, found, block);
+        entry->outcome =
+            entry->mismatches.isEmpty() ? ApplyReport::Outcome::Verified : ApplyReport::Outcome::Mismatch;
+    }
+    restartIfAsked();
+}
+
+void ModuleApplier::readBackFailed(const ExchangeFailure &failure)
+{
+    for (ConfigBlock block : written) {
+        ApplyReport::Block *entry = reportOf(block);
+        entry->outcome = ApplyReport::Outcome::Failed;
+        entry->error = QStringLiteral("written, but the read-back failed: ") + failure.text();
+    }
+    restartIfAsked();
+}
+
+// A restart makes what was committed take effect: not after a block that
+// did not go through.
+void ModuleApplier::restartIfAsked()
+{
+    if (restartWanted == Restart::No) {
+        emit finished(report);
+        return;
+    }
+    if (!report.allWentThrough()) {
+        report.restart = ApplyReport::RestartOutcome::Skipped;
+        emit finished(report);
+        return;
+    }
+    channel->request(
+        BlockRequests::restart(), this,
+        [this](const QVector<DeviceResult> &) {
+            report.restart = ApplyReport::RestartOutcome::Done;
+            emit finished(report);
+        },
+        [this](const ExchangeFailure &failure) {
+            report.restart = ApplyReport::RestartOutcome::Failed;
+            report.restartError = failure.text();
+            emit finished(report);
+        });
+}
