@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
-// Every command of confdevctl, and the overview that names them.
+// Every command of confdevctl, the overview that names them, and the way
+// from the arguments to a command's run: the program's own options, help and
+// version, the command's parsing, then its run.
 class CommandSet
 {
 public:
@@ -17,7 +19,13 @@ public:
     int run(const QStringList &arguments);
 
 private:
+    CtlCommand *find(const QString &name) const;
+    QStringList names() const;
+    int runCommand(CtlCommand &command, const QStringList &arguments) const;
+    int help(const QString &commandName) const;
+    int unknownCommand(const QString &name) const;
     void printOverview() const;
+    static int shortUsage();
 
     std::vector<std::unique_ptr<CtlCommand>> commands;
 };
