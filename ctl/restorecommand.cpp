@@ -29,11 +29,12 @@ QString commandDescription()
                "The new settings take effect after a restart: --restart asks for it once everything\n"
                "is verified.\n\n") +
            QLatin1String(TargetOptions::kHelp) +
-           QStringLiteral(
-               "\n\nExamples:\n"
-               "  confdevctl restore backup/a41ca55897ee36281c054e72.json --uid a41ca55897ee36281c054e72\n"
-               "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n"
-               "  confdevctl restore unit7.json --uid b1d13748383ecf0431c137be --allow-duplicates\n\n") +
+           QStringLiteral("\n\nExamples:\n"
+                          "  confdevctl restore backup/a41ca55897ee36281c054e72.json \\\n"
+                          "      --uid a41ca55897ee36281c054e72\n"
+                          "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n"
+                          "  confdevctl restore unit7.json --uid b1d13748383ecf0431c137be \\\n"
+                          "      --allow-duplicates\n\n") +
            QLatin1String(kExitCodesHelp);
 }
 

@@ -27,8 +27,8 @@ QString commandDescription()
                "Keys: ") +
            AssignmentDocument::allKeys() + QStringLiteral("\n\n") + QLatin1String(TargetOptions::kHelp) +
            QStringLiteral("\n\nExamples:\n"
-                          "  confdevctl set --uid a41ca55897ee36281c054e72 eth.ip=192.168.1.30 "
-                          "mqtt.clientId=line-7\n"
+                          "  confdevctl set --uid a41ca55897ee36281c054e72 \\\n"
+                          "      eth.ip=192.168.1.30 mqtt.clientId=line-7\n"
                           "  confdevctl set --serial /dev/ttyUSB0 --address 1 uart.address=7 --restart\n\n") +
            QLatin1String(kExitCodesHelp);
 }
