@@ -27,7 +27,8 @@ const char kOverview[] =
     "standard error. Configuration files are JSON (\"format\": 1) with keys in a fixed order.\n";
 
 const char kClosing[] =
-    "\nconfdevctl help COMMAND (or confdevctl COMMAND --help) gives a command's options and examples.\n"
+    "\nconfdevctl help COMMAND (or confdevctl COMMAND --help) gives a command's options and examples;\n"
+    "--version (-V) the version. Neither opens a port or a file, nor sends anything.\n"
     "Every write to a module and every restart is recorded in the history file.\n"
     "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
     "(never a secret).\n\n";
@@ -63,7 +64,7 @@ bool isVersion(const QString &argument)
 
 } // namespace
 
-CommandSet::CommandSet()
+CommandSet::CommandSet(std::function<void(const QString &command)> starting) : starting(std::move(starting))
 {
     commands.push_back(std::make_unique<SearchCommand>());
     commands.push_back(std::make_unique<ReadCommand>());
@@ -159,13 +160,14 @@ int CommandSet::runCommand(CtlCommand &command, const QStringList &arguments) co
     if (!command.take(parser, &error)) {
         return parser.usageError(error);
     }
+    starting(command.name());
     return command.run();
 }
 
-// An empty name: the overview.
+// An empty name (or help itself): the overview.
 int CommandSet::help(const QString &commandName) const
 {
-    if (commandName.isEmpty()) {
+    if (commandName.isEmpty() || commandName == QLatin1String("help")) {
         printOverview();
         return ExitDone;
     }

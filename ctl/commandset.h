@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,9 @@
 class CommandSet
 {
 public:
-    CommandSet();
+    // starting: called once a command is about to run, after its arguments
+    // were taken (never for help, version or a usage error).
+    explicit CommandSet(std::function<void(const QString &command)> starting);
 
     // Runs the command the first argument names; the exit code.
     int run(const QStringList &arguments);
@@ -27,5 +30,6 @@ private:
     void printOverview() const;
     static int shortUsage();
 
+    std::function<void(const QString &command)> starting;
     std::vector<std::unique_ptr<CtlCommand>> commands;
 };

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "udpmodules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,7 +29,8 @@ QStringList commandNames()
 }
 
 // The system calls of the trace that open a socket, a terminal or serial
-// device, or the history file, whether they succeeded or not.
+// device, the history file or the diagnostic log, whether they succeeded or
+// not.
 QStringList forbiddenCalls(const QString &trace, const QString &historyPath)
 {
     QStringList found;
@@ -39,7 +41,8 @@ QStringList forbiddenCalls(const QString &trace, const QString &historyPath)
                                       line.contains(QLatin1String("\"/dev/pts")) ||
                                       line.contains(QLatin1String("\"/dev/serial")));
         const bool history = opens && (line.contains(historyPath) || line.contains(QLatin1String(".sqlite")));
-        if (socket || device || history) {
+        const bool log = opens && line.contains(QLatin1String("llog/"));
+        if (socket || device || history || log) {
             found.append(line);
         }
     }
@@ -84,6 +87,11 @@ private:
 void TestConfdevctlHelp::initTestCase()
 {
     QVERIFY(folder.isValid());
+    // The switch that has every command write a diagnostic log here.
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("llog")));
+    QFile logSwitch(folder.filePath(QStringLiteral("llog/llog")));
+    QVERIFY(logSwitch.open(QIODevice::WriteOnly));
+    logSwitch.close();
     strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty()) {
         QFAIL("strace is not installed: scripts/deps test installs it");
