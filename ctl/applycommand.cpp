@@ -19,7 +19,7 @@ namespace {
 
 const char kSummary[] = "apply a sheet of settings by uid to many modules: checked first, verified, reported";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Applies a commissioning sheet: CSV as spreadsheets save it (UTF-8 with or without a "
@@ -71,43 +71,46 @@ QString ApplyCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int ApplyCommand::run(const QStringList &arguments)
+QString ApplyCommand::description() const
 {
-    CommandParser command(name(), description());
-    SegmentScan scan;
-    scan.addOptionsTo(command);
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    QStringLiteral("List what would change and write nothing."));
-    const QCommandLineOption report(QStringLiteral("report"),
-                                    QStringLiteral("Write the result table to this CSV file."),
-                                    QStringLiteral("OUT.csv"));
-    const QCommandLineOption restart(
-        QStringLiteral("restart"), QStringLiteral("Restart each module once everything of it is verified."));
-    command.parser().addOptions({dryRun, report, restart});
-    command.parser().addPositionalArgument(QStringLiteral("SHEET"), QStringLiteral("The sheet (CSV)."));
-    int result = command.parse(arguments);
-    if (result < 0) {
-        result = scan.readOptions(command, 1);
+    return commandDescription();
+}
+
+void ApplyCommand::declare(CommandParser &parser)
+{
+    scanOptions.addTo(parser);
+    parser.addOptions({dryRunOption, reportOption, restartOption});
+    parser.addPositional(QStringLiteral("SHEET"), QStringLiteral("The sheet (CSV)."));
+    parser.takePositional(1, 1, QStringLiteral("name the sheet"));
+}
+
+bool ApplyCommand::take(const CommandParser &parsed, QString *error)
+{
+    if (!scanOptions.take(parsed, error)) {
+        return false;
     }
-    if (result < 0 && command.parser().positionalArguments().size() != 1) {
-        result = command.usageError(QStringLiteral("name the sheet"));
+    sheetPath = parsed.positional().constFirst();
+    dryRun = parsed.parser().isSet(dryRunOption);
+    restart = parsed.parser().isSet(restartOption) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No;
+    reportPath = parsed.parser().value(reportOption);
+    if (parsed.parser().isSet(reportOption) && !QFileInfo(QFileInfo(reportPath).absolutePath()).isDir()) {
+        *error = QStringLiteral("no folder for the report %1").arg(reportPath);
+        return false;
     }
-    const QString reportPath = command.parser().value(report);
-    if (result < 0 && command.parser().isSet(report) &&
-        !QFileInfo(QFileInfo(reportPath).absolutePath()).isDir()) {
-        result = command.usageError(QStringLiteral("no folder for the report %1").arg(reportPath));
-    }
-    if (result >= 0) {
-        return result;
-    }
+    return true;
+}
+
+int ApplyCommand::run()
+{
     CsvSheet sheet;
-    if (!loadSheet(command.parser().positionalArguments().constFirst(), &sheet)) {
+    if (!loadSheet(sheetPath, &sheet)) {
         return ExitInvalidInput;
     }
     // From the search to the report, an interrupt or a hang-up lets the
     // modules in progress finish and be recorded, and the report be written.
     InterruptWatcher watcher;
-    result = scan.open(name());
+    SegmentScan scan(scanOptions.settings());
+    const int result = scan.open(name());
     if (result != ExitDone) {
         return result;
     }
@@ -118,16 +121,32 @@ int ApplyCommand::run(const QStringList &arguments)
         ReportPrinter::error(name(), QStringLiteral("the sheet cannot be applied, nothing written"));
         return ExitInvalidInput;
     }
-    if (command.parser().isSet(dryRun)) {
+    if (dryRun) {
         printChanges(plan, plans);
         return ExitDone;
     }
+    return applyPlan(plan, found, scan, watcher);
+}
+
+int ApplyCommand::applyPlan(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found,
+                            SegmentScan &scan, InterruptWatcher &watcher) const
+{
     SheetApplication application(plan, found);
-    application.run(
-        scan, command.parser().isSet(restart) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No,
-        watcher);
+    application.run(scan, restart, watcher);
     const SheetReport &results = application.report();
     results.table().print(Console::out(), TextTable::Format::Table);
+    printSummary(plan, results);
+    QString error;
+    if (!reportPath.isEmpty() && !results.write(reportPath, &error)) {
+        ReportPrinter::error(name(),
+                             QStringLiteral("the report %1 was not written: %2").arg(reportPath, error));
+        return ExitDifferences;
+    }
+    return results.allWentThrough() ? ExitDone : ExitDifferences;
+}
+
+void ApplyCommand::printSummary(const SheetPlan &plan, const SheetReport &results)
+{
     Console::err() << "apply: " << plan.modules.size()
                    << " row(s): " << results.count(SheetReport::Result::Verified) << " verified, "
                    << results.count(SheetReport::Result::Unchanged) << " unchanged, "
@@ -136,13 +155,6 @@ int ApplyCommand::run(const QStringList &arguments)
                    << results.count(SheetReport::Result::NotFound) << " not found, "
                    << results.count(SheetReport::Result::NotDone) << " not done\n";
     Console::err().flush();
-    QString error;
-    if (command.parser().isSet(report) && !results.write(reportPath, &error)) {
-        ReportPrinter::error(name(),
-                             QStringLiteral("the report %1 was not written: %2").arg(reportPath, error));
-        return ExitDifferences;
-    }
-    return results.allWentThrough() ? ExitDone : ExitDifferences;
 }
 
 bool ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const

@@ -22,15 +22,15 @@ ApplyProcedure::ApplyProcedure(const QString &command)
 
 void ApplyProcedure::addOptionsTo(CommandParser &parser) const
 {
-    parser.parser().addOptions({restartOption, allowDuplicatesOption});
+    parser.addOptions({restartOption, allowDuplicatesOption});
     format.addTo(parser);
 }
 
-int ApplyProcedure::readOptions(const CommandParser &parser)
+bool ApplyProcedure::take(const CommandParser &parser, QString *error)
 {
     restart = parser.parser().isSet(restartOption) ? ModuleApplier::Restart::Yes : ModuleApplier::Restart::No;
     allowDuplicates = parser.parser().isSet(allowDuplicatesOption);
-    return format.read(parser, &reportFormat);
+    return format.read(parser, &reportFormat, error);
 }
 
 int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &timing,

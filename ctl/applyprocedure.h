@@ -26,8 +26,8 @@ public:
     explicit ApplyProcedure(const QString &command);
 
     void addOptionsTo(CommandParser &command) const;
-    // Returns -1 to go on, or the exit code of the usage error it told.
-    int readOptions(const CommandParser &command);
+    // Keeps the options' values; false with the usage error.
+    bool take(const CommandParser &command, QString *error);
 
     // The exit code.
     int run(const LinkTarget &target, const ModuleChannel::Timing &timing,

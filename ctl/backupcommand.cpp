@@ -13,7 +13,7 @@ namespace {
 
 const char kSummary[] = "search the segment and save every module's configuration into a folder";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Searches the Ethernet segment, then reads every module that answered and saves its\n"
@@ -34,39 +34,45 @@ QString BackupCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int BackupCommand::run(const QStringList &arguments)
+QString BackupCommand::description() const
 {
-    CommandParser command(name(), description());
-    SegmentScan scan;
-    scan.addOptionsTo(command);
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The folder for the files."),
-                                 QStringLiteral("DIR"));
-    const QCommandLineOption secrets(
-        QStringLiteral("include-secrets"),
-        QStringLiteral("Put the MQTT password and the Aliyun device secret into the files."));
-    command.parser().addOptions({out, secrets});
-    int result = command.parse(arguments);
-    if (result < 0) {
-        result = scan.readOptions(command);
+    return commandDescription();
+}
+
+void BackupCommand::declare(CommandParser &parser)
+{
+    scanOptions.addTo(parser);
+    parser.addOptions({out, secrets});
+}
+
+bool BackupCommand::take(const CommandParser &parsed, QString *error)
+{
+    if (!scanOptions.take(parsed, error)) {
+        return false;
     }
-    if (result < 0 && !command.parser().isSet(out)) {
-        result = command.usageError(QStringLiteral("name the folder with --out DIR"));
+    if (!parsed.parser().isSet(out)) {
+        *error = QStringLiteral("name the folder with --out DIR");
+        return false;
     }
-    if (result >= 0) {
-        return result;
-    }
-    const QDir folder(command.parser().value(out));
+    folderPath = parsed.parser().value(out);
+    fileSecrets = parsed.parser().isSet(secrets) ? ModuleConfigJson::Secrets::Include
+                                                 : ModuleConfigJson::Secrets::LeaveOut;
+    return true;
+}
+
+int BackupCommand::run()
+{
+    const QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral("."))) {
         ReportPrinter::error(name(), QStringLiteral("cannot make the folder %1").arg(folder.path()));
         return ExitInvalidInput;
     }
-    result = scan.open(name());
+    SegmentScan scan(scanOptions.settings());
+    const int result = scan.open(name());
     if (result != ExitDone) {
         return result;
     }
-    return saveAll(scan, folder,
-                   command.parser().isSet(secrets) ? ModuleConfigJson::Secrets::Include
-                                                   : ModuleConfigJson::Secrets::LeaveOut);
+    return saveAll(scan, folder, fileSecrets);
 }
 
 int BackupCommand::saveAll(SegmentScan &scan, const QDir &folder, ModuleConfigJson::Secrets secrets)

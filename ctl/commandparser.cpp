@@ -2,48 +2,108 @@
 
 #include "console.h"
 #include "exitcode.h"
+#include "prj/document/closestname.h"
+#include "textwrap.h"
 
 namespace {
+
 const char kProgram[] = "confdevctl";
+// Where option descriptions start in the help.
+const int kDescriptionColumn = 30;
+
+QString optionTerm(const QCommandLineOption &option)
+{
+    QStringList names;
+    for (const QString &name : option.names()) {
+        names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+    }
+    QString term = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty()) {
+        term += QLatin1Char(' ') + option.valueName();
+    }
+    return term;
+}
+
 } // namespace
 
-CommandParser::CommandParser(const QString &command, const QString &description) : command(command)
+CommandParser::CommandParser(const QString &command)
+    : command(command), helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                   QStringLiteral("Show this help and end; nothing is opened or sent.")),
+      versionOption(QStringList{QStringLiteral("V"), QStringLiteral("version")},
+                    QStringLiteral("Show the version and end."))
 {
-    lineParser.setApplicationDescription(description);
-    lineParser.addHelpOption();
+    addOptions({helpOption, versionOption});
 }
 
-int CommandParser::parse(const QStringList &arguments)
+void CommandParser::addOption(const QCommandLineOption &option)
 {
-    if (!lineParser.parse(QStringList{QLatin1String(kProgram)} + arguments)) {
-        return usageError(lineParser.errorText());
+    lineParser.addOption(option);
+    options.append(option);
+}
+
+void CommandParser::addOptions(const QList<QCommandLineOption> &added)
+{
+    for (const QCommandLineOption &option : added) {
+        addOption(option);
     }
-    if (lineParser.isSet(QStringLiteral("help"))) {
-        Console::out() << helpText();
-        Console::out().flush();
-        return ExitDone;
+}
+
+void CommandParser::addPositional(const QString &name, const QString &description, const QString &syntax)
+{
+    lineParser.addPositionalArgument(name, description, syntax);
+    positionals.append({name, description, syntax.isEmpty() ? name : syntax});
+}
+
+void CommandParser::takePositional(int fewest, int most, const QString &missing)
+{
+    fewestPositional = fewest;
+    mostPositional = most;
+    missingPositional = missing;
+}
+
+CommandParser::Outcome CommandParser::parse(const QStringList &arguments, QString *error)
+{
+    const bool parsed = lineParser.parse(QStringList{QLatin1String(kProgram)} + arguments);
+    if (lineParser.isSet(helpOption)) {
+        return Outcome::Help;
     }
-    return -1;
+    if (lineParser.isSet(versionOption)) {
+        return Outcome::Version;
+    }
+    if (!parsed) {
+        *error = lineParser.unknownOptionNames().isEmpty() ? lineParser.errorText() : unknownOptionError();
+        return Outcome::UsageError;
+    }
+    *error = positionalError();
+    return error->isEmpty() ? Outcome::Run : Outcome::UsageError;
 }
 
-// The parser's usage line names the program as it was started; the
-// command's usage line names the command too.
-QString CommandParser::helpText() const
+QString CommandParser::unknownOptionError() const
 {
-    const QString help = lineParser.helpText();
-    const int lineEnd = help.indexOf(QLatin1Char('\n'));
-    const QString usage = help.left(lineEnd);
-    const int afterProgram = usage.indexOf(QLatin1Char(' '), usage.indexOf(QLatin1Char(' ')) + 1);
-    const QString rest = afterProgram < 0 ? QString() : usage.mid(afterProgram);
-    return QStringLiteral("Usage: %1 %2").arg(QLatin1String(kProgram), command) + rest + help.mid(lineEnd);
+    const QString unknown = lineParser.unknownOptionNames().constFirst();
+    QStringList longNames;
+    for (const QCommandLineOption &option : options) {
+        for (const QString &name : option.names()) {
+            if (name.size() > 1) {
+                longNames.append(name);
+            }
+        }
+    }
+    const QString shown = (unknown.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + unknown;
+    return QStringLiteral("unknown option %1").arg(shown) +
+           ClosestName::hint(unknown, longNames, QStringLiteral("--"));
 }
 
-int CommandParser::usageError(const QString &message) const
+QString CommandParser::positionalError() const
 {
-    Console::err() << kProgram << ' ' << command << ": " << message << " (see " << kProgram << ' ' << command
-                   << " --help)\n";
-    Console::err().flush();
-    return ExitInvalidInput;
+    const QStringList given = lineParser.positionalArguments();
+    if (given.size() > mostPositional) {
+        return QStringLiteral("unexpected argument %1").arg(given.at(mostPositional));
+    }
+    if (given.size() < fewestPositional) {
+        return missingPositional.isEmpty() ? QStringLiteral("missing argument") : missingPositional;
+    }
+    return QString();
 }
 
 bool CommandParser::number(const QCommandLineOption &option, int lowest, int highest, int *value,
@@ -56,7 +116,7 @@ bool CommandParser::number(const QCommandLineOption &option, int lowest, int hig
     const int given = lineParser.value(option).toInt(&ok);
     if (!ok || given < lowest || given > highest) {
         *error = QStringLiteral("--%1 takes a number from %2 to %3, not \"%4\"")
-                     .arg(option.names().constFirst())
+                     .arg(option.names().constLast())
                      .arg(lowest)
                      .arg(highest)
                      .arg(lineParser.value(option));
@@ -64,4 +124,39 @@ bool CommandParser::number(const QCommandLineOption &option, int lowest, int hig
     }
     *value = given;
     return true;
+}
+
+QString CommandParser::usageLine() const
+{
+    QString line = QStringLiteral("Usage: %1 %2 [options]").arg(QLatin1String(kProgram), command);
+    for (const Positional &positional : positionals) {
+        line += QLatin1Char(' ') + positional.syntax;
+    }
+    return line;
+}
+
+QString CommandParser::helpText(const QString &description, int width) const
+{
+    QString help = usageLine() + QStringLiteral("\n\n") + TextWrap::paragraphs(description, width) +
+                   QStringLiteral("\n");
+    if (!positionals.isEmpty()) {
+        help += QStringLiteral("\nArguments:\n");
+        for (const Positional &positional : positionals) {
+            help += TextWrap::entry(QStringLiteral("  ") + positional.name, positional.description,
+                                    kDescriptionColumn, width);
+        }
+    }
+    help += QStringLiteral("\nOptions:\n");
+    for (const QCommandLineOption &option : options) {
+        help += TextWrap::entry(optionTerm(option), option.description(), kDescriptionColumn, width);
+    }
+    return help;
+}
+
+int CommandParser::usageError(const QString &message) const
+{
+    Console::err() << kProgram << ' ' << command << ": " << message << " (see " << kProgram << ' ' << command
+                   << " --help)\n";
+    Console::err().flush();
+    return ExitInvalidInput;
 }

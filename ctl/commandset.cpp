@@ -3,34 +3,40 @@
 #include "applycommand.h"
 #include "backupcommand.h"
 #include "changehistory.h"
+#include "commandparser.h"
 #include "console.h"
 #include "diffcommand.h"
 #include "exitcode.h"
 #include "historycommand.h"
+#include "prj/document/closestname.h"
 #include "readcommand.h"
 #include "restartcommand.h"
 #include "restorecommand.h"
 #include "searchcommand.h"
 #include "setcommand.h"
+#include "textwrap.h"
 
 #include <QCoreApplication>
 
 namespace {
 
 const char kOverview[] =
-    "Usage: confdevctl [--history FILE] COMMAND [options]\n\n"
     "Reads, backs up, restores, sets and verifies the configuration of communication modules, on the\n"
     "Ethernet segment (UDP broadcast, --uid UID) or on a serial line (--serial PORT --address A).\n"
     "Results for people go to standard output (machine formats with --format), errors and progress to\n"
-    "standard error. Configuration files are JSON (\"format\": 1) with keys in a fixed order.\n\n"
-    "Commands:\n";
+    "standard error. Configuration files are JSON (\"format\": 1) with keys in a fixed order.\n";
 
-const char kClosing[] = "\nconfdevctl COMMAND --help gives a command's options and examples.\n"
-                        "Every write to a module and every restart is recorded in the history file.\n"
-                        "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
-                        "(never a secret).\n\n";
+const char kClosing[] =
+    "\nconfdevctl help COMMAND (or confdevctl COMMAND --help) gives a command's options and examples;\n"
+    "--version (-V) the version. Neither opens a port or a file, nor sends anything.\n"
+    "Every write to a module and every restart is recorded in the history file.\n"
+    "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
+    "(never a secret).\n\n";
 
+const char kUsage[] = "Usage: confdevctl [--history FILE] COMMAND [options]";
 const char kHistoryOption[] = "--history";
+// Where the command summaries start in the overview.
+const int kSummaryColumn = 11;
 
 int usageError(const QString &message)
 {
@@ -39,9 +45,26 @@ int usageError(const QString &message)
     return ExitInvalidInput;
 }
 
+int printVersion()
+{
+    Console::out() << "confdevctl " << QCoreApplication::applicationVersion() << '\n';
+    Console::out().flush();
+    return ExitDone;
+}
+
+bool isHelp(const QString &argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
+
+bool isVersion(const QString &argument)
+{
+    return argument == QLatin1String("--version") || argument == QLatin1String("-V");
+}
+
 } // namespace
 
-CommandSet::CommandSet()
+CommandSet::CommandSet(std::function<void(const QString &command)> starting) : starting(std::move(starting))
 {
     commands.push_back(std::make_unique<SearchCommand>());
     commands.push_back(std::make_unique<ReadCommand>());
@@ -69,34 +92,119 @@ int CommandSet::run(const QStringList &arguments)
         return run(QStringList{QLatin1String(kHistoryOption), first.mid(int(qstrlen(kHistoryOption)) + 1)} +
                    arguments.mid(1));
     }
-    if (first == QLatin1String("help") && arguments.size() > 1) {
-        return run({arguments.at(1), QStringLiteral("--help")});
+    if (first.isEmpty()) {
+        return shortUsage();
     }
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+    if (first == QLatin1String("help")) {
+        return arguments.size() > 1 ? help(arguments.at(1)) : help(QString());
+    }
+    if (isHelp(first)) {
+        return help(QString());
+    }
+    if (isVersion(first)) {
+        return printVersion();
+    }
+    if (first.startsWith(QLatin1Char('-'))) {
+        const QString name = first.mid(first.startsWith(QLatin1String("--")) ? 2 : 1);
+        return usageError(
+            QStringLiteral("unknown option %1").arg(first) +
+            ClosestName::hint(name,
+                              {QStringLiteral("history"), QStringLiteral("help"), QStringLiteral("version")},
+                              QStringLiteral("--")));
+    }
+    CtlCommand *command = find(first);
+    if (!command) {
+        return unknownCommand(first);
+    }
+    return runCommand(*command, arguments.mid(1));
+}
+
+CtlCommand *CommandSet::find(const QString &name) const
+{
+    for (const auto &command : commands) {
+        if (command->name() == name) {
+            return command.get();
+        }
+    }
+    return nullptr;
+}
+
+QStringList CommandSet::names() const
+{
+    QStringList all;
+    for (const auto &command : commands) {
+        all.append(command->name());
+    }
+    return all;
+}
+
+// Help and version are answered before the command takes anything: they
+// open nothing and send nothing, whatever else the arguments say.
+int CommandSet::runCommand(CtlCommand &command, const QStringList &arguments) const
+{
+    CommandParser parser(command.name());
+    command.declare(parser);
+    QString error;
+    switch (parser.parse(arguments, &error)) {
+    case CommandParser::Outcome::Help:
+        Console::out() << parser.helpText(command.description(), Console::helpWidth());
+        Console::out().flush();
+        return ExitDone;
+    case CommandParser::Outcome::Version:
+        return printVersion();
+    case CommandParser::Outcome::UsageError:
+        return parser.usageError(error);
+    case CommandParser::Outcome::Run:
+        break;
+    }
+    if (!command.take(parser, &error)) {
+        return parser.usageError(error);
+    }
+    starting(command.name());
+    return command.run();
+}
+
+// An empty name (or help itself): the overview.
+int CommandSet::help(const QString &commandName) const
+{
+    if (commandName.isEmpty() || commandName == QLatin1String("help")) {
         printOverview();
         return ExitDone;
     }
-    if (first == QLatin1String("--version")) {
-        Console::out() << "confdevctl " << QCoreApplication::applicationVersion() << '\n';
-        Console::out().flush();
-        return ExitDone;
+    CtlCommand *command = find(commandName);
+    if (!command) {
+        return unknownCommand(commandName);
     }
-    for (const auto &command : commands) {
-        if (command->name() == first) {
-            return command->run(arguments.mid(1));
-        }
-    }
-    return usageError(first.isEmpty() ? QStringLiteral("name a command")
-                                      : QStringLiteral("unknown command %1").arg(first));
+    return runCommand(*command, {QStringLiteral("--help")});
+}
+
+int CommandSet::unknownCommand(const QString &name) const
+{
+    return usageError(QStringLiteral("unknown command %1").arg(name) + ClosestName::hint(name, names()));
+}
+
+int CommandSet::shortUsage()
+{
+    QTextStream &err = Console::err();
+    err << kUsage << "\n"
+        << "Commands: search, read, backup, restore, diff, set, apply, restart, history.\n"
+        << "confdevctl --help tells more; confdevctl help COMMAND gives a command's options.\n";
+    err.flush();
+    return ExitInvalidInput;
 }
 
 void CommandSet::printOverview() const
 {
+    const int width = Console::helpWidth();
     QTextStream &out = Console::out();
-    out << kOverview;
+    out << kUsage << "\n\n" << TextWrap::paragraphs(QLatin1String(kOverview), width) << "\nCommands:\n";
     for (const auto &command : commands) {
-        out << "  " << command->name().leftJustified(9) << command->summary() << '\n';
+        out << TextWrap::entry(QStringLiteral("  ") + command->name(), command->summary(), kSummaryColumn,
+                               width);
     }
-    out << kClosing << kHistoryFileHelp << "\n\n" << kExitCodesHelp << '\n';
+    out << TextWrap::paragraphs(QLatin1String(kClosing) + QLatin1String(kHistoryFileHelp) +
+                                    QStringLiteral("\n\n") + QLatin1String(kExitCodesHelp),
+                                width)
+        << '\n';
     out.flush();
 }

@@ -1,7 +1,10 @@
 #include "console.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -9,6 +12,22 @@ namespace {
 const ushort kLastC0 = 0x1F;
 const ushort kDelete = 0x7F;
 const ushort kLastC1 = 0x9F;
+const int kNarrowestHelp = 80;
+const int kWidestHelp = 100;
+
+int terminalWidth()
+{
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    if (ok && columns > 0) {
+        return columns;
+    }
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return kNarrowestHelp;
+}
 
 bool isControl(QChar character)
 {
@@ -41,6 +60,11 @@ QTextStream &Console::err()
 bool Console::errorIsTerminal()
 {
     return isatty(fileno(stderr)) == 1;
+}
+
+int Console::helpWidth()
+{
+    return std::clamp(terminalWidth(), kNarrowestHelp, kWidestHelp);
 }
 
 QString Console::visible(const QString &text)

@@ -14,7 +14,7 @@ namespace {
 
 const char kSummary[] = "compare a configuration file with a module (or another file)";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Compares a configuration file with what a module holds now, field by field, or with a "
@@ -46,31 +46,38 @@ QString DiffCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int DiffCommand::run(const QStringList &arguments)
+QString DiffCommand::description() const
 {
-    CommandParser command(name(), description());
-    TargetOptions targetOptions;
-    targetOptions.addTo(command);
-    const FormatOption format({QStringLiteral("table"), QStringLiteral("json")});
-    format.addTo(command);
-    command.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
-    command.parser().addPositionalArgument(QStringLiteral("FILE2"),
-                                           QStringLiteral("A second file instead of a module."),
-                                           QStringLiteral("[FILE2]"));
-    TextTable::Format printFormat = TextTable::Format::Table;
-    int result = command.parse(arguments);
-    if (result < 0) {
-        result = format.read(command, &printFormat);
+    return commandDescription();
+}
+
+void DiffCommand::declare(CommandParser &parser)
+{
+    targetOptions.addTo(parser);
+    format.addTo(parser);
+    parser.addPositional(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
+    parser.addPositional(QStringLiteral("FILE2"), QStringLiteral("A second file instead of a module."),
+                         QStringLiteral("[FILE2]"));
+    parser.takePositional(0, CommandParser::kAnyNumber);
+}
+
+bool DiffCommand::take(const CommandParser &parsed, QString *error)
+{
+    if (!format.read(parsed, &printFormat, error)) {
+        return false;
     }
-    if (result >= 0) {
-        return result;
-    }
-    const QStringList files = command.parser().positionalArguments();
+    files = parsed.positional();
     const bool twoFiles = files.size() == 2;
-    if (files.isEmpty() || files.size() > 2 || twoFiles == targetOptions.given(command)) {
-        return command.usageError(
-            QStringLiteral("compare FILE with a module (--uid or --serial) or with FILE2"));
+    if (files.isEmpty() || files.size() > 2 || twoFiles == targetOptions.given(parsed)) {
+        *error = QStringLiteral("compare FILE with a module (--uid or --serial) or with FILE2");
+        return false;
     }
+    return twoFiles || targetOptions.take(parsed, error);
+}
+
+int DiffCommand::run()
+{
+    const bool twoFiles = files.size() == 2;
     ModuleConfig left;
     if (!loadDocument(name(), files.constFirst(), &left)) {
         return ExitInvalidInput;
@@ -82,15 +89,8 @@ int DiffCommand::run(const QStringList &arguments)
         }
         return compare(left, right, files, printFormat);
     }
-    LinkTarget target;
-    ModuleChannel::Timing timing;
-    QString error;
-    if (!targetOptions.read(command, &target, &error) ||
-        !targetOptions.timing(command, target, &timing, &error)) {
-        return command.usageError(error);
-    }
-    ModuleSession session(name(), target, timing);
-    result = session.openAndRead(&right);
+    ModuleSession session(name(), targetOptions.target(), targetOptions.timing());
+    const int result = session.openAndRead(&right);
     if (result != ExitDone) {
         return result;
     }

@@ -10,14 +10,14 @@ FormatOption::FormatOption(const QStringList &allowed)
 
 void FormatOption::addTo(CommandParser &command) const
 {
-    command.parser().addOption(option);
+    command.addOption(option);
 }
 
-int FormatOption::read(const CommandParser &command, TextTable::Format *format) const
+bool FormatOption::read(const CommandParser &command, TextTable::Format *format, QString *error) const
 {
     if (!TextTable::formatFromName(command.parser().value(option), allowed, format)) {
-        return command.usageError(
-            QStringLiteral("--format takes %1").arg(allowed.join(QStringLiteral(", "))));
+        *error = QStringLiteral("--format takes %1").arg(allowed.join(QStringLiteral(", ")));
+        return false;
     }
-    return -1;
+    return true;
 }

@@ -13,8 +13,8 @@ public:
     explicit FormatOption(const QStringList &allowed);
 
     void addTo(CommandParser &command) const;
-    // Returns -1 to go on, or the exit code of the usage error it told.
-    int read(const CommandParser &command, TextTable::Format *format) const;
+    // False with the usage error when the name is not one allowed.
+    bool read(const CommandParser &command, TextTable::Format *format, QString *error) const;
 
 private:
     QStringList allowed;

@@ -13,7 +13,7 @@ namespace {
 
 const char kSummary[] = "list the changes written to modules (history.sqlite)";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Lists what the window and confdevctl wrote to modules, oldest first, from the history\n"
@@ -71,35 +71,35 @@ QString HistoryCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int HistoryCommand::run(const QStringList &arguments)
+QString HistoryCommand::description() const
 {
-    CommandParser command(name(), description());
-    const QCommandLineOption uidOption(QStringLiteral("uid"), QStringLiteral("Only this module."),
-                                       QStringLiteral("UID"));
-    const QCommandLineOption sinceOption(QStringLiteral("since"),
-                                         QStringLiteral("Only changes from this day or moment on (UTC)."),
-                                         QStringLiteral("DATE"));
-    command.parser().addOption(uidOption);
-    command.parser().addOption(sinceOption);
-    const FormatOption format({QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json")});
-    format.addTo(command);
-    TextTable::Format printFormat = TextTable::Format::Table;
-    int result = command.parse(arguments);
-    if (result < 0) {
-        result = format.read(command, &printFormat);
+    return commandDescription();
+}
+
+void HistoryCommand::declare(CommandParser &parser)
+{
+    parser.addOptions({uidOption, sinceOption});
+    format.addTo(parser);
+}
+
+bool HistoryCommand::take(const CommandParser &parsed, QString *error)
+{
+    if (!format.read(parsed, &printFormat, error)) {
+        return false;
     }
-    if (result >= 0) {
-        return result;
-    }
-    HistoryFilter filter;
-    filter.uid = command.parser().value(uidOption).toLower();
-    if (command.parser().isSet(sinceOption)) {
-        filter.since = sinceFrom(command.parser().value(sinceOption));
+    filter.uid = parsed.parser().value(uidOption).toLower();
+    if (parsed.parser().isSet(sinceOption)) {
+        filter.since = sinceFrom(parsed.parser().value(sinceOption));
         if (!filter.since.isValid()) {
-            return command.usageError(QStringLiteral("--since takes a date (2026-12-01) or a moment "
-                                                     "(2026-12-01T08:30:00Z)"));
+            *error = QStringLiteral("--since takes a date (2026-12-01) or a moment (2026-12-01T08:30:00Z)");
+            return false;
         }
     }
+    return true;
+}
+
+int HistoryCommand::run()
+{
     // Reading never creates, converts or locks the file.
     HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;

@@ -11,12 +11,19 @@ const char kLogLabel[] = "confdevctl";
 // Standard output and standard error carry the program's results: the
 // diagnostic log goes to its file (switch file llog/llog, as the window's)
 // and nowhere else.
-void startLog()
+void quietLog()
 {
     setLogEcho(LogEcho::Nowhere);
     QLoggingCategory::setFilterRules(QStringLiteral("log.debug=false\nlog.info=false\nlog.warning=false\n"
                                                     "default.debug=false\nqt.modbus*=false"));
+}
+
+// The log file is opened only for a command that runs: help, the version
+// and a usage error open no file.
+void startLog(const QString &command)
+{
     initLog();
+    LOG_INFO(kLogLabel) << "start" << command;
 }
 
 } // namespace
@@ -26,10 +33,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("confdevctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CONFDEV_VERSION));
-    startLog();
-    LOG_INFO(kLogLabel) << "start" << QCoreApplication::arguments().value(1);
+    quietLog();
 
-    CommandSet commands;
+    CommandSet commands(startLog);
     const int exitCode = commands.run(QCoreApplication::arguments().mid(1));
 
     LOG_INFO(kLogLabel) << "end" << exitCode;

@@ -1,12 +1,12 @@
 #include "readcommand.h"
 
+#include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "modulesession.h"
 #include "prj/document/moduleconfigjson.h"
 #include "reportprinter.h"
-#include "targetcommandline.h"
 #include "targetoptions.h"
 #include "texttable.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 const char kSummary[] = "read one module's whole configuration, printed or saved";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral("Reads one module's whole configuration: its device information, then the blocks "
                           "its interfaces\n"
@@ -40,36 +40,37 @@ QString ReadCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int ReadCommand::run(const QStringList &arguments)
+QString ReadCommand::description() const
 {
-    TargetCommandLine line(name(), description());
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Save the configuration file here."),
-                                 QStringLiteral("FILE"));
-    const QCommandLineOption secrets(
-        QStringLiteral("include-secrets"),
-        QStringLiteral("Put the MQTT password and the Aliyun device secret into the file."));
-    const FormatOption format({QStringLiteral("table"), QStringLiteral("json")});
-    line.command().parser().addOptions({out, secrets});
-    format.addTo(line.command());
-    TextTable::Format printFormat = TextTable::Format::Table;
-    int result = line.parse(arguments, 0, 0);
-    if (result < 0) {
-        result = format.read(line.command(), &printFormat);
-    }
-    if (result >= 0) {
-        return result;
-    }
-    ModuleSession session(name(), line.target(), line.timing());
+    return commandDescription();
+}
+
+void ReadCommand::declare(CommandParser &parser)
+{
+    targetOptions.addTo(parser);
+    parser.addOptions({out, secrets});
+    format.addTo(parser);
+}
+
+bool ReadCommand::take(const CommandParser &parsed, QString *error)
+{
+    saveToFile = parsed.parser().isSet(out);
+    outPath = parsed.parser().value(out);
+    fileSecrets = parsed.parser().isSet(secrets) ? ModuleConfigJson::Secrets::Include
+                                                 : ModuleConfigJson::Secrets::LeaveOut;
+    return targetOptions.take(parsed, error) && format.read(parsed, &printFormat, error);
+}
+
+int ReadCommand::run()
+{
+    ModuleSession session(name(), targetOptions.target(), targetOptions.timing());
     ModuleConfig config;
-    result = session.openAndRead(&config);
+    const int result = session.openAndRead(&config);
     if (result != ExitDone) {
         return result;
     }
-    const QCommandLineParser &parser = line.command().parser();
-    if (parser.isSet(out)) {
-        return save(config, parser.value(out),
-                    parser.isSet(secrets) ? ModuleConfigJson::Secrets::Include
-                                          : ModuleConfigJson::Secrets::LeaveOut);
+    if (saveToFile) {
+        return save(config, outPath, fileSecrets);
     }
     print(config, printFormat);
     return ExitDone;

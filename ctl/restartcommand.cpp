@@ -1,19 +1,19 @@
 #include "restartcommand.h"
 
 #include "changehistory.h"
+#include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
 #include "interruptwatcher.h"
 #include "modulesession.h"
 #include "prj/history/historyrecorder.h"
-#include "targetcommandline.h"
 #include "targetoptions.h"
 
 namespace {
 
 const char kSummary[] = "restart a module, so what was committed takes effect";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Asks a module to restart. What was committed takes effect then; the module is out\n"
@@ -40,20 +40,30 @@ QString RestartCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int RestartCommand::run(const QStringList &arguments)
+QString RestartCommand::description() const
 {
-    TargetCommandLine line(name(), description());
-    int result = line.parse(arguments, 0, 0);
-    if (result >= 0) {
-        return result;
-    }
-    ModuleSession session(name(), line.target(), line.timing());
-    result = session.open();
+    return commandDescription();
+}
+
+void RestartCommand::declare(CommandParser &parser)
+{
+    targetOptions.addTo(parser);
+}
+
+bool RestartCommand::take(const CommandParser &parsed, QString *error)
+{
+    return targetOptions.take(parsed, error);
+}
+
+int RestartCommand::run()
+{
+    ModuleSession session(name(), targetOptions.target(), targetOptions.timing());
+    int result = session.open();
     if (result == ExitDone) {
         // An interrupt or a hang-up waits until the restart is recorded.
         const InterruptWatcher deferInterrupts;
         result = session.restart();
-        recordRestart(line.target(), result);
+        recordRestart(targetOptions.target(), result);
     }
     if (result == ExitDone) {
         Console::out() << "restart confirmed by the module\n";

@@ -1,17 +1,17 @@
 #include "restorecommand.h"
 
 #include "applyprocedure.h"
+#include "commandparser.h"
 #include "exitcode.h"
 #include "prj/document/moduleconfigjson.h"
 #include "reportprinter.h"
-#include "targetcommandline.h"
 #include "targetoptions.h"
 
 namespace {
 
 const char kSummary[] = "write a configuration file into a module, only what differs, verified";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Writes a configuration file into a module. The file is checked first: on any error nothing "
@@ -29,11 +29,12 @@ QString description()
                "The new settings take effect after a restart: --restart asks for it once everything\n"
                "is verified.\n\n") +
            QLatin1String(TargetOptions::kHelp) +
-           QStringLiteral(
-               "\n\nExamples:\n"
-               "  confdevctl restore backup/a41ca55897ee36281c054e72.json --uid a41ca55897ee36281c054e72\n"
-               "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n"
-               "  confdevctl restore unit7.json --uid b1d13748383ecf0431c137be --allow-duplicates\n\n") +
+           QStringLiteral("\n\nExamples:\n"
+                          "  confdevctl restore backup/a41ca55897ee36281c054e72.json \\\n"
+                          "      --uid a41ca55897ee36281c054e72\n"
+                          "  confdevctl restore unit7.json --serial /dev/ttyUSB0 --address 1 --restart\n"
+                          "  confdevctl restore unit7.json --uid b1d13748383ecf0431c137be \\\n"
+                          "      --allow-duplicates\n\n") +
            QLatin1String(kExitCodesHelp);
 }
 
@@ -44,21 +45,27 @@ QString RestoreCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int RestoreCommand::run(const QStringList &arguments)
+QString RestoreCommand::description() const
 {
-    TargetCommandLine line(name(), description());
-    ApplyProcedure procedure(name());
-    procedure.addOptionsTo(line.command());
-    line.command().parser().addPositionalArgument(QStringLiteral("FILE"),
-                                                  QStringLiteral("The configuration file."));
-    int result = line.parse(arguments, 1, 1);
-    if (result < 0) {
-        result = procedure.readOptions(line.command());
-    }
-    if (result >= 0) {
-        return result;
-    }
-    const QString path = line.positional().constFirst();
+    return commandDescription();
+}
+
+void RestoreCommand::declare(CommandParser &parser)
+{
+    targetOptions.addTo(parser);
+    procedure.addOptionsTo(parser);
+    parser.addPositional(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
+    parser.takePositional(1, 1);
+}
+
+bool RestoreCommand::take(const CommandParser &parsed, QString *error)
+{
+    path = parsed.positional().constFirst();
+    return targetOptions.take(parsed, error) && procedure.take(parsed, error);
+}
+
+int RestoreCommand::run()
+{
     ModuleConfig document;
     QVector<ConfigProblem> problems;
     if (!ModuleConfigJson::load(path, &document, &problems)) {
@@ -66,5 +73,5 @@ int RestoreCommand::run(const QStringList &arguments)
         ReportPrinter::error(name(), QStringLiteral("%1 cannot be applied, nothing sent").arg(path));
         return ExitInvalidInput;
     }
-    return procedure.run(line.target(), line.timing(), document);
+    return procedure.run(targetOptions.target(), targetOptions.timing(), document);
 }

@@ -17,7 +17,7 @@ const char kSummary[] = "list the modules on the Ethernet segment";
 const char kUnknown[] = "?";
 const char kNone[] = "-";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Searches the Ethernet segment (UDP broadcast to every module) and lists what answered:\n"
@@ -54,24 +54,26 @@ QString SearchCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int SearchCommand::run(const QStringList &arguments)
+QString SearchCommand::description() const
 {
-    CommandParser command(name(), description());
-    SegmentScan scan;
-    scan.addOptionsTo(command);
-    const FormatOption format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")});
-    format.addTo(command);
-    TextTable::Format printFormat = TextTable::Format::Table;
-    int result = command.parse(arguments);
-    if (result < 0) {
-        result = scan.readOptions(command);
-    }
-    if (result < 0) {
-        result = format.read(command, &printFormat);
-    }
-    if (result < 0) {
-        result = scan.open(name());
-    }
+    return commandDescription();
+}
+
+void SearchCommand::declare(CommandParser &parser)
+{
+    scanOptions.addTo(parser);
+    format.addTo(parser);
+}
+
+bool SearchCommand::take(const CommandParser &parsed, QString *error)
+{
+    return scanOptions.take(parsed, error) && format.read(parsed, &printFormat, error);
+}
+
+int SearchCommand::run()
+{
+    SegmentScan scan(scanOptions.settings());
+    const int result = scan.open(name());
     if (result != ExitDone) {
         return result;
     }

@@ -12,10 +12,6 @@
 
 namespace {
 
-const int kMostWaitMs = 600000;
-const int kMostRounds = 100;
-const int kMostParallel = 1024;
-
 LinkTarget segment()
 {
     LinkTarget target;
@@ -25,32 +21,11 @@ LinkTarget segment()
 
 } // namespace
 
-SegmentScan::SegmentScan() : link(segment()) {}
+SegmentScan::SegmentScan(const ScanSettings &settings) : settings(settings), link(segment()) {}
 
 SegmentScan::~SegmentScan()
 {
     link.close();
-}
-
-void SegmentScan::addOptionsTo(CommandParser &command)
-{
-    command.parser().addOptions({wait, rounds, parallel});
-    timingOptions.addTimingTo(command);
-}
-
-int SegmentScan::readOptions(const CommandParser &command, int positionalCount)
-{
-    const QStringList positional = command.parser().positionalArguments();
-    if (positional.size() > positionalCount) {
-        return command.usageError(
-            QStringLiteral("unexpected argument %1").arg(positional.at(positionalCount)));
-    }
-    QString error;
-    const bool valid = command.number(wait, 0, kMostWaitMs, &waitMs, &error) &&
-                       command.number(rounds, 1, kMostRounds, &roundCount, &error) &&
-                       command.number(parallel, 1, kMostParallel, &parallelReads, &error) &&
-                       timingOptions.timing(command, segment(), &requestTiming, &error);
-    return valid ? -1 : command.usageError(error);
 }
 
 int SegmentScan::open(const QString &command)
@@ -73,7 +48,7 @@ QVector<ModuleConfig::Device> SegmentScan::search()
                          found = modules;
                          loop.quit();
                      });
-    moduleSearch.start(waitMs, roundCount);
+    moduleSearch.start(settings.waitMs, settings.roundCount);
     loop.exec();
     if (moduleSearch.withoutIdentity() > 0) {
         ReportPrinter::notes({QStringLiteral("%1 module(s) answered without an identity (all-ones uid) and "
@@ -92,7 +67,7 @@ void SegmentScan::readAll(const QVector<ModuleConfig::Device> &modules, const QV
                           Read onRead, Failed onFailed)
 {
     QEventLoop loop;
-    FleetReader reader(link.router(), requestTiming, parallelReads);
+    FleetReader reader(link.router(), settings.requestTiming, settings.parallelReads);
     QObject::connect(&reader, &FleetReader::moduleRead, &loop, onRead);
     QObject::connect(&reader, &FleetReader::moduleFailed, &loop, onFailed);
     QObject::connect(&reader, &FleetReader::finished, &loop, &QEventLoop::quit);
@@ -102,5 +77,5 @@ void SegmentScan::readAll(const QVector<ModuleConfig::Device> &modules, const QV
 
 std::unique_ptr<FleetApplier> SegmentScan::applier() const
 {
-    return std::make_unique<FleetApplier>(link.router(), requestTiming, parallelReads);
+    return std::make_unique<FleetApplier>(link.router(), settings.requestTiming, settings.parallelReads);
 }

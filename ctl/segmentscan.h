@@ -1,13 +1,11 @@
 #pragma once
 
-#include "commandparser.h"
 #include "prj/session/exchangefailure.h"
 #include "prj/session/modulechannel.h"
 #include "prj/document/moduleconfig.h"
 #include "prj/session/modulelink.h"
-#include "targetoptions.h"
+#include "scanoptions.h"
 
-#include <QCommandLineOption>
 #include <QString>
 #include <QVector>
 
@@ -22,16 +20,11 @@ class FleetApplier;
 class SegmentScan
 {
 public:
-    SegmentScan();
+    explicit SegmentScan(const ScanSettings &settings = ScanSettings());
     ~SegmentScan();
 
-    // --wait, --rounds, --parallel, --timeout, --retries.
-    void addOptionsTo(CommandParser &command);
-    // Returns -1 to go on, or the exit code of the usage error it told;
-    // more positional arguments than the command takes are such an error.
-    int readOptions(const CommandParser &command, int positionalCount = 0);
     // The request time-out and attempts of a command that has no options of the scan's own.
-    void useTiming(const ModuleChannel::Timing &timing) { requestTiming = timing; }
+    void useTiming(const ModuleChannel::Timing &timing) { settings.requestTiming = timing; }
 
     // Opens the UDP port: ExitDone, or ExitPortUnavailable told on standard error.
     int open(const QString &command);
@@ -48,24 +41,6 @@ public:
     std::unique_ptr<FleetApplier> applier() const;
 
 private:
-    QCommandLineOption wait{QStringLiteral("wait"),
-                            QStringLiteral("How long the search waits for answers, in ms (default 1400, the "
-                                           "window's wait)."),
-                            QStringLiteral("MS")};
-    QCommandLineOption rounds{
-        QStringLiteral("rounds"),
-        QStringLiteral("How many times the search is sent, each with its wait; the answers "
-                       "are merged by uid (default 1; more on lossy networks)."),
-        QStringLiteral("N")};
-    QCommandLineOption parallel{
-        QStringLiteral("parallel"),
-        QStringLiteral("How many modules are read (or applied) at the same time (default 64)."),
-        QStringLiteral("N")};
-
-    int waitMs = 1400;
-    int roundCount = 1;
-    int parallelReads = 64;
-    TargetOptions timingOptions;
-    ModuleChannel::Timing requestTiming;
+    ScanSettings settings;
     ModuleLink link;
 };

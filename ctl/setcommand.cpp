@@ -1,19 +1,17 @@
 #include "setcommand.h"
 
 #include "applyprocedure.h"
+#include "commandparser.h"
 #include "exitcode.h"
 #include "prj/document/assignmentdocument.h"
 #include "reportprinter.h"
-#include "targetcommandline.h"
 #include "targetoptions.h"
-
-#include <limits>
 
 namespace {
 
 const char kSummary[] = "change fields of a module (key=value), verified";
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Changes single fields of a module. The keys are the paths of the configuration file; each "
@@ -29,8 +27,8 @@ QString description()
                "Keys: ") +
            AssignmentDocument::allKeys() + QStringLiteral("\n\n") + QLatin1String(TargetOptions::kHelp) +
            QStringLiteral("\n\nExamples:\n"
-                          "  confdevctl set --uid a41ca55897ee36281c054e72 eth.ip=192.168.1.30 "
-                          "mqtt.clientId=line-7\n"
+                          "  confdevctl set --uid a41ca55897ee36281c054e72 \\\n"
+                          "      eth.ip=192.168.1.30 mqtt.clientId=line-7\n"
                           "  confdevctl set --serial /dev/ttyUSB0 --address 1 uart.address=7 --restart\n\n") +
            QLatin1String(kExitCodesHelp);
 }
@@ -42,26 +40,34 @@ QString SetCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int SetCommand::run(const QStringList &arguments)
+QString SetCommand::description() const
 {
-    TargetCommandLine line(name(), description());
-    ApplyProcedure procedure(name());
-    procedure.addOptionsTo(line.command());
-    line.command().parser().addPositionalArgument(
-        QStringLiteral("key=value"), QStringLiteral("Fields to set."), QStringLiteral("key=value..."));
-    int result = line.parse(arguments, 1, std::numeric_limits<int>::max());
-    if (result < 0) {
-        result = procedure.readOptions(line.command());
-    }
-    if (result >= 0) {
-        return result;
-    }
+    return commandDescription();
+}
+
+void SetCommand::declare(CommandParser &parser)
+{
+    targetOptions.addTo(parser);
+    procedure.addOptionsTo(parser);
+    parser.addPositional(QStringLiteral("key=value"), QStringLiteral("Fields to set."),
+                         QStringLiteral("key=value..."));
+    parser.takePositional(1, CommandParser::kAnyNumber);
+}
+
+bool SetCommand::take(const CommandParser &parsed, QString *error)
+{
+    assignments = parsed.positional();
+    return targetOptions.take(parsed, error) && procedure.take(parsed, error);
+}
+
+int SetCommand::run()
+{
     ModuleConfig document;
     QVector<ConfigProblem> problems;
-    if (!AssignmentDocument::make(line.positional(), &document, &problems)) {
+    if (!AssignmentDocument::make(assignments, &document, &problems)) {
         ReportPrinter::problems(problems);
         ReportPrinter::error(name(), QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
-    return procedure.run(line.target(), line.timing(), document);
+    return procedure.run(targetOptions.target(), targetOptions.timing(), document);
 }

@@ -23,13 +23,13 @@ const char TargetOptions::kHelp[] =
 
 void TargetOptions::addTo(CommandParser &command)
 {
-    command.parser().addOptions({uid, serial, baud, parity, stopBits, address, noSwitch});
+    command.addOptions({uid, serial, baud, parity, stopBits, address, noSwitch});
     addTimingTo(command);
 }
 
 void TargetOptions::addTimingTo(CommandParser &command)
 {
-    command.parser().addOptions({timeout, retries});
+    command.addOptions({timeout, retries});
 }
 
 bool TargetOptions::given(const CommandParser &command) const
@@ -86,8 +86,13 @@ bool TargetOptions::read(const CommandParser &command, LinkTarget *target, QStri
     return true;
 }
 
-bool TargetOptions::timing(const CommandParser &command, const LinkTarget &target,
-                           ModuleChannel::Timing *timing, QString *error) const
+bool TargetOptions::take(const CommandParser &command, QString *error)
+{
+    return read(command, &where, error) && readTiming(command, where, &requestTiming, error);
+}
+
+bool TargetOptions::readTiming(const CommandParser &command, const LinkTarget &target,
+                               ModuleChannel::Timing *timing, QString *error) const
 {
     const ModuleChannel::Timing defaults = ModuleChannel::defaultTiming(target);
     int timeoutMs = defaults.timeoutMs;

@@ -19,11 +19,17 @@ public:
     void addTo(CommandParser &command);
     // Whether any of the target options was given.
     bool given(const CommandParser &command) const;
+    // Keeps the module and the timing the options name; false with a message
+    // when they do not name one module.
+    bool take(const CommandParser &command, QString *error);
+    const LinkTarget &target() const { return where; }
+    const ModuleChannel::Timing &timing() const { return requestTiming; }
+
     // False with a message when the options do not name one module.
     bool read(const CommandParser &command, LinkTarget *target, QString *error) const;
     // The request time-out and attempts for the target's transport.
-    bool timing(const CommandParser &command, const LinkTarget &target, ModuleChannel::Timing *timing,
-                QString *error) const;
+    bool readTiming(const CommandParser &command, const LinkTarget &target, ModuleChannel::Timing *timing,
+                    QString *error) const;
 
     // --timeout and --retries alone, for the commands that search the segment.
     void addTimingTo(CommandParser &command);
@@ -52,4 +58,7 @@ private:
                                QStringLiteral("How often a request without answer is sent again (default: 2 "
                                               "on Ethernet, 0 on a serial line, whose port retries itself)."),
                                QStringLiteral("N")};
+
+    LinkTarget where;
+    ModuleChannel::Timing requestTiming;
 };

@@ -1,5 +1,7 @@
 #include "assignmentdocument.h"
 
+#include "prj/document/closestname.h"
+
 #include "prj/document/configfield.h"
 #include "prj/document/configvalidator.h"
 
@@ -26,10 +28,9 @@ bool readAssignment(const QString &assignment, const ConfigField **field, QJsonV
     const QString path = assignment.left(equals).trimmed();
     *field = ConfigField::find(path);
     if (!*field) {
-        const QString message =
-            path.startsWith(QLatin1String("device."))
-                ? QStringLiteral("the module's identity cannot be set")
-                : QStringLiteral("unknown key (keys: %1)").arg(AssignmentDocument::allKeys());
+        const QString message = path.startsWith(QLatin1String("device."))
+                                    ? QStringLiteral("the module's identity cannot be set")
+                                    : AssignmentDocument::unknownKey(path);
         problems->append(problem(path, message));
         return false;
     }
@@ -48,6 +49,19 @@ QString AssignmentDocument::allKeys()
         keys << field.path();
     }
     return keys.join(QStringLiteral(", "));
+}
+
+QString AssignmentDocument::unknownKey(const QString &key, const QStringList &others)
+{
+    QStringList keys = others;
+    for (const ConfigField &field : ConfigField::all()) {
+        keys << field.path();
+    }
+    const QString hint = ClosestName::hint(key, keys);
+    if (!hint.isEmpty()) {
+        return QStringLiteral("unknown key") + hint;
+    }
+    return QStringLiteral("unknown key (keys: %1)").arg(keys.join(QStringLiteral(", ")));
 }
 
 bool AssignmentDocument::make(const QStringList &assignments, ModuleConfig *document,

@@ -152,8 +152,7 @@ void SheetPlan::readHeader(const CsvSheet &sheet)
         if (key == QLatin1String(kUidColumn)) {
             uidColumn = column;
         } else if (!ConfigField::find(key)) {
-            addError(1, key,
-                     QStringLiteral("unknown key (keys: uid, %1)").arg(AssignmentDocument::allKeys()));
+            addError(1, key, AssignmentDocument::unknownKey(key, {QLatin1String(kUidColumn)}));
         }
         if (seen.contains(key)) {
             addError(1, key, QStringLiteral("column twice"));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "commandparser.h"
+#include "prj/session/modulechannel.h"
+#include "targetoptions.h"
+
+#include <QCommandLineOption>
+
+// How a segment scan searches and reads, as its options give it.
+struct ScanSettings
+{
+    int waitMs = 1400;
+    int roundCount = 1;
+    int parallelReads = 64;
+    ModuleChannel::Timing requestTiming;
+};
+
+// The options of the commands that search the segment: --wait, --rounds,
+// --parallel, --timeout, --retries.
+class ScanOptions
+{
+public:
+    void addTo(CommandParser &command);
+    // Keeps the values given; false with the usage error.
+    bool take(const CommandParser &command, QString *error);
+    const ScanSettings &settings() const { return taken; }
+
+private:
+    QCommandLineOption wait{QStringLiteral("wait"),
+                            QStringLiteral("How long the search waits for answers, in ms (default 1400, the "
+                                           "window's wait)."),
+                            QStringLiteral("MS")};
+    QCommandLineOption rounds{
+        QStringLiteral("rounds"),
+        QStringLiteral("How many times the search is sent, each with its wait; the answers "
+                       "are merged by uid (default 1; more on lossy networks)."),
+        QStringLiteral("N")};
+    QCommandLineOption parallel{
+        QStringLiteral("parallel"),
+        QStringLiteral("How many modules are read (or applied) at the same time (default 64)."),
+        QStringLiteral("N")};
+
+    TargetOptions timingOptions;
+    ScanSettings taken;
+};
