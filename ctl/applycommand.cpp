@@ -2,8 +2,10 @@
 
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "interruptwatcher.h"
+#include "outputfile.h"
 #include "prj/config/configblock.h"
 #include "prj/config/configfield.h"
 #include "prj/history/historyrecorder.h"
@@ -101,8 +103,15 @@ int ApplyCommand::run(const QStringList &arguments)
         return result;
     }
     CsvSheet sheet;
-    if (!loadSheet(command.parser().positionalArguments().constFirst(), &sheet)) {
-        return ExitInvalidInput;
+    result = loadSheet(command.parser().positionalArguments().constFirst(), &sheet);
+    QString why;
+    if (result == ExitDone && command.parser().isSet(report) && !OutputFile::canWrite(reportPath, &why)) {
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("write the report"), reportPath, why));
+        result = ExitFileUnusable;
+    }
+    if (result != ExitDone) {
+        return result;
     }
     // From the search to the report, an interrupt or a hang-up lets the
     // modules in progress finish and be recorded, and the report be written.
@@ -115,7 +124,7 @@ int ApplyCommand::run(const QStringList &arguments)
     QMap<QString, RestorePlan> plans;
     const SheetPlan plan = check(sheet, found, &plans);
     if (plan.hasErrors()) {
-        ReportPrinter::error(name(), QStringLiteral("the sheet cannot be applied, nothing written"));
+        ErrorReport::error(name(), QStringLiteral("the sheet cannot be applied, nothing written"));
         return ExitInvalidInput;
     }
     if (command.parser().isSet(dryRun)) {
@@ -138,26 +147,36 @@ int ApplyCommand::run(const QStringList &arguments)
     Console::err().flush();
     QString error;
     if (command.parser().isSet(report) && !results.write(reportPath, &error)) {
-        ReportPrinter::error(name(),
-                             QStringLiteral("the report %1 was not written: %2").arg(reportPath, error));
-        return ExitDifferences;
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("write the report"), reportPath, error));
+        return ExitFileUnusable;
     }
     return results.allWentThrough() ? ExitDone : ExitDifferences;
 }
 
-bool ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
+int ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ReportPrinter::error(name(), QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        return false;
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("read"), path, file.errorString()));
+        return ExitFileUnusable;
+    }
+    const QByteArray content = file.readAll();
+    // A configuration file parses as a sheet of one odd column.
+    if (content.trimmed().startsWith('{')) {
+        ErrorReport::error(name(),
+                           QStringLiteral("%1 is not a sheet: this looks like a configuration file: use "
+                                          "confdevctl restore %1 --uid UID")
+                               .arg(path));
+        return ExitInvalidInput;
     }
     QString error;
-    if (!CsvSheet::parse(file.readAll(), sheet, &error)) {
-        ReportPrinter::error(name(), QStringLiteral("%1 is not a sheet: %2").arg(path, error));
-        return false;
+    if (!CsvSheet::parse(content, sheet, &error)) {
+        ErrorReport::error(name(), QStringLiteral("%1 is not a sheet: %2").arg(path, error));
+        return ExitInvalidInput;
     }
-    return true;
+    return ExitDone;
 }
 
 QMap<QString, ModuleConfig> ApplyCommand::readCurrent(SegmentScan &scan)

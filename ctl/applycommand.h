@@ -23,7 +23,8 @@ public:
     static QMap<QString, ModuleConfig> readCurrent(SegmentScan &scan);
 
 private:
-    bool loadSheet(const QString &path, CsvSheet *sheet) const;
+    // The exit code: 0 with the sheet, otherwise told on standard error.
+    int loadSheet(const QString &path, CsvSheet *sheet) const;
     // The sheet's checks, then each row's plan against its module; the
     // problems of both are told, and the plans kept by uid.
     static SheetPlan check(const CsvSheet &sheet, const QMap<QString, ModuleConfig> &found,

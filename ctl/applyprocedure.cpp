@@ -1,6 +1,7 @@
 #include "applyprocedure.h"
 
 #include "changehistory.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "interruptwatcher.h"
 #include "modulesession.h"
@@ -40,7 +41,7 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
     const QVector<ConfigProblem> documentProblems = ConfigValidator::checkTogether(document);
     if (ConfigProblem::anyError(documentProblems)) {
         ReportPrinter::problems(documentProblems);
-        ReportPrinter::error(command, QStringLiteral("nothing sent"));
+        ErrorReport::error(command, QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
     ModuleSession session(command, target, timing);
@@ -57,7 +58,7 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
     }
     ReportPrinter::problems(plan.problems);
     if (!plan.canApply()) {
-        ReportPrinter::error(command, QStringLiteral("nothing written"));
+        ErrorReport::error(command, QStringLiteral("nothing written"));
         return ExitInvalidInput;
     }
     // Once writing starts, an interrupt or a hang-up waits until the

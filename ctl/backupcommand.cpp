@@ -3,7 +3,9 @@
 #include "backgroundsaver.h"
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
+#include "foldermaker.h"
 #include "prj/config/moduleconfigjson.h"
 #include "progressreporter.h"
 #include "reportprinter.h"
@@ -56,9 +58,11 @@ int BackupCommand::run(const QStringList &arguments)
         return result;
     }
     const QDir folder(command.parser().value(out));
-    if (!folder.mkpath(QStringLiteral("."))) {
-        ReportPrinter::error(name(), QStringLiteral("cannot make the folder %1").arg(folder.path()));
-        return ExitInvalidInput;
+    QString why;
+    if (!FolderMaker::make(folder.path(), &why)) {
+        ErrorReport::error(name(),
+                           QStringLiteral("the folder %1 cannot be used: %2").arg(folder.path(), why));
+        return ExitFileUnusable;
     }
     result = scan.open(name());
     if (result != ExitDone) {

@@ -40,8 +40,8 @@ QString CommandParser::helpText() const
 
 int CommandParser::usageError(const QString &message) const
 {
-    Console::err() << kProgram << ' ' << command << ": " << message << " (see " << kProgram << ' ' << command
-                   << " --help)\n";
+    Console::err() << kProgram << ' ' << command << ": error: " << message << " (see " << kProgram << ' '
+                   << command << " --help)\n";
     Console::err().flush();
     return ExitInvalidInput;
 }

@@ -34,7 +34,7 @@ const char kHistoryOption[] = "--history";
 
 int usageError(const QString &message)
 {
-    Console::err() << "confdevctl: " << message << " (see confdevctl --help)\n";
+    Console::err() << "confdevctl: error: " << message << " (see confdevctl --help)\n";
     Console::err().flush();
     return ExitInvalidInput;
 }

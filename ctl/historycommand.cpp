@@ -3,6 +3,7 @@
 #include "changehistory.h"
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "prj/history/historystore.h"
@@ -25,7 +26,7 @@ QString description()
                           "  confdevctl history --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl history --since 2026-12-01 --format csv > changes.csv\n"
                           "  confdevctl --history /media/site-b/history.sqlite history\n\n") +
-           QLatin1String(kExitCodesHelp) + QStringLiteral(" The history file cannot be opened: 5.");
+           QLatin1String(kExitCodesHelp);
 }
 
 // A day (from its start) or a moment; either read as UTC.
@@ -104,8 +105,8 @@ int HistoryCommand::run(const QStringList &arguments)
     HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
-        ReportPrinter::error(name(), store.warning());
-        return ExitPortUnavailable;
+        ErrorReport::error(name(), store.warning());
+        return ExitFileUnusable;
     }
     print(entries, printFormat);
     return ExitDone;

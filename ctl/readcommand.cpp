@@ -1,9 +1,11 @@
 #include "readcommand.h"
 
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "modulesession.h"
+#include "outputfile.h"
 #include "prj/config/moduleconfigjson.h"
 #include "reportprinter.h"
 #include "targetcommandline.h"
@@ -59,13 +61,19 @@ int ReadCommand::run(const QStringList &arguments)
     if (result >= 0) {
         return result;
     }
+    const QCommandLineParser &parser = line.command().parser();
+    QString why;
+    if (parser.isSet(out) && !OutputFile::canWrite(parser.value(out), &why)) {
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("write"), parser.value(out), why));
+        return ExitFileUnusable;
+    }
     ModuleSession session(name(), line.target(), line.timing());
     ModuleConfig config;
     result = session.openAndRead(&config);
     if (result != ExitDone) {
         return result;
     }
-    const QCommandLineParser &parser = line.command().parser();
     if (parser.isSet(out)) {
         return save(config, parser.value(out),
                     parser.isSet(secrets) ? ModuleConfigJson::Secrets::Include
@@ -80,8 +88,8 @@ int ReadCommand::save(const ModuleConfig &config, const QString &path,
 {
     QString error;
     if (!ModuleConfigJson::save(path, ModuleConfigJson::write(config, secrets), &error)) {
-        ReportPrinter::error(name(), QStringLiteral("cannot write %1: %2").arg(path, error));
-        return ExitInvalidInput;
+        ErrorReport::error(name(), ErrorReport::fileNotUsable(QStringLiteral("write"), path, error));
+        return ExitFileUnusable;
     }
     Console::err() << "saved " << config.device.uid << " to " << path << '\n';
     Console::err().flush();

@@ -26,12 +26,6 @@ QStringList restartRow(const ApplyReport &report)
 
 } // namespace
 
-void ReportPrinter::error(const QString &command, const QString &message)
-{
-    Console::err() << "confdevctl " << command << ": " << Console::visible(message) << '\n';
-    Console::err().flush();
-}
-
 void ReportPrinter::problems(const QVector<ConfigProblem> &problems)
 {
     for (const ConfigProblem &problem : problems) {

@@ -1,6 +1,7 @@
 #include "restorecommand.h"
 
 #include "applyprocedure.h"
+#include "configfileinput.h"
 #include "exitcode.h"
 #include "prj/config/moduleconfigjson.h"
 #include "reportprinter.h"
@@ -60,11 +61,9 @@ int RestoreCommand::run(const QStringList &arguments)
     }
     const QString path = line.positional().constFirst();
     ModuleConfig document;
-    QVector<ConfigProblem> problems;
-    if (!ModuleConfigJson::load(path, &document, &problems)) {
-        ReportPrinter::problems(problems);
-        ReportPrinter::error(name(), QStringLiteral("%1 cannot be applied, nothing sent").arg(path));
-        return ExitInvalidInput;
+    result = ConfigFileInput::load(name(), path, &document);
+    if (result != ExitDone) {
+        return result;
     }
     return procedure.run(line.target(), line.timing(), document);
 }

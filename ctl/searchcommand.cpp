@@ -2,6 +2,7 @@
 
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "prj/config/ipv4text.h"
@@ -85,7 +86,7 @@ int SearchCommand::run(const QStringList &arguments)
         });
     print(modules, details, printFormat);
     if (modules.isEmpty()) {
-        ReportPrinter::error(name(), QStringLiteral("no module answered"));
+        ErrorReport::error(name(), QStringLiteral("no module answered"));
         return ExitNotAnswering;
     }
     return ExitDone;

@@ -1,6 +1,7 @@
 #include "setcommand.h"
 
 #include "applyprocedure.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "prj/config/assignmentdocument.h"
 #include "reportprinter.h"
@@ -60,7 +61,7 @@ int SetCommand::run(const QStringList &arguments)
     QVector<ConfigProblem> problems;
     if (!AssignmentDocument::make(line.positional(), &document, &problems)) {
         ReportPrinter::problems(problems);
-        ReportPrinter::error(name(), QStringLiteral("nothing sent"));
+        ErrorReport::error(name(), QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
     return procedure.run(line.target(), line.timing(), document);
