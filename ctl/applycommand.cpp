@@ -145,6 +145,11 @@ int ApplyCommand::run(const QStringList &arguments)
                    << results.count(SheetReport::Result::NotFound) << " not found, "
                    << results.count(SheetReport::Result::NotDone) << " not done\n";
     Console::err().flush();
+    if (!command.parser().isSet(restart) &&
+        results.count(SheetReport::Result::Verified) + results.count(SheetReport::Result::Mismatch) > 0) {
+        ReportPrinter::notes({QStringLiteral("the modules use the new settings after a restart: confdevctl "
+                                             "restart --uid UID for each, or --restart next time")});
+    }
     QString error;
     if (command.parser().isSet(report) && !results.write(reportPath, &error)) {
         ErrorReport::error(name(),

@@ -10,6 +10,25 @@
 #include "reportprinter.h"
 #include "segmentuniqueness.h"
 
+#include <algorithm>
+
+namespace {
+
+const char kRestartNote[] =
+    "the module uses the new settings after a restart: confdevctl restart with the same "
+    "target, or --restart next time";
+
+// Committed blocks wait for the restart, verified or not.
+bool wroteAny(const ApplyReport &report)
+{
+    return std::any_of(report.blocks.cbegin(), report.blocks.cend(), [](const ApplyReport::Block &block) {
+        return block.outcome == ApplyReport::Outcome::Verified ||
+               block.outcome == ApplyReport::Outcome::Mismatch;
+    });
+}
+
+} // namespace
+
 ApplyProcedure::ApplyProcedure(const QString &command)
     : command(command), restartOption(QStringLiteral("restart"),
                                       QStringLiteral("Restart the module once everything is verified.")),
@@ -68,6 +87,9 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
     ChangeHistory::record(
         HistoryRecorder::fromApply(ChangeHistory::stamp(target), current, plan.wanted, report));
     ReportPrinter::applyReport(report, reportFormat);
+    if (restart == ModuleApplier::Restart::No && wroteAny(report)) {
+        ReportPrinter::notes({QLatin1String(kRestartNote)});
+    }
     return ReportPrinter::exitCodeOf(report);
 }
 

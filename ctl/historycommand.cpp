@@ -10,6 +10,9 @@
 #include "reportprinter.h"
 #include "texttable.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 const char kSummary[] = "list the changes written to modules (history.sqlite)";
@@ -43,6 +46,17 @@ QDateTime sinceFrom(const QString &text)
     return moment;
 }
 
+// The values as recorded (a JSON object per block) are objects for
+// machines too; a side that was not read is null.
+QJsonValue blockValues(const QString &recorded)
+{
+    if (recorded.isEmpty()) {
+        return QJsonValue();
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(recorded.toUtf8());
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(recorded);
+}
+
 void print(const QVector<HistoryEntry> &entries, TextTable::Format format)
 {
     TextTable table({{QStringLiteral("time"), QStringLiteral("time (UTC)")},
@@ -56,11 +70,14 @@ void print(const QVector<HistoryEntry> &entries, TextTable::Format format)
                      {QStringLiteral("before"), QStringLiteral("before")},
                      {QStringLiteral("after"), QStringLiteral("after")},
                      {QStringLiteral("commit"), QStringLiteral("commit")},
-                     {QStringLiteral("readBack"), QStringLiteral("read-back")}});
+                     {QStringLiteral("readBack"), QStringLiteral("read-back")}},
+                    QStringLiteral("changes"));
     for (const HistoryEntry &entry : entries) {
         table.addRow({entry.time.toString(Qt::ISODate), entry.program, entry.user, entry.host,
                       entry.transport, entry.uid, entry.model, entry.block, entry.before, entry.after,
-                      entry.commitResult, entry.readBackResult});
+                      entry.commitResult, entry.readBackResult},
+                     {{QStringLiteral("before"), blockValues(entry.before)},
+                      {QStringLiteral("after"), blockValues(entry.after)}});
     }
     table.print(Console::out(), format);
 }
