@@ -406,7 +406,7 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
     // The command line's reader is the same, with its exit code.
     if (!byWriter) {
         const CtlRun run = CtlRun::run({QStringLiteral("history")}, folder->path());
-        QVERIFY2(run.exitCode == (usable ? 0 : 5), qPrintable(run.summary()));
+        QVERIFY2(run.exitCode == (usable ? 0 : 3), qPrintable(run.summary()));
         QCOMPARE(folderState(folder->path()), before);
     }
 }
