@@ -1,6 +1,7 @@
 #include "commandparser.h"
 
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 
 namespace {
@@ -40,9 +41,8 @@ QString CommandParser::helpText() const
 
 int CommandParser::usageError(const QString &message) const
 {
-    Console::err() << kProgram << ' ' << command << ": error: " << message << " (see " << kProgram << ' '
-                   << command << " --help)\n";
-    Console::err().flush();
+    ErrorReport::error(
+        command, QStringLiteral("%1 (see %2 %3 --help)").arg(message, QLatin1String(kProgram), command));
     return ExitInvalidInput;
 }
 

@@ -5,6 +5,7 @@
 #include "changehistory.h"
 #include "console.h"
 #include "diffcommand.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "historycommand.h"
 #include "readcommand.h"
@@ -34,8 +35,7 @@ const char kHistoryOption[] = "--history";
 
 int usageError(const QString &message)
 {
-    Console::err() << "confdevctl: error: " << message << " (see confdevctl --help)\n";
-    Console::err().flush();
+    ErrorReport::error(QString(), message + QStringLiteral(" (see confdevctl --help)"));
     return ExitInvalidInput;
 }
 

@@ -1,9 +1,9 @@
 #include "errorreport.h"
 
 #include "console.h"
+#include "portholder.h"
 #include "prj/config/modulelink.h"
 #include "prj/modbus/udpmbfunction.h"
-#include "udpportholder.h"
 
 #include <QFile>
 
@@ -16,52 +16,65 @@ const char ErrorReport::kDialoutAdvice[] = "Permission denied: add yourself to t
 
 namespace {
 
+// What to do about a program holding a port: named where the system tells
+// it, the likely one otherwise.
+QString heldBy(const PortHolder &holder, const QString &likely)
+{
+    if (holder.program.isEmpty()) {
+        return QStringLiteral(
+                   "another program, most likely %1: close it or wait for it to end, then try again")
+            .arg(likely);
+    }
+    const QString who = QStringLiteral("%1 (pid %2)").arg(holder.program).arg(holder.pid);
+    if (holder.program == QLatin1String("confdev")) {
+        return who + QStringLiteral(", an open confdev window: close it, then try again");
+    }
+    if (holder.program == QLatin1String("confdevctl")) {
+        return who + QStringLiteral(", another confdevctl: wait for it to end, then try again");
+    }
+    return who + QStringLiteral(": end that program, then try again");
+}
+
 // The serial port as the system sees it for this user: access() tells
-// permission apart from a port that is missing or busy.
+// permission apart from a port that is missing or held.
 QString serialNotOpened(const QString &portName, const QString &reason)
 {
+    const QString cannotOpen = QStringLiteral("cannot open %1: ").arg(portName);
     const QByteArray path = QFile::encodeName(portName);
     if (::access(path.constData(), R_OK | W_OK) != 0) {
         const int why = errno;
         if (why == EACCES) {
-            return QStringLiteral("cannot open %1: %2")
-                .arg(portName, QLatin1String(ErrorReport::kDialoutAdvice));
+            return cannotOpen + QLatin1String(ErrorReport::kDialoutAdvice);
         }
         if (why == ENOENT) {
-            return QStringLiteral("cannot open %1: %2: check the adapter is plugged in (ls /dev/serial/by-id "
-                                  "lists those that are)")
-                .arg(portName, QString::fromLocal8Bit(std::strerror(why)));
+            return cannotOpen + QString::fromLocal8Bit(std::strerror(why)) +
+                   QStringLiteral(
+                       ": check the adapter is plugged in (ls /dev/serial/by-id lists those that are)");
         }
+        return reason;
+    }
+    const PortHolder holder = PortHolder::ofSerialPort(portName);
+    if (!holder.program.isEmpty() || reason.contains(QLatin1String("locking"))) {
+        return cannotOpen + QStringLiteral("the port is held by ") +
+               heldBy(holder,
+                      QStringLiteral("an open confdev window, another confdevctl or a terminal program"));
     }
     return reason;
 }
 
-// Names the holder where the system tells it, the likely one otherwise.
 QString udpPortHeld(quint16 port)
 {
-    const UdpPortHolder holder = UdpPortHolder::find(port);
-    const QString held = QStringLiteral("UDP port %1 is held by ").arg(port);
-    if (holder.program.isEmpty()) {
-        return held +
-               QStringLiteral("another program, most likely an open confdev window or another confdevctl "
-                              "(search, backup, apply): close the window or wait for the other "
-                              "confdevctl to end, then try again");
-    }
-    const QString who = QStringLiteral("%1 (pid %2)").arg(holder.program).arg(holder.pid);
-    if (holder.program == QLatin1String("confdev")) {
-        return held + who + QStringLiteral(", an open confdev window: close it, then try again");
-    }
-    if (holder.program == QLatin1String("confdevctl")) {
-        return held + who + QStringLiteral(", another confdevctl: wait for it to end, then try again");
-    }
-    return held + who + QStringLiteral(": end that program, then try again");
+    return QStringLiteral("UDP port %1 is held by ").arg(port) +
+           heldBy(PortHolder::ofUdpPort(port),
+                  QStringLiteral("an open confdev window or another confdevctl (search, backup, apply)"));
 }
 
 } // namespace
 
 void ErrorReport::error(const QString &command, const QString &message)
 {
-    Console::err() << "confdevctl " << command << ": error: " << Console::visible(message) << '\n';
+    Console::err() << "confdevctl" << (command.isEmpty() ? QString() : QLatin1Char(' ') + command)
+                   << ": error: " << Console::visible(message) << '\n';
     Console::err().flush();
 }
 

@@ -10,6 +10,7 @@ class ModuleLink;
 class ErrorReport
 {
 public:
+    // Without a command: "confdevctl: error: message".
     static void error(const QString &command, const QString &message);
 
     // Why the link to the modules did not open, and what to do about it.

@@ -58,6 +58,7 @@ private slots:
     void init();
     void aSerialPortWithoutPermissionShouldNameTheDialoutGroup_data();
     void aSerialPortWithoutPermissionShouldNameTheDialoutGroup();
+    void aHeldSerialPortShouldNameItsHolder();
     void aHeldUdpPortShouldNameItsHolder_data();
     void aHeldUdpPortShouldNameItsHolder();
     void aFileForAnotherCommandShouldNameThatCommand_data();
@@ -152,6 +153,39 @@ void TestConfdevctlErrors::aSerialPortWithoutPermissionShouldNameTheDialoutGroup
              qPrintable(err));
     QVERIFY2(err.contains(QLatin1String(kDialoutAdvice)), qPrintable(err));
     QVERIFY(!peer.waitForBytes(1, kQuietMs));
+}
+
+// The first confdevctl waits for a module that stays silent; the second
+// finds the port locked and names who holds it.
+void TestConfdevctlErrors::aHeldSerialPortShouldNameItsHolder()
+{
+    TestSupport::PtyPair line;
+    QVERIFY(line.isReady());
+    LinePeer peer(line.second());
+    QVERIFY(peer.isOpen());
+    const QStringList read = {QStringLiteral("read"), QStringLiteral("--serial"),
+                              line.first(),           QStringLiteral("--address"),
+                              QStringLiteral("1"),    QStringLiteral("--no-switch")};
+    QProcess otherCtl;
+    otherCtl.setProcessEnvironment(TestSupport::ctlEnvironment(folder->path()));
+    otherCtl.start(TestSupport::builtProgram(QStringLiteral("confdevctl")),
+                   read + QStringList{QStringLiteral("--timeout"), QStringLiteral("30000")});
+    QVERIFY(peer.waitForBytes(1));
+    const QByteArray sentByTheFirst = peer.received();
+    const qint64 holderPid = otherCtl.processId();
+
+    const CtlRun second = CtlRun::run(read, folder->path());
+    otherCtl.kill();
+    otherCtl.waitForFinished();
+    QCOMPARE(second.exitCode, 5);
+    QVERIFY2(
+        second.err.startsWith(
+            QStringLiteral("confdevctl read: error: cannot open %1: the port is held by confdevctl (pid %2), "
+                           "another confdevctl: wait for it to end")
+                .arg(line.first())
+                .arg(holderPid)),
+        qPrintable(second.err));
+    QCOMPARE(peer.received(), sentByTheFirst);
 }
 
 void TestConfdevctlErrors::aHeldUdpPortShouldNameItsHolder_data()

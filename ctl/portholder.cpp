@@ -1,7 +1,8 @@
-#include "udpportholder.h"
+#include "portholder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -38,6 +39,17 @@ QSet<QString> socketInodes(quint16 port)
     return inodes;
 }
 
+const char *const kLockFolders[] = {"/var/lock", "/run/lock", "/tmp", "/var/tmp"};
+
+// The name the serial port code gives the lock: the device's name under
+// /dev, otherwise its whole path, with slashes as underscores.
+QString lockFileName(const QString &portName)
+{
+    QString name = portName.startsWith(QLatin1String("/dev/")) ? portName.mid(5) : portName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("LCK..") + name;
+}
+
 bool holdsOneOf(const QString &processFolder, const QSet<QString> &inodes)
 {
     const QDir descriptors(processFolder + QStringLiteral("/fd"));
@@ -54,9 +66,9 @@ bool holdsOneOf(const QString &processFolder, const QSet<QString> &inodes)
 
 } // namespace
 
-UdpPortHolder UdpPortHolder::find(quint16 port)
+PortHolder PortHolder::ofUdpPort(quint16 port)
 {
-    UdpPortHolder holder;
+    PortHolder holder;
     const QSet<QString> inodes = socketInodes(port);
     if (inodes.isEmpty()) {
         return holder;
@@ -73,6 +85,30 @@ UdpPortHolder UdpPortHolder::find(quint16 port)
         if (command.open(QIODevice::ReadOnly)) {
             holder.program = QString::fromLocal8Bit(command.readAll()).trimmed();
             holder.pid = pid;
+        }
+        break;
+    }
+    return holder;
+}
+
+PortHolder PortHolder::ofSerialPort(const QString &portName)
+{
+    PortHolder holder;
+    for (const char *folder : kLockFolders) {
+        QFile lock(QDir(QString::fromLatin1(folder)).filePath(lockFileName(portName)));
+        if (!lock.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QList<QByteArray> lines = lock.readAll().split('\n');
+        bool isPid = false;
+        const qint64 pid = lines.value(0).trimmed().toLongLong(&isPid);
+        // A lock left by a program that has ended holds nothing.
+        if (isPid && pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) {
+            holder.pid = pid;
+            holder.program = QString::fromLocal8Bit(lines.value(1).trimmed());
+            if (holder.program.isEmpty()) {
+                holder.program = QStringLiteral("a program");
+            }
         }
         break;
     }
