@@ -6,7 +6,6 @@
 #include "formatoption.h"
 #include "modulesession.h"
 #include "prj/config/configdiff.h"
-#include "prj/config/moduleconfigjson.h"
 #include "reportprinter.h"
 #include "targetoptions.h"
 #include "texttable.h"

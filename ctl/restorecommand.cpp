@@ -3,8 +3,6 @@
 #include "applyprocedure.h"
 #include "configfileinput.h"
 #include "exitcode.h"
-#include "prj/config/moduleconfigjson.h"
-#include "reportprinter.h"
 #include "targetcommandline.h"
 #include "targetoptions.h"
 
