@@ -86,7 +86,9 @@ QString ErrorReport::linkNotOpened(const ModuleLink &link, const QString &reason
     if (link.ethernet() && link.ethernet()->port->replyPortInUse()) {
         return udpPortHeld(ModbusPortForUdpBroadcast::kLocalPort);
     }
-    return reason;
+    // No interface with an IPv4 address and a broadcast address is up.
+    return reason + QStringLiteral(": connect the Ethernet cable or give the interface an IPv4 address "
+                                   "(ip -4 address lists them)");
 }
 
 QString ErrorReport::fileNotUsable(const QString &action, const QString &path, const QString &reason)
