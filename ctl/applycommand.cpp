@@ -2,8 +2,10 @@
 
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "interruptwatcher.h"
+#include "outputfile.h"
 #include "prj/document/configblock.h"
 #include "prj/document/configfield.h"
 #include "prj/history/historyrecorder.h"
@@ -103,8 +105,15 @@ bool ApplyCommand::take(const CommandParser &parsed, QString *error)
 int ApplyCommand::run()
 {
     CsvSheet sheet;
-    if (!loadSheet(sheetPath, &sheet)) {
-        return ExitInvalidInput;
+    const int loaded = loadSheet(sheetPath, &sheet);
+    if (loaded != ExitDone) {
+        return loaded;
+    }
+    QString why;
+    if (!reportPath.isEmpty() && !OutputFile::canWrite(reportPath, &why)) {
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("write the report"), reportPath, why));
+        return ExitFileUnusable;
     }
     // From the search to the report, an interrupt or a hang-up lets the
     // modules in progress finish and be recorded, and the report be written.
@@ -118,7 +127,7 @@ int ApplyCommand::run()
     QMap<QString, RestorePlan> plans;
     const SheetPlan plan = check(sheet, found, &plans);
     if (plan.hasErrors()) {
-        ReportPrinter::error(name(), QStringLiteral("the sheet cannot be applied, nothing written"));
+        ErrorReport::error(name(), QStringLiteral("the sheet cannot be applied, nothing written"));
         return ExitInvalidInput;
     }
     if (dryRun) {
@@ -136,11 +145,16 @@ int ApplyCommand::applyPlan(const SheetPlan &plan, const QMap<QString, ModuleCon
     const SheetReport &results = application.report();
     results.table().print(Console::out(), TextTable::Format::Table);
     printSummary(plan, results);
+    if (restart == ModuleApplier::Restart::No &&
+        results.count(SheetReport::Result::Verified) + results.count(SheetReport::Result::Mismatch) > 0) {
+        ReportPrinter::notes({QStringLiteral("the modules use the new settings after a restart: confdevctl "
+                                             "restart --uid UID for each, or --restart next time")});
+    }
     QString error;
     if (!reportPath.isEmpty() && !results.write(reportPath, &error)) {
-        ReportPrinter::error(name(),
-                             QStringLiteral("the report %1 was not written: %2").arg(reportPath, error));
-        return ExitDifferences;
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("write the report"), reportPath, error));
+        return ExitFileUnusable;
     }
     return results.allWentThrough() ? ExitDone : ExitDifferences;
 }
@@ -157,19 +171,29 @@ void ApplyCommand::printSummary(const SheetPlan &plan, const SheetReport &result
     Console::err().flush();
 }
 
-bool ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
+int ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ReportPrinter::error(name(), QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        return false;
+        ErrorReport::error(name(),
+                           ErrorReport::fileNotUsable(QStringLiteral("read"), path, file.errorString()));
+        return ExitFileUnusable;
+    }
+    const QByteArray content = file.readAll();
+    // A configuration file parses as a sheet of one odd column.
+    if (content.trimmed().startsWith('{')) {
+        ErrorReport::error(name(),
+                           QStringLiteral("%1 is not a sheet: this looks like a configuration file: use "
+                                          "confdevctl restore %1 --uid UID")
+                               .arg(path));
+        return ExitInvalidInput;
     }
     QString error;
-    if (!CsvSheet::parse(file.readAll(), sheet, &error)) {
-        ReportPrinter::error(name(), QStringLiteral("%1 is not a sheet: %2").arg(path, error));
-        return false;
+    if (!CsvSheet::parse(content, sheet, &error)) {
+        ErrorReport::error(name(), QStringLiteral("%1 is not a sheet: %2").arg(path, error));
+        return ExitInvalidInput;
     }
-    return true;
+    return ExitDone;
 }
 
 QMap<QString, ModuleConfig> ApplyCommand::readCurrent(SegmentScan &scan)

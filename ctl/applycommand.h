@@ -31,7 +31,8 @@ public:
     static QMap<QString, ModuleConfig> readCurrent(SegmentScan &scan);
 
 private:
-    bool loadSheet(const QString &path, CsvSheet *sheet) const;
+    // The exit code: 0 with the sheet, otherwise told on standard error.
+    int loadSheet(const QString &path, CsvSheet *sheet) const;
     // Writes the modules the plan changes, prints the results and writes
     // the report; the exit code.
     int applyPlan(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found, SegmentScan &scan,

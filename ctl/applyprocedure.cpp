@@ -1,6 +1,7 @@
 #include "applyprocedure.h"
 
 #include "changehistory.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "interruptwatcher.h"
 #include "modulesession.h"
@@ -8,6 +9,25 @@
 #include "prj/history/historyrecorder.h"
 #include "reportprinter.h"
 #include "segmentuniqueness.h"
+
+#include <algorithm>
+
+namespace {
+
+const char kRestartNote[] =
+    "the module uses the new settings after a restart: confdevctl restart with the same "
+    "target, or --restart next time";
+
+// Committed blocks wait for the restart, verified or not.
+bool wroteAny(const ApplyReport &report)
+{
+    return std::any_of(report.blocks.cbegin(), report.blocks.cend(), [](const ApplyReport::Block &block) {
+        return block.outcome == ApplyReport::Outcome::Verified ||
+               block.outcome == ApplyReport::Outcome::Mismatch;
+    });
+}
+
+} // namespace
 
 ApplyProcedure::ApplyProcedure(const QString &command)
     : command(command), restartOption(QStringLiteral("restart"),
@@ -40,7 +60,7 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
     const QVector<ConfigProblem> documentProblems = ConfigValidator::checkTogether(document);
     if (ConfigProblem::anyError(documentProblems)) {
         ReportPrinter::problems(documentProblems);
-        ReportPrinter::error(command, QStringLiteral("nothing sent"));
+        ErrorReport::error(command, QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
     ModuleSession session(command, target, timing);
@@ -57,7 +77,7 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
     }
     ReportPrinter::problems(plan.problems);
     if (!plan.canApply()) {
-        ReportPrinter::error(command, QStringLiteral("nothing written"));
+        ErrorReport::error(command, QStringLiteral("nothing written"));
         return ExitInvalidInput;
     }
     // Once writing starts, an interrupt or a hang-up waits until the
@@ -67,6 +87,9 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
     ChangeHistory::record(
         HistoryRecorder::fromApply(ChangeHistory::stamp(target), current, plan.wanted, report));
     ReportPrinter::applyReport(report, reportFormat);
+    if (restart == ModuleApplier::Restart::No && wroteAny(report)) {
+        ReportPrinter::notes({QLatin1String(kRestartNote)});
+    }
     return ReportPrinter::exitCodeOf(report);
 }
 

@@ -3,7 +3,9 @@
 #include "backgroundsaver.h"
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
+#include "foldermaker.h"
 #include "prj/document/moduleconfigjson.h"
 #include "progressreporter.h"
 #include "reportprinter.h"
@@ -63,9 +65,11 @@ bool BackupCommand::take(const CommandParser &parsed, QString *error)
 int BackupCommand::run()
 {
     const QDir folder(folderPath);
-    if (!folder.mkpath(QStringLiteral("."))) {
-        ReportPrinter::error(name(), QStringLiteral("cannot make the folder %1").arg(folder.path()));
-        return ExitInvalidInput;
+    QString why;
+    if (!FolderMaker::make(folder.path(), &why)) {
+        ErrorReport::error(name(),
+                           QStringLiteral("the folder %1 cannot be used: %2").arg(folder.path(), why));
+        return ExitFileUnusable;
     }
     SegmentScan scan(scanOptions.settings());
     const int result = scan.open(name());

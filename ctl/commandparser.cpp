@@ -1,6 +1,7 @@
 #include "commandparser.h"
 
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "prj/document/closestname.h"
 #include "textwrap.h"
@@ -155,8 +156,7 @@ QString CommandParser::helpText(const QString &description, int width) const
 
 int CommandParser::usageError(const QString &message) const
 {
-    Console::err() << kProgram << ' ' << command << ": " << message << " (see " << kProgram << ' ' << command
-                   << " --help)\n";
-    Console::err().flush();
+    ErrorReport::error(
+        command, QStringLiteral("%1 (see %2 %3 --help)").arg(message, QLatin1String(kProgram), command));
     return ExitInvalidInput;
 }

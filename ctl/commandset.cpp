@@ -6,6 +6,7 @@
 #include "commandparser.h"
 #include "console.h"
 #include "diffcommand.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "historycommand.h"
 #include "prj/document/closestname.h"
@@ -40,8 +41,7 @@ const int kSummaryColumn = 11;
 
 int usageError(const QString &message)
 {
-    Console::err() << "confdevctl: " << message << " (see confdevctl --help)\n";
-    Console::err().flush();
+    ErrorReport::error(QString(), message + QStringLiteral(" (see confdevctl --help)"));
     return ExitInvalidInput;
 }
 

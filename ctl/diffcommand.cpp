@@ -1,6 +1,7 @@
 #include "diffcommand.h"
 
 #include "commandparser.h"
+#include "configfileinput.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "modulesession.h"
@@ -26,17 +27,6 @@ QString commandDescription()
                           "  confdevctl diff unit7.json --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl diff before.json after.json --format json\n\n") +
            QLatin1String(kExitCodesHelp);
-}
-
-bool loadDocument(const QString &command, const QString &path, ModuleConfig *config)
-{
-    QVector<ConfigProblem> problems;
-    if (ModuleConfigJson::load(path, config, &problems)) {
-        return true;
-    }
-    ReportPrinter::problems(problems);
-    ReportPrinter::error(command, QStringLiteral("%1 is not a configuration this program reads").arg(path));
-    return false;
 }
 
 } // namespace
@@ -79,13 +69,15 @@ int DiffCommand::run()
 {
     const bool twoFiles = files.size() == 2;
     ModuleConfig left;
-    if (!loadDocument(name(), files.constFirst(), &left)) {
-        return ExitInvalidInput;
+    int result = ConfigFileInput::load(name(), files.constFirst(), &left);
+    if (result != ExitDone) {
+        return result;
     }
     ModuleConfig right;
     if (twoFiles) {
-        if (!loadDocument(name(), files.at(1), &right)) {
-            return ExitInvalidInput;
+        result = ConfigFileInput::load(name(), files.at(1), &right);
+        if (result != ExitDone) {
+            return result;
         }
         return compare(left, right, files, printFormat);
     }

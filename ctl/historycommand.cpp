@@ -3,11 +3,15 @@
 #include "changehistory.h"
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "prj/history/historystore.h"
 #include "reportprinter.h"
 #include "texttable.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -25,7 +29,7 @@ QString commandDescription()
                           "  confdevctl history --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl history --since 2026-12-01 --format csv > changes.csv\n"
                           "  confdevctl --history /media/site-b/history.sqlite history\n\n") +
-           QLatin1String(kExitCodesHelp) + QStringLiteral(" The history file cannot be opened: 5.");
+           QLatin1String(kExitCodesHelp);
 }
 
 // A day (from its start) or a moment; either read as UTC.
@@ -42,6 +46,17 @@ QDateTime sinceFrom(const QString &text)
     return moment;
 }
 
+// The values as recorded (a JSON object per block) are objects for
+// machines too; a side that was not read is null.
+QJsonValue blockValues(const QString &recorded)
+{
+    if (recorded.isEmpty()) {
+        return QJsonValue();
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(recorded.toUtf8());
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(recorded);
+}
+
 void print(const QVector<HistoryEntry> &entries, TextTable::Format format)
 {
     TextTable table({{QStringLiteral("time"), QStringLiteral("time (UTC)")},
@@ -55,11 +70,14 @@ void print(const QVector<HistoryEntry> &entries, TextTable::Format format)
                      {QStringLiteral("before"), QStringLiteral("before")},
                      {QStringLiteral("after"), QStringLiteral("after")},
                      {QStringLiteral("commit"), QStringLiteral("commit")},
-                     {QStringLiteral("readBack"), QStringLiteral("read-back")}});
+                     {QStringLiteral("readBack"), QStringLiteral("read-back")}},
+                    QStringLiteral("changes"));
     for (const HistoryEntry &entry : entries) {
         table.addRow({entry.time.toString(Qt::ISODate), entry.program, entry.user, entry.host,
                       entry.transport, entry.uid, entry.model, entry.block, entry.before, entry.after,
-                      entry.commitResult, entry.readBackResult});
+                      entry.commitResult, entry.readBackResult},
+                     {{QStringLiteral("before"), blockValues(entry.before)},
+                      {QStringLiteral("after"), blockValues(entry.after)}});
     }
     table.print(Console::out(), format);
 }
@@ -104,8 +122,8 @@ int HistoryCommand::run()
     HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
-        ReportPrinter::error(name(), store.warning());
-        return ExitPortUnavailable;
+        ErrorReport::error(name(), store.warning());
+        return ExitFileUnusable;
     }
     print(entries, printFormat);
     return ExitDone;

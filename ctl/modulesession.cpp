@@ -1,5 +1,6 @@
 #include "modulesession.h"
 
+#include "errorreport.h"
 #include "exitcode.h"
 #include "prj/session/blockrequests.h"
 #include "prj/session/modulereader.h"
@@ -46,7 +47,7 @@ int ModuleSession::open()
 {
     QString reason;
     if (!openLink(link, &reason)) {
-        ReportPrinter::error(command, reason);
+        ErrorReport::error(command, ErrorReport::linkNotOpened(link, reason));
         return ExitPortUnavailable;
     }
     channel = std::make_unique<ModuleChannel>(link.router(), link.target().uid, timing);
@@ -71,7 +72,7 @@ int ModuleSession::readModule(ModuleConfig *config)
     reader.readModule();
     loop.exec();
     if (!read) {
-        ReportPrinter::error(command, QStringLiteral("module not answering: ") + failure.text());
+        ErrorReport::error(command, QStringLiteral("module not answering: ") + failure.text());
         return ExitNotAnswering;
     }
     return ExitDone;
@@ -115,7 +116,7 @@ int ModuleSession::restart()
         });
     loop.exec();
     if (!confirmed) {
-        ReportPrinter::error(command, QStringLiteral("module not answering: ") + failure.text());
+        ErrorReport::error(command, QStringLiteral("module not answering: ") + failure.text());
         return ExitNotAnswering;
     }
     return ExitDone;

@@ -2,9 +2,11 @@
 
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "modulesession.h"
+#include "outputfile.h"
 #include "prj/document/moduleconfigjson.h"
 #include "reportprinter.h"
 #include "targetoptions.h"
@@ -63,6 +65,11 @@ bool ReadCommand::take(const CommandParser &parsed, QString *error)
 
 int ReadCommand::run()
 {
+    QString why;
+    if (saveToFile && !OutputFile::canWrite(outPath, &why)) {
+        ErrorReport::error(name(), ErrorReport::fileNotUsable(QStringLiteral("write"), outPath, why));
+        return ExitFileUnusable;
+    }
     ModuleSession session(name(), targetOptions.target(), targetOptions.timing());
     ModuleConfig config;
     const int result = session.openAndRead(&config);
@@ -81,8 +88,8 @@ int ReadCommand::save(const ModuleConfig &config, const QString &path,
 {
     QString error;
     if (!ModuleConfigJson::save(path, ModuleConfigJson::write(config, secrets), &error)) {
-        ReportPrinter::error(name(), QStringLiteral("cannot write %1: %2").arg(path, error));
-        return ExitInvalidInput;
+        ErrorReport::error(name(), ErrorReport::fileNotUsable(QStringLiteral("write"), path, error));
+        return ExitFileUnusable;
     }
     Console::err() << "saved " << config.device.uid << " to " << path << '\n';
     Console::err().flush();

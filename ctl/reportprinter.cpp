@@ -24,13 +24,22 @@ QStringList restartRow(const ApplyReport &report)
     return QStringList();
 }
 
-} // namespace
-
-void ReportPrinter::error(const QString &command, const QString &message)
+// A side of a difference for machines: the file's own value (a number
+// stays a number), a block's presence as true, a side without it null, and
+// a secret only as the text people see.
+QJsonValue machineValue(const ConfigDiff::Difference &difference, const QJsonValue &value,
+                        const QString &text)
 {
-    Console::err() << "confdevctl " << command << ": " << Console::visible(message) << '\n';
-    Console::err().flush();
+    if (value.isUndefined()) {
+        return QJsonValue();
+    }
+    if (!difference.field) {
+        return true;
+    }
+    return difference.field->isSecret() ? QJsonValue(text) : value;
 }
+
+} // namespace
 
 void ReportPrinter::problems(const QVector<ConfigProblem> &problems)
 {
@@ -79,9 +88,14 @@ void ReportPrinter::differences(const QVector<ConfigDiff::Difference> &differenc
     }
     TextTable table({{QStringLiteral("field"), QStringLiteral("field")},
                      {QStringLiteral("left"), leftTitle},
-                     {QStringLiteral("right"), rightTitle}});
+                     {QStringLiteral("right"), rightTitle}},
+                    QStringLiteral("differences"));
     for (const ConfigDiff::Difference &difference : differences) {
-        table.addRow({difference.path(), difference.leftText(), difference.rightText()});
+        const QString left = difference.leftText();
+        const QString right = difference.rightText();
+        table.addRow({difference.path(), left, right},
+                     {{QStringLiteral("left"), machineValue(difference, difference.left, left)},
+                      {QStringLiteral("right"), machineValue(difference, difference.right, right)}});
     }
     table.print(Console::out(), format);
 }
@@ -92,7 +106,8 @@ void ReportPrinter::applyReport(const ApplyReport &report, TextTable::Format for
 {
     TextTable table({{QStringLiteral("block"), QStringLiteral("block")},
                      {QStringLiteral("outcome"), QStringLiteral("outcome")},
-                     {QStringLiteral("detail"), QStringLiteral("detail")}});
+                     {QStringLiteral("detail"), QStringLiteral("detail")}},
+                    QStringLiteral("blocks"));
     const bool forPeople = format == TextTable::Format::Table;
     for (const ApplyReport::Block &block : report.blocks) {
         const QString name = configBlockName(block.block);
@@ -103,9 +118,13 @@ void ReportPrinter::applyReport(const ApplyReport &report, TextTable::Format for
         for (int k = 0; k < block.mismatches.size(); ++k) {
             const ConfigDiff::Difference &mismatch = block.mismatches.at(k);
             const bool first = k == 0 || !forPeople;
+            const QString wanted = mismatch.leftText();
+            const QString found = mismatch.rightText();
             table.addRow({first ? name : QString(), first ? outcome : QString(),
-                          QStringLiteral("%1: wanted %2, found %3")
-                              .arg(mismatch.path(), mismatch.leftText(), mismatch.rightText())});
+                          QStringLiteral("%1: wanted %2, found %3").arg(mismatch.path(), wanted, found)},
+                         {{QStringLiteral("field"), mismatch.path()},
+                          {QStringLiteral("wanted"), machineValue(mismatch, mismatch.left, wanted)},
+                          {QStringLiteral("found"), machineValue(mismatch, mismatch.right, found)}});
         }
     }
     const QStringList restart = restartRow(report);

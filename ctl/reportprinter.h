@@ -16,8 +16,6 @@
 class ReportPrinter
 {
 public:
-    // "confdevctl COMMAND: message" on standard error.
-    static void error(const QString &command, const QString &message);
     static void problems(const QVector<ConfigProblem> &problems);
     static void notes(const QStringList &notes);
 

@@ -2,9 +2,8 @@
 
 #include "applyprocedure.h"
 #include "commandparser.h"
+#include "configfileinput.h"
 #include "exitcode.h"
-#include "prj/document/moduleconfigjson.h"
-#include "reportprinter.h"
 #include "targetoptions.h"
 
 namespace {
@@ -67,11 +66,9 @@ bool RestoreCommand::take(const CommandParser &parsed, QString *error)
 int RestoreCommand::run()
 {
     ModuleConfig document;
-    QVector<ConfigProblem> problems;
-    if (!ModuleConfigJson::load(path, &document, &problems)) {
-        ReportPrinter::problems(problems);
-        ReportPrinter::error(name(), QStringLiteral("%1 cannot be applied, nothing sent").arg(path));
-        return ExitInvalidInput;
+    const int result = ConfigFileInput::load(name(), path, &document);
+    if (result != ExitDone) {
+        return result;
     }
     return procedure.run(targetOptions.target(), targetOptions.timing(), document);
 }

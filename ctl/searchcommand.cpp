@@ -2,6 +2,7 @@
 
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "prj/document/ipv4text.h"
@@ -9,6 +10,8 @@
 #include "segmentscan.h"
 #include "texttable.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 
 namespace {
@@ -45,6 +48,17 @@ QStringList row(const ModuleConfig::Device &device, const ModuleConfig *config)
     return {device.uid, device.model,
             address,    macToText(device.mac),
             ip,         interfaceNames(device.interfaceMask).join(QLatin1Char(','))};
+}
+
+// For machines: the address a number, the interfaces a list, and null for
+// what could not be read or does not exist.
+QJsonObject machineValues(const ModuleConfig::Device &device, const ModuleConfig *config)
+{
+    const bool hasAddress = config && config->uart;
+    const bool hasIp = config && config->eth;
+    return {{QStringLiteral("address"), hasAddress ? QJsonValue(int(config->uart->devAddr)) : QJsonValue()},
+            {QStringLiteral("ip"), hasIp ? QJsonValue(ipv4ToText(config->device.currentIp)) : QJsonValue()},
+            {QStringLiteral("interfaces"), QJsonArray::fromStringList(interfaceNames(device.interfaceMask))}};
 }
 
 } // namespace
@@ -87,7 +101,7 @@ int SearchCommand::run()
         });
     print(modules, details, printFormat);
     if (modules.isEmpty()) {
-        ReportPrinter::error(name(), QStringLiteral("no module answered"));
+        ErrorReport::error(name(), QStringLiteral("no module answered"));
         return ExitNotAnswering;
     }
     return ExitDone;
@@ -101,10 +115,12 @@ void SearchCommand::print(const QVector<ModuleConfig::Device> &modules,
                      {QStringLiteral("address"), QStringLiteral("address")},
                      {QStringLiteral("mac"), QStringLiteral("MAC")},
                      {QStringLiteral("ip"), QStringLiteral("current IP")},
-                     {QStringLiteral("interfaces"), QStringLiteral("interfaces")}});
+                     {QStringLiteral("interfaces"), QStringLiteral("interfaces")}},
+                    QStringLiteral("modules"));
     for (const ModuleConfig::Device &device : modules) {
         const auto found = details.constFind(device.uid);
-        table.addRow(row(device, found == details.constEnd() ? nullptr : &found.value()));
+        const ModuleConfig *config = found == details.constEnd() ? nullptr : &found.value();
+        table.addRow(row(device, config), machineValues(device, config));
     }
     table.print(Console::out(), format);
 }

@@ -1,5 +1,6 @@
 #include "segmentscan.h"
 
+#include "errorreport.h"
 #include "exitcode.h"
 #include "modulesession.h"
 #include "reportprinter.h"
@@ -32,7 +33,7 @@ int SegmentScan::open(const QString &command)
 {
     QString reason;
     if (!ModuleSession::openLink(link, &reason)) {
-        ReportPrinter::error(command, reason);
+        ErrorReport::error(command, ErrorReport::linkNotOpened(link, reason));
         return ExitPortUnavailable;
     }
     return ExitDone;

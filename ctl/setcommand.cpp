@@ -2,6 +2,7 @@
 
 #include "applyprocedure.h"
 #include "commandparser.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "prj/document/assignmentdocument.h"
 #include "reportprinter.h"
@@ -66,7 +67,7 @@ int SetCommand::run()
     QVector<ConfigProblem> problems;
     if (!AssignmentDocument::make(assignments, &document, &problems)) {
         ReportPrinter::problems(problems);
-        ReportPrinter::error(name(), QStringLiteral("nothing sent"));
+        ErrorReport::error(name(), QStringLiteral("nothing sent"));
         return ExitInvalidInput;
     }
     return procedure.run(targetOptions.target(), targetOptions.timing(), document);

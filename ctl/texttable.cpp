@@ -13,11 +13,15 @@ const int kColumnGap = 2;
 
 } // namespace
 
-TextTable::TextTable(const QVector<Column> &columns) : columns(columns) {}
+TextTable::TextTable(const QVector<Column> &columns, const QString &listName)
+    : columns(columns), listName(listName)
+{
+}
 
-void TextTable::addRow(const QStringList &cells)
+void TextTable::addRow(const QStringList &cells, const QJsonObject &values)
 {
     rows.append(cells);
+    rowValues.append(values);
 }
 
 void TextTable::print(QTextStream &stream, Format format) const
@@ -84,14 +88,17 @@ void TextTable::printTable(QTextStream &stream) const
 void TextTable::printJson(QTextStream &stream) const
 {
     QJsonArray array;
-    for (const QStringList &row : rows) {
-        QJsonObject object;
+    for (int r = 0; r < rows.size(); ++r) {
+        QJsonObject object = rowValues.at(r);
         for (int k = 0; k < columns.size(); ++k) {
-            object.insert(columns.at(k).key, row.value(k));
+            if (!object.contains(columns.at(k).key)) {
+                object.insert(columns.at(k).key, rows.at(r).value(k));
+            }
         }
         array.append(object);
     }
-    stream << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    const QJsonObject document{{QStringLiteral("format"), kJsonFormat}, {listName, array}};
+    stream << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
 void TextTable::printCsv(QTextStream &stream) const

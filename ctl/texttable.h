@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <QVector>
 
-// Rows for people (aligned columns) or for machines (JSON, CSV).
+// Rows for people (aligned columns) or for machines (JSON, CSV). The JSON
+// is one object, {"format": 1, LIST: [rows]}, its version raised only when
+// a member changes meaning or goes; a row's member is its cell's text
+// unless the row gives the value itself (a number, a list, an object);
+// a row may give members beyond the columns.
 class TextTable
 {
 public:
@@ -17,9 +22,13 @@ public:
         QString title; // table header
     };
 
-    explicit TextTable(const QVector<Column> &columns);
+    // The version of every JSON document the tables print.
+    static constexpr int kJsonFormat = 1;
 
-    void addRow(const QStringList &cells);
+    // listName: the JSON member that holds the rows.
+    explicit TextTable(const QVector<Column> &columns, const QString &listName = QStringLiteral("rows"));
+
+    void addRow(const QStringList &cells, const QJsonObject &values = QJsonObject());
     int rowCount() const { return rows.size(); }
     void print(QTextStream &stream, Format format) const;
 
@@ -32,5 +41,7 @@ private:
     void printCsv(QTextStream &stream) const;
 
     QVector<Column> columns;
+    QString listName;
     QVector<QStringList> rows;
+    QVector<QJsonObject> rowValues;
 };

@@ -332,15 +332,14 @@ void TestConfdevctlApply::historyShouldKeepEveryWriteWithoutSecrets()
     QVERIFY2(history.exitCode == 0, qPrintable(history.summary()));
     QStringList blocksRecorded;
     QString passwordAfter;
-    for (const QJsonValue &value : QJsonDocument::fromJson(history.out.toUtf8()).array()) {
+    for (const QJsonValue &value : history.jsonList(QStringLiteral("changes"))) {
         const QJsonObject row = value.toObject();
         blocksRecorded << row.value(QStringLiteral("block")).toString();
         QCOMPARE(row.value(QStringLiteral("uid")).toString(), uid(4));
         QCOMPARE(row.value(QStringLiteral("program")).toString(), QStringLiteral("command line"));
         QCOMPARE(row.value(QStringLiteral("transport")).toString(), QStringLiteral("ethernet uid ") + uid(4));
         QCOMPARE(row.value(QStringLiteral("readBack")).toString(), QStringLiteral("verified"));
-        const QJsonObject after =
-            QJsonDocument::fromJson(row.value(QStringLiteral("after")).toString().toUtf8()).object();
+        const QJsonObject after = row.value(QStringLiteral("after")).toObject();
         passwordAfter += after.value(QStringLiteral("password")).toString();
     }
     QCOMPARE(blocksRecorded, (QStringList{"can", "mqtt"}));
@@ -427,7 +426,7 @@ void TestConfdevctlApply::anInterruptShouldFinishTheModulesInHandAndLeaveTheRest
     const CtlRun history = CtlRun::run(
         {QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")}, working.path());
     QSet<QString> recorded;
-    for (const QJsonValue &entry : QJsonDocument::fromJson(history.out.toUtf8()).array()) {
+    for (const QJsonValue &entry : history.jsonList(QStringLiteral("changes"))) {
         recorded.insert(entry.toObject().value(QStringLiteral("uid")).toString());
     }
     int verified = 0;

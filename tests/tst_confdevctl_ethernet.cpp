@@ -268,7 +268,7 @@ void TestConfdevctlEthernet::readBackShouldCatchAModuleThatLies()
                     uidTarget(modules().uids().at(0)) + QStringList{assignment});
     QCOMPARE(json.exitCode, 1);
     QJsonObject mismatchRow;
-    for (const QJsonValue &row : QJsonDocument::fromJson(json.out.toUtf8()).array()) {
+    for (const QJsonValue &row : json.jsonList(QStringLiteral("blocks"))) {
         if (row.toObject().value("detail").toString() == mismatch) {
             mismatchRow = row.toObject();
         }
@@ -406,7 +406,7 @@ void TestConfdevctlEthernet::searchShouldListEveryModule_data()
     QTest::newRow("csv") << "csv"
                          << "uid,model,address,mac,ip,interfaces";
     QTest::newRow("json") << "json"
-                          << "[";
+                          << "{";
 }
 
 void TestConfdevctlEthernet::searchShouldListEveryModule()

@@ -184,32 +184,25 @@ void TestConfdevctlSerial::setShouldRecordItsWritesInTheHistory()
     const CtlRun history = CtlRun::run(
         {QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")}, folder.path());
     if (expectedRows == 0) {
-        QCOMPARE(history.exitCode, 5);
+        QCOMPARE(history.exitCode, 3);
         return;
     }
     QVERIFY2(history.exitCode == 0, qPrintable(history.summary()));
     QVERIFY(!history.out.contains(QLatin1String("Top-Secret-9")));
-    const QJsonArray rows = QJsonDocument::fromJson(history.out.toUtf8()).array();
+    const QJsonArray rows = history.jsonList(QStringLiteral("changes"));
     QCOMPARE(rows.size(), expectedRows);
     const QJsonObject uart = rows.at(0).toObject();
     QCOMPARE(uart.value("block").toString(), QStringLiteral("uart"));
     QCOMPARE(uart.value("program").toString(), QStringLiteral("command line"));
     QCOMPARE(uart.value("transport").toString(), QStringLiteral("serial %1 address 1").arg(pty->first()));
-    QCOMPARE(
-        QJsonDocument::fromJson(uart.value("before").toString().toUtf8()).object().value("address").toInt(),
-        1);
-    QCOMPARE(
-        QJsonDocument::fromJson(uart.value("after").toString().toUtf8()).object().value("address").toInt(),
-        7);
+    // Objects with numbers, not JSON inside strings.
+    QCOMPARE(uart.value("before").toObject().value("address"), QJsonValue(1));
+    QCOMPARE(uart.value("after").toObject().value("address"), QJsonValue(7));
     QCOMPARE(uart.value("commit").toString(), QStringLiteral("committed"));
     QCOMPARE(uart.value("readBack").toString(), QStringLiteral("verified"));
     const QJsonObject mqtt = rows.at(1).toObject();
     QCOMPARE(mqtt.value("block").toString(), QStringLiteral("mqtt"));
-    QCOMPARE(QJsonDocument::fromJson(mqtt.value("after").toString().toUtf8())
-                 .object()
-                 .value("password")
-                 .toString(),
-             QStringLiteral("changed"));
+    QCOMPARE(mqtt.value("after").toObject().value("password").toString(), QStringLiteral("changed"));
     QFile file(folder.filePath(QStringLiteral("history.sqlite")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("Top-Secret-9"));

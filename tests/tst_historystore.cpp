@@ -406,7 +406,7 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
     // The command line's reader is the same, with its exit code.
     if (!byWriter) {
         const CtlRun run = CtlRun::run({QStringLiteral("history")}, folder->path());
-        QVERIFY2(run.exitCode == (usable ? 0 : 5), qPrintable(run.summary()));
+        QVERIFY2(run.exitCode == (usable ? 0 : 3), qPrintable(run.summary()));
         QCOMPARE(folderState(folder->path()), before);
     }
 }
@@ -453,7 +453,7 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
     QVERIFY(runWithOwnMounts(script, &process));
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    const QJsonArray rows = QJsonDocument::fromJson(out).object().value(QStringLiteral("changes")).toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(folderState(media), before);
 }
@@ -672,7 +672,7 @@ void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder()
     arguments << QStringLiteral("history") << QStringLiteral("--format") << QStringLiteral("json");
     const CtlRun run = CtlRun::run(arguments, folder->path(), environment);
     QVERIFY2(run.exitCode == 0, qPrintable(run.summary()));
-    const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    const QJsonArray rows = run.jsonList(QStringLiteral("changes"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).toObject().value(QStringLiteral("uid")).toString(), uidOf.value(expectedFile));
 }

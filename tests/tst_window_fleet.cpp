@@ -850,7 +850,7 @@ void TestWindowFleet::windowAndConfdevctlShareTheRows()
                     elsewhere.path(), QProcessEnvironment::systemEnvironment());
     QVERIFY2(run.exitCode == 0, qPrintable(run.summary()));
     QStringList listed;
-    for (const QJsonValue &row : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+    for (const QJsonValue &row : run.jsonList(QStringLiteral("changes"))) {
         listed << row.toObject().value(QStringLiteral("uid")).toString() + QLatin1Char('/') +
                       row.toObject().value(QStringLiteral("block")).toString();
     }

@@ -58,8 +58,9 @@ void SerialOpening::connectMaster()
     running = false;
     if (master->connectPort(line.portName, line.baud, static_cast<uchar>(line.address & 0xFF), line.parity,
                             line.stopBits, kResponseTimeoutMs, true) != 0) {
-        LOG_WARN(kLogLabel) << "serial port not opened" << line.portName;
-        emit failed(QString());
+        const QString why = master->connectError();
+        LOG_WARN(kLogLabel) << "serial port not opened" << line.portName << why;
+        emit failed(why);
         return;
     }
     LOG_INFO(kLogLabel) << "serial port open" << line.portName;

@@ -36,8 +36,8 @@ public:
 
 signals:
     void opened();
-    // The system's reason when the port would not open for the command;
-    // empty when the Modbus master could not connect.
+    // The system's reason when the port would not open, for the command or
+    // for the Modbus master.
     void failed(const QString &portError);
 
 private:

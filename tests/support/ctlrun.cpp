@@ -2,6 +2,8 @@
 
 #include "testsupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace {
@@ -37,4 +39,13 @@ CtlRun CtlRun::run(const QStringList &arguments, const QString &workingFolder,
 QString CtlRun::summary() const
 {
     return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3").arg(exitCode).arg(out, err);
+}
+
+QJsonArray CtlRun::jsonList(const QString &name) const
+{
+    const QJsonObject document = QJsonDocument::fromJson(out.toUtf8()).object();
+    if (document.value(QStringLiteral("format")) != QJsonValue(1)) {
+        return QJsonArray();
+    }
+    return document.value(name).toArray();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -21,4 +22,7 @@ struct CtlRun
                       const QProcessEnvironment &environment);
     // For failure messages: the exit code and both outputs.
     QString summary() const;
+    // The rows of a --format json document, from its list of that name;
+    // empty unless the document carries the format version 1.
+    QJsonArray jsonList(const QString &name) const;
 };

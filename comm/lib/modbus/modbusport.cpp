@@ -184,6 +184,14 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     return result;
 }
 
+QString ModbusPort::connectError() const
+{
+    if (!modbusDevice || modbusDevice->error() == QModbusDevice::NoError) {
+        return QString();
+    }
+    return modbusDevice->errorString();
+}
+
 // Only reconfigures an existing client: the port never creates a network
 // client of its own, so without one there is nothing to connect.
 int ModbusPort::connectPort(QString ip, quint16 port, uchar devId, bool enModbusTask)

@@ -53,6 +53,8 @@ public:
                                 bool enModbusTask = true);
     Q_INVOKABLE int connectPort(QString ip, quint16 port, uchar devId = 1, bool enModbusTask = true);
     Q_INVOKABLE void closePort() override;
+    // Why the last connectPort failed, in the system's words; empty if it did not.
+    QString connectError() const;
 
     Q_INVOKABLE void setRepeatTimes(int times);
     Q_INVOKABLE void setBaud(int baud);
