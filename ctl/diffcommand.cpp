@@ -82,7 +82,7 @@ int DiffCommand::run()
         return compare(left, right, files, printFormat);
     }
     ModuleSession session(name(), targetOptions.target(), targetOptions.timing());
-    const int result = session.openAndRead(&right);
+    result = session.openAndRead(&right);
     if (result != ExitDone) {
         return result;
     }
