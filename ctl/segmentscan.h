@@ -2,9 +2,11 @@
 
 #include "commandparser.h"
 #include "prj/config/exchangefailure.h"
+#include "prj/config/fleetpacer.h"
 #include "prj/config/modulechannel.h"
 #include "prj/config/moduleconfig.h"
 #include "prj/config/modulelink.h"
+#include "prj/config/modulesearch.h"
 #include "targetoptions.h"
 
 #include <QCommandLineOption>
@@ -48,10 +50,11 @@ public:
     std::unique_ptr<FleetApplier> applier() const;
 
 private:
-    QCommandLineOption wait{QStringLiteral("wait"),
-                            QStringLiteral("How long the search waits for answers, in ms (default 1400, the "
-                                           "window's wait)."),
-                            QStringLiteral("MS")};
+    QCommandLineOption wait{
+        QStringLiteral("wait"),
+        QStringLiteral("How long the search waits for answers, in ms (default %1, the window's wait).")
+            .arg(ModuleSearch::kWaitMs),
+        QStringLiteral("MS")};
     QCommandLineOption rounds{
         QStringLiteral("rounds"),
         QStringLiteral("How many times the search is sent, each with its wait; the answers "
@@ -59,12 +62,13 @@ private:
         QStringLiteral("N")};
     QCommandLineOption parallel{
         QStringLiteral("parallel"),
-        QStringLiteral("How many modules are read (or applied) at the same time (default 64)."),
+        QStringLiteral("How many modules are read (or applied) at the same time (default %1).")
+            .arg(FleetPacer::kModulesAtOnce),
         QStringLiteral("N")};
 
-    int waitMs = 1400;
+    int waitMs = ModuleSearch::kWaitMs;
     int roundCount = 1;
-    int parallelReads = 64;
+    int parallelReads = FleetPacer::kModulesAtOnce;
     TargetOptions timingOptions;
     ModuleChannel::Timing requestTiming;
     ModuleLink link;

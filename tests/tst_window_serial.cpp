@@ -4,7 +4,8 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
-#include "comm/lib/modbus/uartfun.h"
+#include "prj/config/modeswitchcommand.h"
+#include "prj/config/serialopening.h"
 #include "ui/scombobox.h"
 
 #include <QCheckBox>
@@ -551,7 +552,7 @@ void TestWindowSerial::closingTheWindowDuringTheConnectIsSafe()
     QVERIFY(module->waitForJournal(
         [](const QJsonObject &entry) { return entry.value(QStringLiteral("event")) == "mode-switch"; }));
     // Longer than the switch and settling waits at 1200 bit/s together.
-    QTest::qWait(UartFun::switchSleepMs(1200) + 2 * 300);
+    QTest::qWait(ModeSwitchCommand::lineTimeMs(1200) + 2 * SerialOpening::kSwitchSettleMs);
     QVERIFY(module->journalWhere(QStringLiteral("dir"), QStringLiteral("rx")).isEmpty());
 
     WindowDriver driver;
