@@ -58,6 +58,7 @@ private slots:
     void portThatCannotOpenIsReported();
     void silentModuleShowsTheCheckList();
     void writesCarryTheFormAndACommit();
+    void codesTravelWhateverTheLabels();
     void malformedAddressStopsTheWrite_data();
     void malformedAddressStopsTheWrite();
     void restartClosesTheInterface();
@@ -281,6 +282,39 @@ void TestWindowSerial::writesCarryTheFormAndACommit()
         kWaitMs);
     // The list follows the new serial address at once.
     QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));
+}
+
+// A box's label is only what the window shows: another catalogue's labels
+// change neither what the form reacts to nor the codes written.
+void TestWindowSerial::codesTravelWhateverTheLabels()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    for (const char *name :
+         {"cbxUartProtocol", "cbxUartStopBits", "cbxUartParity", "cbxUartAsciiAutoSendSw"}) {
+        QComboBox *box = driver.combo(name);
+        for (int index = 0; index < box->count(); ++index) {
+            box->setItemText(index, QStringLiteral("label %1").arg(index));
+        }
+    }
+    driver.selectText("cbxUartProtocol", QStringLiteral("label 0"));
+    driver.selectText("cbxUartBaud", QStringLiteral("9600"));
+    driver.selectText("cbxUartStopBits", QStringLiteral("label 1"));
+    driver.selectText("cbxUartParity", QStringLiteral("label 2"));
+    driver.find<QSpinBox>("sbxUartSetDevAddr")->setValue(3);
+    driver.selectText("cbxUartAsciiAutoSendSw", QStringLiteral("label 1"));
+    driver.find<QSpinBox>("sbxUartAsciiAutoSend")->setValue(500);
+    // Modbus RTU has no automatic sending to set.
+    QVERIFY(!driver.combo("cbxUartAsciiAutoSendSw")->isVisible());
+    driver.button("btnWUartConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        writesReceived(*module),
+        (QStringList{QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"), QStringLiteral("51f:5a51")}), kWaitMs);
 }
 
 // Whichever address field is malformed, the write stops at its notice. The

@@ -172,32 +172,32 @@ template<std::size_t Size> const char *labelFor(const CodeText (&labels)[Size], 
 }
 
 // Gives box one item per code of the table that has a label, its code as
-// the item's data; the item shown stays, and no change is signalled.
+// the item's data, and shows the item of the code first shown; no change is
+// signalled.
 template<std::size_t Size>
 void fillWithCodes(QComboBox *box, const QVector<CodeName> &table, const CodeText (&labels)[Size],
-                   ShownText shown)
+                   ShownText shown, int firstShown)
 {
     const QSignalBlocker blocker(box);
-    const int current = box->currentIndex();
     box->clear();
     for (const CodeName &entry : table) {
         if (const char *label = labelFor(labels, entry.code)) {
             box->addItem(shown(label), entry.code);
         }
     }
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(box->findData(firstShown));
 }
 
 // The same for a box whose codes are the window's own.
-template<std::size_t Size> void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], ShownText shown)
+template<std::size_t Size>
+void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], ShownText shown, int firstShown)
 {
     const QSignalBlocker blocker(box);
-    const int current = box->currentIndex();
     box->clear();
     for (const CodeText &row : labels) {
         box->addItem(shown(row.text), row.code);
     }
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(box->findData(firstShown));
 }
 
 // The code of the item box shows, or fallback when it shows none.
@@ -208,16 +208,16 @@ int shownCode(const QComboBox *box, int fallback = -1)
 }
 
 // Gives box one item per rate, the rate as the item's data, in the order
-// given; the item shown stays, and no change is signalled.
-template<typename Rates> void fillWithRates(QComboBox *box, Rates first, Rates last, QString (*label)(qint64))
+// given, and shows the item of the rate first shown; no change is signalled.
+template<typename Rates>
+void fillWithRates(QComboBox *box, Rates first, Rates last, QString (*label)(qint64), int firstShown)
 {
     const QSignalBlocker blocker(box);
-    const int current = box->currentIndex();
     box->clear();
     for (Rates rate = first; rate != last; ++rate) {
         box->addItem(label(*rate), static_cast<int>(*rate));
     }
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(box->findData(firstShown));
 }
 
 QString baudLabel(qint64 baud)
@@ -272,16 +272,24 @@ bool storeLanguage(const QString &language)
 ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevUI)
 {
     ui->setupUi(this);
-    fillWithCodes(ui->cbxUartProtocol, CodeTables::uartProtocols, kUartProtocolLabels, asWritten);
-    fillWithCodes(ui->cbxUartStopBits, CodeTables::stopBits, kStopBitsLabels, asWritten);
-    fillWithCodes(ui->cbxUartParity, CodeTables::parities, kUartParityLabels, translated);
-    fillWithCodes(ui->cbxMqttType, CodeTables::serverTypes, kServerTypeLabels, translated);
-    fillWithCodes(ui->cbxMqttSubType, CodeTables::publishModes, kPublishModeLabels, translated);
-    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated);
-    fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel);
+    // What a window shows before any module: the defaults' serial settings,
+    // a generic broker publishing periodically, the fastest CAN rate.
+    fillWithCodes(ui->cbxUartProtocol, CodeTables::uartProtocols, kUartProtocolLabels, asWritten,
+                  CodeTables::ModbusRtu);
+    fillWithCodes(ui->cbxUartStopBits, CodeTables::stopBits, kStopBitsLabels, asWritten, 1);
+    fillWithCodes(ui->cbxUartParity, CodeTables::parities, kUartParityLabels, translated,
+                  CodeTables::ParityNone);
+    fillWithCodes(ui->cbxMqttType, CodeTables::serverTypes, kServerTypeLabels, translated,
+                  CodeTables::GenericBroker);
+    fillWithCodes(ui->cbxMqttSubType, CodeTables::publishModes, kPublishModeLabels, translated,
+                  CodeTables::PublishPeriodic);
+    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated,
+                  static_cast<int>(kNoAutoSendCode));
+    fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel,
+                  9600);
     // Fastest first.
     fillWithRates(ui->cbxCanBaud, CodeTables::canRatesKbps.crbegin(), CodeTables::canRatesKbps.crend(),
-                  canRateLabel);
+                  canRateLabel, CodeTables::canRatesKbps.last());
 
     LOG_INFO(kLogLabel) << "init confDev UI.";
     LOG_INFO(kLogLabel) << QStringLiteral("connect mbFunc:%1,this:%2")
