@@ -12,10 +12,10 @@
 #include "benchsupport.h"
 #include "modsimrun.h"
 #include "prj/document/csvsheet.h"
+#include "prj/session/modeswitchcommand.h"
+#include "prj/session/serialopening.h"
 #include "testsupport.h"
 #include "udpmodules.h"
-
-#include "comm/lib/modbus/uartfun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,8 +33,6 @@ namespace {
 const int kSerialBaud = 9600;
 const int kRounds = 3;
 const int kSerialRounds = 5;
-// The modules' serial line settle before the Modbus connect, as the window waits.
-const int kSwitchSettleMs = 300;
 const int kLongestRunMs = 300000;
 
 struct Run
@@ -506,7 +504,7 @@ int main(int argc, char *argv[])
         }
         applies.append(figures);
     }
-    const double waitsMs = UartFun::switchSleepMs(kSerialBaud) + kSwitchSettleMs;
+    const double waitsMs = ModeSwitchCommand::lineTimeMs(kSerialBaud) + SerialOpening::kSwitchSettleMs;
     const double serialMs = Bench::median(serial.totalMs);
     const double wireMs = Bench::median(serial.wireMs);
     const double startMs = Bench::median(serial.startMs);

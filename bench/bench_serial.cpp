@@ -7,7 +7,7 @@
 #include "modsimrun.h"
 #include "testsupport.h"
 
-#include "comm/lib/modbus/uartfun.h"
+#include "prj/session/serialopening.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "testconstants.h"
 
@@ -103,12 +103,11 @@ bool connectModule(UartMbFunction &functions, const QString &portName, int baud,
 {
     QElapsedTimer clock;
     clock.start();
-    UartFun uartFun(nullptr);
-    if (uartFun.switchToModbusRtu(portName, baud, 1, QSerialPort::NoParity, QSerialPort::OneStop) != 0) {
+    if (!TestSupport::sendModeSwitch(portName, baud)) {
         return false;
     }
     phase->switchMs = clock.nsecsElapsed() / 1e6;
-    QThread::msleep(300);
+    QThread::msleep(SerialOpening::kSwitchSettleMs);
     phase->waitMs = clock.nsecsElapsed() / 1e6 - phase->switchMs;
     if (functions.port->connectPort(portName, baud, 1, QSerialPort::NoParity, QSerialPort::OneStop, 500,
                                     true) != 0) {

@@ -101,7 +101,7 @@ int BackupCommand::saveAll(SegmentScan &scan, const QDir &folder, ModuleConfigJs
         modules, allConfigBlocks(),
         [&](const ModuleConfig &config) {
             saver.save(QStringLiteral("%1 %2").arg(config.device.uid, config.device.model),
-                       folder.filePath(config.device.uid + QStringLiteral(".json")),
+                       folder.filePath(ModuleConfigJson::backupFileName(config.device.uid)),
                        ModuleConfigJson::write(config, secrets));
         },
         [&](const ModuleConfig::Device &device, const ExchangeFailure &failure) {

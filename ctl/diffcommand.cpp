@@ -22,7 +22,7 @@ QString commandDescription()
                "second\n"
                "file. Fields a file leaves out (secrets saved without --include-secrets) are not compared;\n"
                "secrets that differ are named, never shown. Exit code 0 when equal, 1 when not.\n\n") +
-           QLatin1String(TargetOptions::kHelp) +
+           TargetOptions::help() +
            QStringLiteral("\n\nExamples:\n"
                           "  confdevctl diff unit7.json --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl diff before.json after.json --format json\n\n") +

@@ -27,7 +27,7 @@ QString commandDescription()
                           "(JSON, \"format\": 1, written atomically). Secrets (the MQTT password, the Aliyun "
                           "device secret)\n"
                           "are never printed; a file holds them only with --include-secrets.\n\n") +
-           QLatin1String(TargetOptions::kHelp) +
+           TargetOptions::help() +
            QStringLiteral(
                "\n\nExamples:\n"
                "  confdevctl read --uid a41ca55897ee36281c054e72\n"

@@ -18,7 +18,7 @@ QString commandDescription()
     return QStringLiteral(
                "Asks a module to restart. What was committed takes effect then; the module is out\n"
                "of reach for a few seconds.\n\n") +
-           QLatin1String(TargetOptions::kHelp) +
+           TargetOptions::help() +
            QStringLiteral("\n\nExamples:\n"
                           "  confdevctl restart --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl restart --serial /dev/ttyUSB0 --address 7 --no-switch\n\n") +

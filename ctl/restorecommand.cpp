@@ -27,7 +27,7 @@ QString commandDescription()
                "one that another module has is an error and nothing is written, unless --allow-duplicates.\n"
                "The new settings take effect after a restart: --restart asks for it once everything\n"
                "is verified.\n\n") +
-           QLatin1String(TargetOptions::kHelp) +
+           TargetOptions::help() +
            QStringLiteral("\n\nExamples:\n"
                           "  confdevctl restore backup/a41ca55897ee36281c054e72.json \\\n"
                           "      --uid a41ca55897ee36281c054e72\n"

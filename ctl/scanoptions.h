@@ -1,7 +1,9 @@
 #pragma once
 
 #include "commandparser.h"
+#include "prj/session/fleetpacer.h"
 #include "prj/session/modulechannel.h"
+#include "prj/session/modulesearch.h"
 #include "targetoptions.h"
 
 #include <QCommandLineOption>
@@ -9,9 +11,9 @@
 // How a segment scan searches and reads, as its options give it.
 struct ScanSettings
 {
-    int waitMs = 1400;
+    int waitMs = ModuleSearch::kWaitMs;
     int roundCount = 1;
-    int parallelReads = 64;
+    int parallelReads = FleetPacer::kModulesAtOnce;
     ModuleChannel::Timing requestTiming;
 };
 
@@ -26,10 +28,11 @@ public:
     const ScanSettings &settings() const { return taken; }
 
 private:
-    QCommandLineOption wait{QStringLiteral("wait"),
-                            QStringLiteral("How long the search waits for answers, in ms (default 1400, the "
-                                           "window's wait)."),
-                            QStringLiteral("MS")};
+    QCommandLineOption wait{
+        QStringLiteral("wait"),
+        QStringLiteral("How long the search waits for answers, in ms (default %1, the window's wait).")
+            .arg(ModuleSearch::kWaitMs),
+        QStringLiteral("MS")};
     QCommandLineOption rounds{
         QStringLiteral("rounds"),
         QStringLiteral("How many times the search is sent, each with its wait; the answers "
@@ -37,7 +40,8 @@ private:
         QStringLiteral("N")};
     QCommandLineOption parallel{
         QStringLiteral("parallel"),
-        QStringLiteral("How many modules are read (or applied) at the same time (default 64)."),
+        QStringLiteral("How many modules are read (or applied) at the same time (default %1).")
+            .arg(FleetPacer::kModulesAtOnce),
         QStringLiteral("N")};
 
     TargetOptions timingOptions;

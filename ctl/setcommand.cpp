@@ -26,7 +26,7 @@ QString commandDescription()
                "id is first held against the other modules on the segment, as apply does, unless\n"
                "--allow-duplicates.\n\n"
                "Keys: ") +
-           AssignmentDocument::allKeys() + QStringLiteral("\n\n") + QLatin1String(TargetOptions::kHelp) +
+           AssignmentDocument::allKeys() + QStringLiteral("\n\n") + TargetOptions::help() +
            QStringLiteral("\n\nExamples:\n"
                           "  confdevctl set --uid a41ca55897ee36281c054e72 \\\n"
                           "      eth.ip=192.168.1.30 mqtt.clientId=line-7\n"

@@ -1,5 +1,8 @@
 #include "targetoptions.h"
 
+#include "comm/lib/modbus/udprequesttracker.h"
+#include "prj/session/serialopening.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -11,15 +14,20 @@ const int kHighestAddress = 247;
 const int kHighestBaud = 4000000;
 
 const QRegularExpression kUidPattern(QStringLiteral("^[0-9a-fA-F]{24}$"));
-const char kAllModules[] = "ffffffffffffffffffffffff";
+
+// %1: the settle time after the command.
+const char kHelp[] =
+    "Target: --uid UID for a module on the Ethernet segment (UDP broadcast), or --serial PORT [--baud B]\n"
+    "[--parity none|odd|even] [--stop-bits 1|2] --address A [--no-switch] for a module on a serial line.\n"
+    "On a serial line the ASCII-to-Modbus command goes out first, then %1 ms later the Modbus connect, as\n"
+    "the window does; --no-switch skips the command for a module already in Modbus RTU.";
 
 } // namespace
 
-const char TargetOptions::kHelp[] =
-    "Target: --uid UID for a module on the Ethernet segment (UDP broadcast), or --serial PORT [--baud B]\n"
-    "[--parity none|odd|even] [--stop-bits 1|2] --address A [--no-switch] for a module on a serial line.\n"
-    "On a serial line the ASCII-to-Modbus command goes out first, then 300 ms later the Modbus connect, as\n"
-    "the window does; --no-switch skips the command for a module already in Modbus RTU.";
+QString TargetOptions::help()
+{
+    return QString::fromLatin1(kHelp).arg(SerialOpening::kSwitchSettleMs);
+}
 
 void TargetOptions::addTo(CommandParser &command)
 {
@@ -48,7 +56,7 @@ bool TargetOptions::read(const CommandParser &command, LinkTarget *target, QStri
     if (parser.isSet(uid)) {
         target->transport = Transport::Ethernet;
         target->uid = parser.value(uid).toLower();
-        if (!kUidPattern.match(target->uid).hasMatch() || target->uid == QLatin1String(kAllModules)) {
+        if (!kUidPattern.match(target->uid).hasMatch() || UdpRequestTracker::isAllModules(target->uid)) {
             *error = QStringLiteral("--uid takes the 24 hexadecimal digits of one module, not \"%1\"")
                          .arg(parser.value(uid));
             return false;

@@ -14,7 +14,7 @@ class TargetOptions
 {
 public:
     // The options' part of a command's help.
-    static const char kHelp[];
+    static QString help();
 
     void addTo(CommandParser &command);
     // Whether any of the target options was given.

@@ -1,5 +1,4 @@
 #include "comm/lib/modbus/modbusport.h"
-#include "comm/lib/modbus/uartfun.h"
 #include "finishrecorder.h"
 #include "journalvalues.h"
 #include "linepeer.h"
@@ -117,9 +116,7 @@ struct SwitchedLine
     // A long response time-out keeps a request pending however slow the machine.
     bool open(ModbusPort &port, int commTimeOver = 500)
     {
-        UartFun uart;
-        if (!module.isReady() ||
-            uart.switchToModbusRtu(pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop) != 0) {
+        if (!module.isReady() || !TestSupport::sendModeSwitch(pty.first())) {
             return false;
         }
         if (!module.waitFor([this](const QList<QJsonObject> &) {
@@ -690,9 +687,7 @@ void TestModbusPort::directModeSendsAtOnceAndRefusesWhenClosed()
     SwitchedLine line;
     ModbusPort port;
     FinishRecorder recorder(&port);
-    UartFun uart;
-    QCOMPARE(uart.switchToModbusRtu(line.pty.first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop),
-             0);
+    QVERIFY(TestSupport::sendModeSwitch(line.pty.first()));
     QVERIFY(line.module.waitFor([&line](const QList<QJsonObject> &) {
         return !line.module.events(QStringLiteral("mode-switch")).isEmpty();
     }));

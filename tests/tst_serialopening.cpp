@@ -1,10 +1,10 @@
 // The serial opening both programs use, over a pseudo-terminal pair: the
 // mode-switch bytes on the line, the waits before the Modbus master
 // connects, and an opening that is skipped, cancelled or refused.
-#include "comm/lib/modbus/uartfun.h"
 #include "linepeer.h"
-#include "prj/session/serialopening.h"
 #include "prj/modbus/uartmbfunction.h"
+#include "prj/session/modeswitchcommand.h"
+#include "prj/session/serialopening.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -75,7 +75,7 @@ void TestSerialOpening::switchesSettlesThenConnects()
     // millisecond a wait is rounding, not an early connect).
     const qint64 waitedMs = sinceStart.nsecsElapsed() / 1000000;
     const int roundingMs = 2;
-    QVERIFY2(waitedMs + roundingMs >= UartFun::switchSleepMs(baud) + SerialOpening::kSwitchSettleMs,
+    QVERIFY2(waitedMs + roundingMs >= ModeSwitchCommand::lineTimeMs(baud) + SerialOpening::kSwitchSettleMs,
              qPrintable(QString::number(waitedMs)));
     QVERIFY(!opening.isRunning());
     QCOMPARE(failed.count(), 0);
@@ -117,7 +117,7 @@ void TestSerialOpening::cancelledOpeningStaysSilent()
     QVERIFY(peer.waitForBytes(1, kWaitMs));
     opening.cancel();
     QVERIFY(!opening.isRunning());
-    QTest::qWait(UartFun::switchSleepMs(1200) + 2 * SerialOpening::kSwitchSettleMs);
+    QTest::qWait(ModeSwitchCommand::lineTimeMs(1200) + 2 * SerialOpening::kSwitchSettleMs);
     QCOMPARE(opened.count(), 0);
     QCOMPARE(failed.count(), 0);
 

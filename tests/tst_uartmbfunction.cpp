@@ -1,4 +1,3 @@
-#include "comm/lib/modbus/uartfun.h"
 #include "journalvalues.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "resultrecorder.h"
@@ -165,8 +164,7 @@ bool TestUartMbFunction::openLine(UartMbFunction &function, const QStringList &m
 bool TestUartMbFunction::reopenLine(UartMbFunction &function)
 {
     const int switches = module->events(QStringLiteral("mode-switch")).size();
-    UartFun uart;
-    if (uart.switchToModbusRtu(pty->first(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop) != 0) {
+    if (!TestSupport::sendModeSwitch(pty->first())) {
         return false;
     }
     if (!module->waitFor([this, switches](const QList<QJsonObject> &) {

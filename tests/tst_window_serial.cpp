@@ -4,7 +4,8 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
-#include "comm/lib/modbus/uartfun.h"
+#include "prj/session/modeswitchcommand.h"
+#include "prj/session/serialopening.h"
 #include "ui/scombobox.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ private slots:
     void portThatCannotOpenIsReported();
     void silentModuleShowsTheCheckList();
     void writesCarryTheFormAndACommit();
+    void codesTravelWhateverTheLabels();
     void malformedAddressStopsTheWrite_data();
     void malformedAddressStopsTheWrite();
     void restartClosesTheInterface();
@@ -280,6 +282,39 @@ void TestWindowSerial::writesCarryTheFormAndACommit()
         kWaitMs);
     // The list follows the new serial address at once.
     QCOMPARE(driver.cell(0, 3), QStringLiteral("1"));
+}
+
+// A box's label is only what the window shows: another catalogue's labels
+// change neither what the form reacts to nor the codes written.
+void TestWindowSerial::codesTravelWhateverTheLabels()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    for (const char *name :
+         {"cbxUartProtocol", "cbxUartStopBits", "cbxUartParity", "cbxUartAsciiAutoSendSw"}) {
+        QComboBox *box = driver.combo(name);
+        for (int index = 0; index < box->count(); ++index) {
+            box->setItemText(index, QStringLiteral("label %1").arg(index));
+        }
+    }
+    driver.selectText("cbxUartProtocol", QStringLiteral("label 0"));
+    driver.selectText("cbxUartBaud", QStringLiteral("9600"));
+    driver.selectText("cbxUartStopBits", QStringLiteral("label 1"));
+    driver.selectText("cbxUartParity", QStringLiteral("label 2"));
+    driver.find<QSpinBox>("sbxUartSetDevAddr")->setValue(3);
+    driver.selectText("cbxUartAsciiAutoSendSw", QStringLiteral("label 1"));
+    driver.find<QSpinBox>("sbxUartAsciiAutoSend")->setValue(500);
+    // Modbus RTU has no automatic sending to set.
+    QVERIFY(!driver.combo("cbxUartAsciiAutoSendSw")->isVisible());
+    driver.button("btnWUartConf")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.hints().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        writesReceived(*module),
+        (QStringList{QStringLiteral("515:1,1,3,2,2,60,1,1f4,0,0"), QStringLiteral("51f:5a51")}), kWaitMs);
 }
 
 // Whichever address field is malformed, the write stops at its notice. The
@@ -551,7 +586,7 @@ void TestWindowSerial::closingTheWindowDuringTheConnectIsSafe()
     QVERIFY(module->waitForJournal(
         [](const QJsonObject &entry) { return entry.value(QStringLiteral("event")) == "mode-switch"; }));
     // Longer than the switch and settling waits at 1200 bit/s together.
-    QTest::qWait(UartFun::switchSleepMs(1200) + 2 * 300);
+    QTest::qWait(ModeSwitchCommand::lineTimeMs(1200) + 2 * SerialOpening::kSwitchSettleMs);
     QVERIFY(module->journalWhere(QStringLiteral("dir"), QStringLiteral("rx")).isEmpty());
 
     WindowDriver driver;

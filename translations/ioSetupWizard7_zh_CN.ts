@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+330"/>
+        <location filename="../ui/confdevui.cpp" line="+344"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -15,90 +15,37 @@
         <translation>串口通信协议</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source>MODBUS-RTU</source>
-        <translation>MODBUS-RTU</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+16"/>
         <source>波特率</source>
         <translation>波特率</translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>2400</source>
-        <translation>2400</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>4800</source>
-        <translation>4800</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>9600</source>
-        <translation>9600</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>19200</source>
-        <translation>19200</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>38400</source>
-        <translation>38400</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>57600</source>
-        <translation>57600</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>115200</source>
-        <translation>115200</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+23"/>
         <source>停止位</source>
         <translation>停止位</translation>
     </message>
     <message>
-        <location line="+8"/>
-        <source>1</source>
-        <translation>1</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>2</source>
-        <translation>2</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+10"/>
         <source>校验位</source>
         <translation>校验位</translation>
     </message>
     <message>
-        <location line="+8"/>
         <location filename="../ui/confdevuitexts.h" line="+83"/>
         <source>无校验</source>
         <translation>无校验</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <location line="+1"/>
         <source>奇校验</source>
         <translation>奇校验</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <location line="+1"/>
         <source>偶校验</source>
         <translation>偶校验</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../ui/confdevui.ui" line="+10"/>
         <source>设备地址</source>
         <translation>设备地址</translation>
     </message>
@@ -108,19 +55,17 @@
         <translation>ASCII自动发送</translation>
     </message>
     <message>
-        <location line="+8"/>
         <location filename="../ui/confdevuitexts.h" line="+1"/>
         <source>不自动发送</source>
         <translation>不自动发送</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <location line="+1"/>
         <source>自动发送</source>
         <translation>自动发送</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../ui/confdevui.ui" line="+10"/>
         <source>自动发送间隔时间（ms）</source>
         <translation>自动发送间隔时间（ms）</translation>
     </message>
@@ -146,12 +91,12 @@
     </message>
     <message>
         <location line="+7"/>
-        <location line="+443"/>
+        <location line="+394"/>
         <source>打开</source>
         <translation>打开</translation>
     </message>
     <message>
-        <location line="-436"/>
+        <location line="-387"/>
         <source>IP地址</source>
         <translation>IP地址</translation>
     </message>
@@ -242,53 +187,7 @@
         <translation>CAN波特率</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+4"/>
-        <source>1M</source>
-        <translation>1M</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>800K</source>
-        <translation>800K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>500K</source>
-        <translation>500K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>250K</source>
-        <translation>250K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>125K</source>
-        <translation>125K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>100K</source>
-        <translation>100K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>50K</source>
-        <translation>50K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>20K</source>
-        <translation>20K</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>10K</source>
-        <translation>10K</translation>
-    </message>
-    <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <source>写入CAN配置</source>
         <translation>写入CAN配置</translation>
     </message>
@@ -309,26 +208,22 @@
         <translation>主题发布模式</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <location line="+12"/>
         <location filename="../ui/confdevuitexts.h" line="-35"/>
         <source>定时发送</source>
         <translation>定时发送</translation>
     </message>
     <message>
-        <location line="-5"/>
-        <location filename="../ui/confdevuitexts.h" line="-1"/>
+        <location line="-1"/>
         <source>数据变动时发送</source>
         <translation>数据变动时发送</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <location filename="../ui/confdevuitexts.h" line="+2"/>
+        <location line="+2"/>
         <source>询问时发送</source>
         <translation>询问时发送</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location filename="../ui/confdevui.ui" line="+23"/>
         <source>最小/自动发送间隔时间（s）</source>
         <translation>最小/自动发送间隔时间（s）</translation>
     </message>
@@ -348,20 +243,17 @@
         <translation>服务器类型</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <location line="+7"/>
         <location filename="../ui/confdevuitexts.h" line="-4"/>
         <source>通用</source>
         <translation>通用</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <location line="+1"/>
         <source>阿里云</source>
         <translation>阿里云</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location filename="../ui/confdevui.ui" line="+23"/>
         <source>服务器地址</source>
         <translation>服务器地址</translation>
     </message>
@@ -1405,7 +1297,7 @@
 <context>
     <name>WindowBackup</name>
     <message>
-        <location filename="../ui/windowbackup.cpp" line="+31"/>
+        <location filename="../ui/windowbackup.cpp" line="+27"/>
         <source>正在备份%1台设备的配置到 %2</source>
         <translation>正在备份%1台设备的配置到 %2</translation>
     </message>

@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "cachedconfig.h"
 #include "choicetracker.h"
+#include "comm/lib/modbus/udprequesttracker.h"
 #include "confdevuitexts.h"
 #include "configblocktext.h"
 #include "devicelistexport.h"
@@ -13,14 +14,15 @@
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
 #include "llog.h"
-#include "prj/session/blockrequests.h"
 #include "prj/document/codetables.h"
 #include "prj/document/moduleaddressrule.h"
 #include "prj/document/moduleconfigjson.h"
-#include "prj/session/serialopening.h"
 #include "prj/modbus/moduletext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "prj/session/blockrequests.h"
+#include "prj/session/modulesearch.h"
+#include "prj/session/serialopening.h"
 #include "sharedips.h"
 #include "windowbackup.h"
 #include "windowhistory.h"
@@ -52,8 +54,6 @@ const char kIpPattern[] =
 // Digits optional, so a half-typed address still shows its dots.
 const char kIpInputMask[] = "000.000.000.000; ";
 const char kIpPlaceholder[] = "255.255.255.0";
-
-const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 
 // Resize-to-contents measures this many rows around the shown ones rather
 // than a thousand: each text measured costs some 10-20 microseconds, and the
@@ -112,13 +112,6 @@ QString translated(const char *text)
     return ConfDevUI::tr(text);
 }
 
-// Serial protocols: their names are the same in every language.
-const CodeText kUartProtocols[] = {{CodeTables::ZtAscii, "ZT-ASCII"}, {CodeTables::ModbusRtu, "MODBUS-RTU"}};
-
-const CodeText kUartParities[] = {{CodeTables::ParityNone, ConfDevUiText::kParityNone},
-                                  {CodeTables::ParityOdd, ConfDevUiText::kParityOdd},
-                                  {CodeTables::ParityEven, ConfDevUiText::kParityEven}};
-
 // Why an address or a mask cannot go to the module, as the window says it.
 const struct
 {
@@ -144,9 +137,22 @@ QString addressFaultText(ModuleAddressRule::Fault fault)
     return QString();
 }
 
-// The window's labels for the codes of the boxes filled with codes, in each
-// box's order. The box carries each code as its item's data, so a code never
-// depends on a translated text.
+// The window's labels for the codes of the configuration layer's tables. A
+// box lists the table's codes that have a label here, in the table's order,
+// and carries each code as its item's data, so a code never depends on a
+// translated text.
+
+// Serial protocols, named alike in every language. The ASCII protocol has no
+// label: the tool sets modules up for Modbus RTU, the one protocol offered.
+const CodeText kUartProtocolLabels[] = {{CodeTables::ModbusRtu, "MODBUS-RTU"}};
+
+// Stop bits as a count.
+const CodeText kStopBitsLabels[] = {{1, "1"}, {2, "2"}};
+
+const CodeText kUartParityLabels[] = {{CodeTables::ParityNone, ConfDevUiText::kParityNone},
+                                      {CodeTables::ParityOdd, ConfDevUiText::kParityOdd},
+                                      {CodeTables::ParityEven, ConfDevUiText::kParityEven}};
+
 const CodeText kServerTypeLabels[] = {{CodeTables::GenericBroker, ConfDevUiText::kMqttGeneric},
                                       {CodeTables::Aliyun, ConfDevUiText::kMqttAliyun}};
 
@@ -154,17 +160,44 @@ const CodeText kPublishModeLabels[] = {{CodeTables::PublishOnChange, ConfDevUiTe
                                        {CodeTables::PublishPeriodic, ConfDevUiText::kPublishPeriodic},
                                        {CodeTables::PublishOnRequest, ConfDevUiText::kPublishOnRequest}};
 
-// Gives box one item per label, its code as the item's data; the item shown
-// stays, and no change is signalled.
-template<std::size_t Size> void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], ShownText shown)
+// The label for code, or null when the window has none.
+template<std::size_t Size> const char *labelFor(const CodeText (&labels)[Size], int code)
+{
+    for (const CodeText &row : labels) {
+        if (row.code == static_cast<quint32>(code)) {
+            return row.text;
+        }
+    }
+    return nullptr;
+}
+
+// Gives box one item per code of the table that has a label, its code as
+// the item's data, and shows the item of the code first shown; no change is
+// signalled.
+template<std::size_t Size>
+void fillWithCodes(QComboBox *box, const QVector<CodeName> &table, const CodeText (&labels)[Size],
+                   ShownText shown, int firstShown)
 {
     const QSignalBlocker blocker(box);
-    const int current = box->currentIndex();
+    box->clear();
+    for (const CodeName &entry : table) {
+        if (const char *label = labelFor(labels, entry.code)) {
+            box->addItem(shown(label), entry.code);
+        }
+    }
+    box->setCurrentIndex(box->findData(firstShown));
+}
+
+// The same for a box whose codes are the window's own.
+template<std::size_t Size>
+void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], ShownText shown, int firstShown)
+{
+    const QSignalBlocker blocker(box);
     box->clear();
     for (const CodeText &row : labels) {
         box->addItem(shown(row.text), row.code);
     }
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(box->findData(firstShown));
 }
 
 // The code of the item box shows, or fallback when it shows none.
@@ -175,16 +208,16 @@ int shownCode(const QComboBox *box, int fallback = -1)
 }
 
 // Gives box one item per rate, the rate as the item's data, in the order
-// given; the item shown stays, and no change is signalled.
-template<typename Rates> void fillWithRates(QComboBox *box, Rates first, Rates last, QString (*label)(qint64))
+// given, and shows the item of the rate first shown; no change is signalled.
+template<typename Rates>
+void fillWithRates(QComboBox *box, Rates first, Rates last, QString (*label)(qint64), int firstShown)
 {
     const QSignalBlocker blocker(box);
-    const int current = box->currentIndex();
     box->clear();
     for (Rates rate = first; rate != last; ++rate) {
         box->addItem(label(*rate), static_cast<int>(*rate));
     }
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(box->findData(firstShown));
 }
 
 QString baudLabel(qint64 baud)
@@ -204,35 +237,6 @@ const quint32 kNoAutoSendCode = 0;
 const quint32 kAutoSendCode = 1;
 const CodeText kAsciiAutoSendModes[] = {{kNoAutoSendCode, ConfDevUiText::kNoAutoSend},
                                         {kAutoSendCode, ConfDevUiText::kAutoSend}};
-
-// The text for code, empty when the table has none.
-template<std::size_t Size> QString textForCode(const CodeText (&table)[Size], quint32 code, ShownText shown)
-{
-    for (const CodeText &row : table) {
-        if (row.code == code) {
-            return shown(row.text);
-        }
-    }
-    return QString();
-}
-
-// The code of the row showing text, otherwise the table's fallback.
-template<std::size_t Size>
-quint32 codeForText(const CodeText (&table)[Size], const QString &text, ShownText shown, quint32 fallback)
-{
-    for (const CodeText &row : table) {
-        if (text == shown(row.text)) {
-            return row.code;
-        }
-    }
-    return fallback;
-}
-
-// A code the window has no text for shows as this; no box has such an item.
-QString textOrUnknown(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("UNKNOW") : text;
-}
 
 // The languages the toggle switches to, by the text of its button, with the
 // code stored and the notice that the choice takes effect at the next start.
@@ -268,14 +272,24 @@ bool storeLanguage(const QString &language)
 ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevUI)
 {
     ui->setupUi(this);
-    fillWithCodes(ui->cbxMqttType, kServerTypeLabels, translated);
-    fillWithCodes(ui->cbxMqttSubType, kPublishModeLabels, translated);
-    fillWithCodes(ui->cbxUartParity, kUartParities, translated);
-    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated);
-    fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel);
+    // What a window shows before any module: the defaults' serial settings,
+    // a generic broker publishing periodically, the fastest CAN rate.
+    fillWithCodes(ui->cbxUartProtocol, CodeTables::uartProtocols, kUartProtocolLabels, asWritten,
+                  CodeTables::ModbusRtu);
+    fillWithCodes(ui->cbxUartStopBits, CodeTables::stopBits, kStopBitsLabels, asWritten, 1);
+    fillWithCodes(ui->cbxUartParity, CodeTables::parities, kUartParityLabels, translated,
+                  CodeTables::ParityNone);
+    fillWithCodes(ui->cbxMqttType, CodeTables::serverTypes, kServerTypeLabels, translated,
+                  CodeTables::GenericBroker);
+    fillWithCodes(ui->cbxMqttSubType, CodeTables::publishModes, kPublishModeLabels, translated,
+                  CodeTables::PublishPeriodic);
+    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated,
+                  static_cast<int>(kNoAutoSendCode));
+    fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel,
+                  9600);
     // Fastest first.
     fillWithRates(ui->cbxCanBaud, CodeTables::canRatesKbps.crbegin(), CodeTables::canRatesKbps.crend(),
-                  canRateLabel);
+                  canRateLabel, CodeTables::canRatesKbps.last());
 
     LOG_INFO(kLogLabel) << "init confDev UI.";
     LOG_INFO(kLogLabel) << QStringLiteral("connect mbFunc:%1,this:%2")
@@ -774,9 +788,9 @@ void ConfDevUI::saveCanConf(CAN_CONF conf, QString mcuUid)
 
 void ConfDevUI::showUartConf(UART_CONF conf)
 {
-    choices->show(ui->cbxUartProtocol, textOrUnknown(textForCode(kUartProtocols, conf.protocol, asWritten)));
+    choices->showCode(ui->cbxUartProtocol, static_cast<int>(conf.protocol));
     choices->showCode(ui->cbxUartBaud, conf.baud);
-    choices->show(ui->cbxUartStopBits, QString::number(conf.stopBits));
+    choices->showCode(ui->cbxUartStopBits, static_cast<int>(conf.stopBits));
     choices->showCode(ui->cbxUartParity, static_cast<int>(conf.parity));
     ui->sbxUartSetDevAddr->setValue(static_cast<int>(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(conf.asciiAutoSendMs);
@@ -1142,8 +1156,8 @@ void ConfDevUI::openEthernet()
     ui->btntReadConf->hide();
     appendHint(tr(ConfDevUiText::kUsingEthernet));
     // Every module on the segment answers; the list is built when the wait ends.
-    mbFunc->readDevCommData(QLatin1String(kAllModules));
-    searchTimer->start(searchWaitMs);
+    mbFunc->readDevCommData(QLatin1String(UdpRequestTracker::kAllModules));
+    searchTimer->start(ModuleSearch::kWaitMs);
 }
 
 // The opening runs in steps on timers, so the window stays responsive while
@@ -1261,8 +1275,8 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
         return;
     }
     forgetModules();
-    udpMbFunc->searchDevByEth(QLatin1String(kAllModules));
-    searchTimer->start(searchWaitMs);
+    udpMbFunc->searchDevByEth(QLatin1String(UdpRequestTracker::kAllModules));
+    searchTimer->start(ModuleSearch::kWaitMs);
     ui->btnEthSearchDev->setEnabled(false);
     ui->btnConnDev->setEnabled(false);
 }
@@ -1355,12 +1369,12 @@ void ConfDevUI::on_btnWUartConf_clicked()
         return;
     }
     UART_CONF conf;
-    // A box showing no known text writes the ASCII protocol, no parity and
+    // A box showing no item writes the ASCII protocol, no parity and
     // automatic sending.
-    conf.protocol = codeForText(kUartProtocols, ui->cbxUartProtocol->currentText(), asWritten, 0);
+    conf.protocol = static_cast<quint32>(shownCode(ui->cbxUartProtocol, CodeTables::ZtAscii));
     conf.baud = shownCode(ui->cbxUartBaud, 0);
     // A count, as a read gives it and the cache holds it.
-    conf.stopBits = ui->cbxUartStopBits->currentText().toUInt() == 1 ? 1 : 2;
+    conf.stopBits = shownCode(ui->cbxUartStopBits) == 1 ? 1 : 2;
     conf.parity = static_cast<quint32>(shownCode(ui->cbxUartParity, CodeTables::ParityNone));
     conf.devAddr = static_cast<quint32>(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend = static_cast<quint32>(shownCode(ui->cbxUartAsciiAutoSendSw, kAutoSendCode));
@@ -1580,7 +1594,7 @@ void ConfDevUI::on_btntReadConf_clicked()
     }
     devConfMap.clear();
     curMcuUid.clear();
-    mbFunc->readDevCommData(QLatin1String(kAllModules));
+    mbFunc->readDevCommData(QLatin1String(UdpRequestTracker::kAllModules));
 }
 
 void ConfDevUI::on_btnResetDev_clicked()
@@ -1595,9 +1609,9 @@ void ConfDevUI::on_btnResetDev_clicked()
 // Fills the form only: nothing is sent and the cache stays as it is.
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    choices->choose(ui->cbxUartProtocol, QStringLiteral("MODBUS-RTU"));
+    choices->chooseCode(ui->cbxUartProtocol, CodeTables::ModbusRtu);
     choices->chooseCode(ui->cbxUartBaud, 9600);
-    choices->choose(ui->cbxUartStopBits, QStringLiteral("1"));
+    choices->chooseCode(ui->cbxUartStopBits, 1);
     choices->chooseCode(ui->cbxUartParity, CodeTables::ParityNone);
     ui->sbxUartSetDevAddr->setValue(1);
     choices->chooseCode(ui->cbxUartAsciiAutoSendSw, kNoAutoSendCode);
@@ -1618,7 +1632,7 @@ void ConfDevUI::on_btnLoadDefConf_clicked()
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &arg1)
 {
     Q_UNUSED(arg1)
-    if (ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU")) {
+    if (shownCode(ui->cbxUartProtocol) == CodeTables::ModbusRtu) {
         ui->cbxUartAsciiAutoSendSw->hide();
         ui->label_asciiAutoSendSw->hide();
         ui->sbxUartAsciiAutoSend->hide();

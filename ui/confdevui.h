@@ -195,7 +195,6 @@ private:
     WindowChangeLog changeLog{history};
     // The current IPs that several listed modules use, found when a search ends.
     QMap<quint32, QStringList> sharedIps;
-    int searchWaitMs = 1400;
     bool boxOpen = false;
     bool boxPending = false;
     bool moduleCeilingReported = false;

@@ -34,6 +34,9 @@ public:
     static constexpr int kMaxUnconfirmed = 10000;
     // Other blocks are asked for every this often, of this many modules:
     // few while uids still wait for their first answer, more once none do.
+    // A pace of sends, not a bound on modules in progress as a fleet's
+    // FleetPacer::kModulesAtOnce is: the window's reads after a search are
+    // queued on the function object and have no end to wait for.
     static constexpr int kReleaseIntervalMs = 10;
     static constexpr int kModulesPerReleaseWhileConfirming = 10;
     static constexpr int kModulesPerRelease = 100;

@@ -1,17 +1,13 @@
 #include "windowbackup.h"
 
 #include "prj/document/moduleconfigjson.h"
+#include "prj/session/fleetpacer.h"
 
 #include <QProgressDialog>
 
-namespace {
-// Modules read at the same time, as the command line's backup does.
-const int kParallelModules = 64;
-} // namespace
-
 WindowBackup::WindowBackup(VirMbFunction *function, const LinkTarget &link, QWidget *window)
     : FleetJob(window), window(window), router(function, link.transport),
-      reader(&router, ModuleChannel::defaultTiming(link), kParallelModules)
+      reader(&router, ModuleChannel::defaultTiming(link), FleetPacer::kModulesAtOnce)
 {
     connect(&reader, &FleetReader::moduleRead, this, &WindowBackup::save);
     connect(&reader, &FleetReader::moduleFailed, this, &WindowBackup::readFailed);
@@ -49,7 +45,7 @@ void WindowBackup::showProgress(int modules)
 
 void WindowBackup::save(const ModuleConfig &config)
 {
-    const QString path = folder.filePath(config.device.uid + QStringLiteral(".json"));
+    const QString path = folder.filePath(ModuleConfigJson::backupFileName(config.device.uid));
     QString error;
     if (ModuleConfigJson::save(path, ModuleConfigJson::write(config, ModuleConfigJson::Secrets::LeaveOut),
                                &error)) {

@@ -306,6 +306,11 @@ bool ModuleConfigJson::read(const QByteArray &document, ModuleConfig *config,
     return problems->size() == before;
 }
 
+QString ModuleConfigJson::backupFileName(const QString &uid)
+{
+    return uid + QStringLiteral(".json");
+}
+
 bool ModuleConfigJson::save(const QString &path, const QByteArray &document, QString *error)
 {
     QSaveFile file(path);

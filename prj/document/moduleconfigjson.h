@@ -29,4 +29,7 @@ public:
     // Replaces the file at once or not at all (QSaveFile).
     static bool save(const QString &path, const QByteArray &document, QString *error);
     static bool load(const QString &path, ModuleConfig *config, QVector<ConfigProblem> *problems);
+
+    // The file a backup keeps a module's document in, inside its folder.
+    static QString backupFileName(const QString &uid);
 };

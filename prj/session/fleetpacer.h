@@ -10,6 +10,10 @@ class FleetPacer : public QObject
     Q_OBJECT
 
 public:
+    // Modules in progress at once unless the caller asks otherwise: enough to
+    // keep a segment's answers coming, few enough for the request tracker.
+    static constexpr int kModulesAtOnce = 64;
+
     explicit FleetPacer(int parallel, QObject *parent = nullptr);
 
     // Modules 0 to count - 1; with none, `finished` comes from the event loop.

@@ -1,11 +1,11 @@
 #include "modulechannel.h"
 
+#include "comm/lib/modbus/udprequesttracker.h"
 #include "llog.h"
 #include "prj/session/resultrouter.h"
 
 namespace {
 const char kLogLabel[] = "ModuleChannel";
-const char kAllModules[] = "ffffffffffffffffffffffff";
 
 const int kEthernetTimeoutMs = 1000;
 const int kEthernetRetries = 2;
@@ -50,7 +50,7 @@ void ModuleChannel::setUid(const QString &uid)
 
 QString ModuleChannel::requestUid() const
 {
-    return moduleUid.isEmpty() ? QString::fromLatin1(kAllModules) : moduleUid;
+    return moduleUid.isEmpty() ? QString::fromLatin1(UdpRequestTracker::kAllModules) : moduleUid;
 }
 
 void ModuleChannel::request(const Request &request, QObject *caller, Done onDone, Failed onFailed)

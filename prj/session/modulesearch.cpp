@@ -1,5 +1,6 @@
 #include "modulesearch.h"
 
+#include "comm/lib/modbus/udprequesttracker.h"
 #include "llog.h"
 #include "prj/modbus/udpmbfunction.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 const char kLogLabel[] = "ModuleSearch";
-const char kAllModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 } // namespace
 
 ModuleSearch::ModuleSearch(UdPMbFunction *function, QObject *parent) : QObject(parent), function(function)
@@ -43,7 +43,7 @@ void ModuleSearch::sendRound()
     --roundsLeft;
     answeredThisRound.clear();
     LOG_INFO(kLogLabel) << "search round, rounds left" << roundsLeft;
-    function->searchDevByEth(QLatin1String(kAllModules));
+    function->searchDevByEth(QLatin1String(UdpRequestTracker::kAllModules));
     wait.start();
 }
 
@@ -100,7 +100,7 @@ void ModuleSearch::collect(int err, int func, void *pData)
         return;
     }
     const ModuleConfig::Device device = ModuleConfig::deviceFrom(*static_cast<DEV_COMM_DATA_A000 *>(pData));
-    if (device.uid.compare(QLatin1String(kAllModules), Qt::CaseInsensitive) == 0) {
+    if (UdpRequestTracker::isAllModules(device.uid)) {
         unaddressable.insert(device.mac);
         return;
     }

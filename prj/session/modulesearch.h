@@ -29,6 +29,8 @@ class ModuleSearch : public QObject
     Q_OBJECT
 
 public:
+    // How long a search waits for answers, on both faces unless told otherwise.
+    static constexpr int kWaitMs = 1400;
     // After the last wait, for the answers to the reads still on their way.
     static constexpr int kConfirmGraceMs = 1000;
     // Uids a search keeps track of, whatever answers: the most the request

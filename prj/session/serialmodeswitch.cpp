@@ -1,7 +1,7 @@
 #include "serialmodeswitch.h"
 
-#include "comm/lib/modbus/uartfun.h"
 #include "llog.h"
+#include "prj/session/modeswitchcommand.h"
 
 namespace {
 const char kLogLabel[] = "SerialModeSwitch";
@@ -35,18 +35,18 @@ void SerialModeSwitch::start(const LinkTarget &target)
         emit failed(port.errorString());
         return;
     }
-    port.setBaudRate(UartFun::lineBaud(target.baud));
+    port.setBaudRate(ModeSwitchCommand::lineBaud(target.baud));
     port.setDataBits(QSerialPort::Data8);
     port.setParity(target.parity);
     port.setStopBits(target.stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
-    port.write(UartFun::switchCommand(static_cast<uchar>(target.address & 0xFF)));
+    port.write(ModeSwitchCommand::bytes(target.address));
     // On its way now: a caller that goes away at once still sends the command.
     port.flush();
     LOG_INFO(kLogLabel) << "mode switch sent" << target.portName << target.address;
     // The command's time on the line at this rate, as the window waits.
     rechecks = 0;
-    onTheLine.start(UartFun::switchSleepMs(target.baud));
+    onTheLine.start(ModeSwitchCommand::lineTimeMs(target.baud));
 }
 
 void SerialModeSwitch::lineClear()

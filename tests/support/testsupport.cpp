@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "prj/session/serialmodeswitch.h"
+
 #include <QCoreApplication>
 
 #include <QDeadlineTimer>
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QThread>
 
 namespace TestSupport {
@@ -157,6 +160,21 @@ qint64 residentKilobytesOf(qint64 processId)
         }
     }
     return -1;
+}
+
+bool sendModeSwitch(const QString &portName, int baud, int address)
+{
+    LinkTarget target;
+    target.transport = Transport::Serial;
+    target.portName = portName;
+    target.baud = baud;
+    target.address = address;
+    SerialModeSwitch modeSwitch;
+    QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
+    QSignalSpy failed(&modeSwitch, &SerialModeSwitch::failed);
+    modeSwitch.start(target);
+    const int kMostWaitMs = 5000;
+    return failed.isEmpty() && (!finished.isEmpty() || finished.wait(kMostWaitMs));
 }
 
 void startOnSegment(QProcess &process, const QString &program, const QStringList &arguments, int segment)

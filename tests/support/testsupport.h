@@ -92,6 +92,11 @@ constexpr qint64 kQuarantineKilobytes = 256 * 1024;
 constexpr qint64 kQuarantineKilobytes = 0;
 #endif
 
+// Sends the mode-switch command on a serial line (9600 8N1) as every serial
+// opening does, and waits until it has left the line; false when the port
+// would not open.
+bool sendModeSwitch(const QString &portName, int baud = 9600, int address = 1);
+
 // Starts a program on a segment of the private network (scripts/on-segment).
 void startOnSegment(QProcess &process, const QString &program, const QStringList &arguments, int segment = 1);
 

@@ -1,9 +1,5 @@
 #include "udprequesttracker.h"
 
-namespace {
-const QString kAllModules = QStringLiteral("ffffffffffffffffffffffff");
-} // namespace
-
 bool UdpRequestTracker::Exchange::operator==(const Exchange &other) const
 {
     return devId == other.devId && direction == other.direction && start == other.start &&
@@ -30,7 +26,7 @@ UdpRequestTracker::UdpRequestTracker(int replyWaitMs) : replyWaitMs(replyWaitMs)
 
 bool UdpRequestTracker::isAllModules(const QString &uid)
 {
-    return uid.compare(kAllModules, Qt::CaseInsensitive) == 0;
+    return uid.compare(QLatin1String(kAllModules), Qt::CaseInsensitive) == 0;
 }
 
 UdpRequestTracker::Exchange UdpRequestTracker::exchangeOf(const Request &request)

@@ -61,6 +61,9 @@ public:
     // Every request, search and module is forgotten.
     void forget();
 
+    // The uid every module answers to: the search's, and a read's of
+    // whichever module a serial line has. No single module is named by it.
+    static constexpr char kAllModules[] = "ffffffffffffffffffffffff";
     static bool isAllModules(const QString &uid);
 
 private:

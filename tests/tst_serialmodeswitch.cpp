@@ -1,8 +1,12 @@
-#include "comm/lib/modbus/uartfun.h"
+// The mode-switch command on a pseudo-terminal line: its bytes, the line
+// rate it goes out at, how long the port is held, and what the module does.
 #include "linepeer.h"
+#include "prj/session/modeswitchcommand.h"
+#include "prj/session/serialmodeswitch.h"
 #include "simulatedserialmodule.h"
 #include "testsupport.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
@@ -14,9 +18,9 @@
 
 namespace {
 
-// Reads the command from the far end on a thread of its own, because the
-// switch blocks the calling thread while the port is open, and notes the
-// line speed of the near end at the moment the command has arrived.
+// Reads the command from the far end on a thread of its own and notes the
+// line speed of the near end at the moment the command has arrived, while
+// the switch still holds the port.
 class SpeedProbe
 {
 public:
@@ -82,9 +86,21 @@ QByteArray command(const char *address)
     return QByteArray("$") + address + "CM_ZTASCII_TO_MODBUSRTU\r\n";
 }
 
+LinkTarget lineTo(const QString &portName, int baud, int address)
+{
+    LinkTarget target;
+    target.transport = Transport::Serial;
+    target.portName = portName;
+    target.baud = baud;
+    target.address = address;
+    return target;
+}
+
+const int kWaitMs = 5000;
+
 } // namespace
 
-class TestUartFun : public QObject
+class TestSerialModeSwitch : public QObject
 {
     Q_OBJECT
 
@@ -95,13 +111,13 @@ private slots:
     void unsupportedRateRunsTheLineAt9600();
     void waitCoversTheCommandAtTheGivenRate_data();
     void waitCoversTheCommandAtTheGivenRate();
-    void twoHalvesSendTheCommandAndHoldThePort();
+    void portIsHeldUntilTheCommandHasLeft();
     void missingPortIsRefused();
     void moduleSwitchesOnlyForItsAddress_data();
     void moduleSwitchesOnlyForItsAddress();
 };
 
-void TestUartFun::commandCarriesTheAddress_data()
+void TestSerialModeSwitch::commandCarriesTheAddress_data()
 {
     QTest::addColumn<int>("address");
     QTest::addColumn<QByteArray>("bytes");
@@ -111,7 +127,7 @@ void TestUartFun::commandCarriesTheAddress_data()
     QTest::newRow("address 247") << 247 << command("?7");
 }
 
-void TestUartFun::commandCarriesTheAddress()
+void TestSerialModeSwitch::commandCarriesTheAddress()
 {
     QFETCH(int, address);
     QFETCH(QByteArray, bytes);
@@ -119,16 +135,14 @@ void TestUartFun::commandCarriesTheAddress()
     QVERIFY(pty.isReady());
     LinePeer peer(pty.second());
     QVERIFY(peer.isOpen());
-    UartFun uart;
-    QCOMPARE(uart.switchToModbusRtu(pty.first(), 115200, static_cast<uchar>(address), QSerialPort::NoParity,
-                                    QSerialPort::OneStop),
-             0);
+    QVERIFY(TestSupport::sendModeSwitch(pty.first(), 115200, address));
     QVERIFY(peer.waitForBytes(28));
     QCOMPARE(bytes.size(), 28);
     QCOMPARE(peer.received(), bytes);
+    QCOMPARE(ModeSwitchCommand::bytes(address), bytes);
 }
 
-void TestUartFun::unsupportedRateRunsTheLineAt9600_data()
+void TestSerialModeSwitch::unsupportedRateRunsTheLineAt9600_data()
 {
     QTest::addColumn<int>("baud");
     QTest::addColumn<uint>("lineSpeed");
@@ -136,19 +150,21 @@ void TestUartFun::unsupportedRateRunsTheLineAt9600_data()
     QTest::newRow("1200 kept") << 1200 << uint(B1200);
 }
 
-void TestUartFun::unsupportedRateRunsTheLineAt9600()
+void TestSerialModeSwitch::unsupportedRateRunsTheLineAt9600()
 {
     QFETCH(int, baud);
     QFETCH(uint, lineSpeed);
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
     SpeedProbe probe(pty.first(), pty.second());
-    UartFun uart;
-    QCOMPARE(uart.switchToModbusRtu(pty.first(), baud, 1, QSerialPort::NoParity, QSerialPort::OneStop), 0);
+    SerialModeSwitch modeSwitch;
+    QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
+    modeSwitch.start(lineTo(pty.first(), baud, 1));
     QCOMPARE(uint(probe.speedWhenArrived()), lineSpeed);
+    QVERIFY(finished.count() == 1 || finished.wait(kWaitMs));
 }
 
-void TestUartFun::waitCoversTheCommandAtTheGivenRate_data()
+void TestSerialModeSwitch::waitCoversTheCommandAtTheGivenRate_data()
 {
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("sleepMs");
@@ -159,44 +175,49 @@ void TestUartFun::waitCoversTheCommandAtTheGivenRate_data()
     QTest::newRow("negative sized for 9600") << -300 << 52;
 }
 
-void TestUartFun::waitCoversTheCommandAtTheGivenRate()
+void TestSerialModeSwitch::waitCoversTheCommandAtTheGivenRate()
 {
     QFETCH(int, baud);
     QFETCH(int, sleepMs);
-    QCOMPARE(UartFun::switchSleepMs(baud), sleepMs);
+    QCOMPARE(ModeSwitchCommand::lineTimeMs(baud), sleepMs);
 }
 
-// The form for a caller with an event loop: the command is on the line as
-// soon as the first half returns, and the port stays open until the caller
-// has waited; it can then be opened again for the next switch.
-void TestUartFun::twoHalvesSendTheCommandAndHoldThePort()
+// The command is on the line as soon as start() returns, and the port stays
+// open until the command has had its time on the line; it can then be
+// opened again for the next switch.
+void TestSerialModeSwitch::portIsHeldUntilTheCommandHasLeft()
 {
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
     LinePeer peer(pty.second());
     QVERIFY(peer.isOpen());
-    UartFun uart;
+    SerialModeSwitch modeSwitch;
+    QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
     for (int round = 1; round <= 2; ++round) {
-        QCOMPARE(uart.sendSwitchCommand(pty.first(), 1200, 1, QSerialPort::NoParity, QSerialPort::OneStop),
-                 0);
+        modeSwitch.start(lineTo(pty.first(), 1200, 1));
         QCOMPARE(openHandles(pty.first()), 1);
         QVERIFY(peer.waitForBytes(28 * round));
-        uart.closePort();
+        QVERIFY(finished.wait(kWaitMs));
         QCOMPARE(openHandles(pty.first()), 0);
     }
+    QCOMPARE(finished.count(), 2);
     QCOMPARE(peer.received(), command("01") + command("01"));
 }
 
-void TestUartFun::missingPortIsRefused()
+void TestSerialModeSwitch::missingPortIsRefused()
 {
     QTemporaryDir folder;
-    const QString missing = folder.filePath(QStringLiteral("ttyMissing"));
-    UartFun uart;
-    QCOMPARE(uart.switchToModbusRtu(missing, 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop), -1);
-    QCOMPARE(uart.sendSwitchCommand(missing, 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop), -1);
+    SerialModeSwitch modeSwitch;
+    QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
+    QSignalSpy failed(&modeSwitch, &SerialModeSwitch::failed);
+    modeSwitch.start(lineTo(folder.filePath(QStringLiteral("ttyMissing")), 9600, 1));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!failed.first().first().toString().isEmpty());
+    QTest::qWait(ModeSwitchCommand::lineTimeMs(9600) * 2);
+    QCOMPARE(finished.count(), 0);
 }
 
-void TestUartFun::moduleSwitchesOnlyForItsAddress_data()
+void TestSerialModeSwitch::moduleSwitchesOnlyForItsAddress_data()
 {
     QTest::addColumn<int>("moduleAddress");
     QTest::addColumn<int>("address");
@@ -207,7 +228,7 @@ void TestUartFun::moduleSwitchesOnlyForItsAddress_data()
     QTest::newRow("other address") << 2 << 1 << false;
 }
 
-void TestUartFun::moduleSwitchesOnlyForItsAddress()
+void TestSerialModeSwitch::moduleSwitchesOnlyForItsAddress()
 {
     QFETCH(int, moduleAddress);
     QFETCH(int, address);
@@ -216,17 +237,14 @@ void TestUartFun::moduleSwitchesOnlyForItsAddress()
     QVERIFY(pty.isReady());
     SimulatedSerialModule module(pty.second(), {QStringLiteral("--address"), QString::number(moduleAddress)});
     QVERIFY(module.isReady());
-    UartFun uart;
-    QCOMPARE(uart.switchToModbusRtu(pty.first(), 9600, static_cast<uchar>(address), QSerialPort::NoParity,
-                                    QSerialPort::OneStop),
-             0);
+    QVERIFY(TestSupport::sendModeSwitch(pty.first(), 9600, address));
     const QString outcome = switched ? QStringLiteral("mode-switch") : QStringLiteral("ascii-ignored");
     QVERIFY(module.waitFor([&](const QList<QJsonObject> &) { return !module.events(outcome).isEmpty(); }));
     const QJsonObject event = module.events(outcome).first();
     QCOMPARE(QByteArray::fromHex(event.value(QStringLiteral("raw")).toString().toLatin1()),
-             UartFun::switchCommand(static_cast<uchar>(address)));
+             ModeSwitchCommand::bytes(address));
     QCOMPARE(module.events(QStringLiteral("mode-switch")).size(), switched ? 1 : 0);
 }
 
-QTEST_GUILESS_MAIN(TestUartFun)
-#include "tst_uartfun.moc"
+QTEST_GUILESS_MAIN(TestSerialModeSwitch)
+#include "tst_serialmodeswitch.moc"
