@@ -3,6 +3,7 @@
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "interruptwatcher.h"
 #include "prj/config/configblock.h"
 #include "prj/config/configfield.h"
@@ -188,8 +189,8 @@ SheetPlan ApplyCommand::check(const CsvSheet &sheet, const QMap<QString, ModuleC
         }
         const RestorePlan modulePlan = RestorePlan::make(module.document, current.value());
         for (const ConfigProblem &problem : modulePlan.problems) {
-            plan.problems.append(
-                SheetPlan::Problem{problem.severity, module.row, problem.path, problem.message});
+            plan.problems.append(SheetPlan::Problem{problem.severity, module.row, problem.path, problem.code,
+                                                    problem.arguments, problem.addressFault});
         }
         plans->insert(module.uid, modulePlan);
     }
@@ -209,7 +210,7 @@ void ApplyCommand::printProblems(const QVector<SheetPlan::Problem> &problems)
     for (const SheetPlan::Problem &problem : problems) {
         table.addRow({problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
                                                                          : QStringLiteral("warning"),
-                      QString::number(problem.row), problem.column, problem.message});
+                      QString::number(problem.row), problem.column, FactWording::message(problem)});
     }
     table.print(Console::err(), TextTable::Format::Table);
 }

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "prj/config/configfield.h"
 #include "prj/config/ipv4text.h"
 
@@ -19,7 +20,8 @@ QStringList restartRow(const ApplyReport &report)
         return {QStringLiteral("restart"), QStringLiteral("skipped"),
                 QStringLiteral("not everything went through")};
     case ApplyReport::RestartOutcome::Failed:
-        return {QStringLiteral("restart"), QStringLiteral("failed"), report.restartError};
+        return {QStringLiteral("restart"), QStringLiteral("failed"),
+                FactWording::failure(report.restartFailure)};
     }
     return QStringList();
 }
@@ -36,7 +38,7 @@ void ReportPrinter::problems(const QVector<ConfigProblem> &problems)
 {
     for (const ConfigProblem &problem : problems) {
         Console::err() << (problem.severity == ConfigProblem::Severity::Error ? "error: " : "warning: ")
-                       << Console::visible(problem.text()) << '\n';
+                       << Console::visible(FactWording::problem(problem)) << '\n';
     }
     Console::err().flush();
 }
@@ -98,7 +100,7 @@ void ReportPrinter::applyReport(const ApplyReport &report, TextTable::Format for
         const QString name = configBlockName(block.block);
         const QString outcome = ApplyReport::outcomeName(block.outcome);
         if (block.mismatches.isEmpty()) {
-            table.addRow({name, outcome, block.error});
+            table.addRow({name, outcome, FactWording::blockError(block)});
         }
         for (int k = 0; k < block.mismatches.size(); ++k) {
             const ConfigDiff::Difference &mismatch = block.mismatches.at(k);

@@ -2,6 +2,7 @@
 
 #include "changehistory.h"
 #include "console.h"
+#include "factwording.h"
 #include "interruptwatcher.h"
 #include "prj/history/historyrecorder.h"
 #include "segmentscan.h"
@@ -86,7 +87,7 @@ void SheetApplication::applied(const ModuleConfig &before, const RestorePlan &pl
 void SheetApplication::refused(const ModuleConfig::Device &device, const QVector<ConfigProblem> &problems)
 {
     const SheetReport::Result result = sheetReport.refused(device.uid, problems);
-    tell(device, result, problems.isEmpty() ? QString() : problems.constFirst().text());
+    tell(device, result, problems.isEmpty() ? QString() : FactWording::problem(problems.constFirst()));
 }
 
 void SheetApplication::unread(const ModuleConfig::Device &device, const ExchangeFailure &failure)

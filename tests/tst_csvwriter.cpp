@@ -4,6 +4,7 @@
 // back as a sheet exactly as it was.
 #include "configsamples.h"
 
+#include "ctl/factwording.h"
 #include "prj/config/configfield.h"
 #include "prj/config/csvsheet.h"
 #include "prj/config/csvwriter.h"
@@ -203,7 +204,7 @@ void TestCsvWriter::exportedSheetShouldApplyAsTheModuleIs()
 
     const SheetPlan plan = SheetPlan::make(sheet, {{module.device.uid, module}});
     for (const SheetPlan::Problem &problem : plan.problems) {
-        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(problem.column, problem.message)));
+        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(problem.column, FactWording::message(problem))));
     }
     QCOMPARE(plan.modules.size(), 1);
     const RestorePlan modulePlan = RestorePlan::make(plan.modules.constFirst().document, module);

@@ -1,5 +1,6 @@
 #include "windowbackup.h"
 
+#include "facttext.h"
 #include "prj/config/moduleconfigjson.h"
 
 #include <QProgressDialog>
@@ -64,7 +65,7 @@ void WindowBackup::save(const ModuleConfig &config)
 void WindowBackup::readFailed(const ModuleConfig::Device &device, const ExchangeFailure &failure)
 {
     ++failed;
-    emit hint(tr("设备%1读取失败: %2").arg(device.uid, failure.text()));
+    emit hint(tr("设备%1读取失败: %2").arg(device.uid, FactText::failure(failure)));
     countModule();
 }
 
