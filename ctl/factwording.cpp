@@ -188,6 +188,36 @@ QString sheetMessage(const ConfigProblem &problem)
     }
 }
 
+QString historyOperation(HistoryFailure::Operation operation)
+{
+    switch (operation) {
+    case HistoryFailure::Operation::Open:
+        return QStringLiteral("open");
+    case HistoryFailure::Operation::Read:
+        return QStringLiteral("read");
+    case HistoryFailure::Operation::Write:
+        return QStringLiteral("write");
+    }
+    return QString();
+}
+
+QString historyReason(const HistoryFailure &failure)
+{
+    switch (failure.reason) {
+    case HistoryFailure::Reason::System:
+        return failure.systemReason;
+    case HistoryFailure::Reason::DriverMissing:
+        return QStringLiteral("the Qt SQLite driver is not installed");
+    case HistoryFailure::Reason::NotHistoryFile:
+        return QStringLiteral("not a history file (no schema version)");
+    case HistoryFailure::Reason::NewerSchema:
+        return QStringLiteral("written by a newer version (schema %1)").arg(failure.schemaVersion);
+    case HistoryFailure::Reason::ReadOnly:
+        return QStringLiteral("opened read-only");
+    }
+    return QString();
+}
+
 QString joined(const QVector<qint64> &values)
 {
     QStringList texts;
@@ -221,6 +251,21 @@ QString FactWording::failure(const ExchangeFailure &failure)
     return failure.text();
 }
 
+QString FactWording::outcome(ApplyReport::Outcome outcome)
+{
+    switch (outcome) {
+    case ApplyReport::Outcome::Unchanged:
+        return QStringLiteral("unchanged");
+    case ApplyReport::Outcome::Verified:
+        return QStringLiteral("written and verified");
+    case ApplyReport::Outcome::Mismatch:
+        return QStringLiteral("written but MISMATCH");
+    case ApplyReport::Outcome::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
 QString FactWording::blockError(const ApplyReport::Block &block)
 {
     if (block.outcome != ApplyReport::Outcome::Failed) {
@@ -242,6 +287,13 @@ QStringList FactWording::restoreNotes(const RestorePlan &plan)
                      .arg(plan.documentDevice.model, plan.wanted.device.model);
     }
     return notes;
+}
+
+QString FactWording::history(const HistoryFailure &failure)
+{
+    const QString text = failure.busy ? QStringLiteral("history %1 held by another program (%2): %3")
+                                      : QStringLiteral("history %1 not usable (%2): %3");
+    return text.arg(failure.path, historyOperation(failure.operation), historyReason(failure));
 }
 
 QString FactWording::allowed(const ConfigField &field)

@@ -5,6 +5,7 @@
 #include "prj/config/exchangefailure.h"
 #include "prj/config/restoreplan.h"
 #include "prj/config/sheetplan.h"
+#include "prj/history/historyfailure.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,14 @@ public:
     static QString message(const SheetPlan::Problem &problem);
     // "uart: no answer within 1500 ms (3 attempts)"
     static QString failure(const ExchangeFailure &failure);
+    // "written and verified"
+    static QString outcome(ApplyReport::Outcome outcome);
     // Why a block failed, empty when it did not: "written, but the read-back failed: ..."
     static QString blockError(const ApplyReport::Block &block);
     // What a restore plan says of a file taken from another module or model.
     static QStringList restoreNotes(const RestorePlan &plan);
+    // "history /path/history.sqlite not usable (open): database disk image is malformed"
+    static QString history(const HistoryFailure &failure);
     // What a field accepts: "1-247", "one of none, odd, even".
     static QString allowed(const ConfigField &field);
 };

@@ -4,6 +4,7 @@
 #include "commandparser.h"
 #include "console.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "formatoption.h"
 #include "prj/history/historystore.h"
 #include "reportprinter.h"
@@ -104,7 +105,7 @@ int HistoryCommand::run(const QStringList &arguments)
     HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
-        ReportPrinter::error(name(), store.warning());
+        ReportPrinter::error(name(), FactWording::history(store.failure()));
         return ExitPortUnavailable;
     }
     print(entries, printFormat);

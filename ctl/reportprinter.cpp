@@ -98,7 +98,7 @@ void ReportPrinter::applyReport(const ApplyReport &report, TextTable::Format for
     const bool forPeople = format == TextTable::Format::Table;
     for (const ApplyReport::Block &block : report.blocks) {
         const QString name = configBlockName(block.block);
-        const QString outcome = ApplyReport::outcomeName(block.outcome);
+        const QString outcome = FactWording::outcome(block.outcome);
         if (block.mismatches.isEmpty()) {
             table.addRow({name, outcome, FactWording::blockError(block)});
         }

@@ -35,10 +35,10 @@ SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, Mo
       history(ChangeHistory::path(), HistoryStore::kPatientBusyTimeoutMs)
 {
     // One warning for the run, not one per batch.
-    QObject::connect(&history, &HistoryQueue::failed, &history, [this](const QString &why) {
+    QObject::connect(&history, &HistoryQueue::failed, &history, [this](const HistoryFailure &why) {
         if (!historyFailed) {
             historyFailed = true;
-            ChangeHistory::warn(why);
+            ChangeHistory::warn(FactWording::history(why));
         }
     });
     for (const SheetPlan::Module &module : plan.modules) {
@@ -126,7 +126,8 @@ void SheetApplication::finishHistory()
 {
     const QVector<HistoryEntry> left = history.finish();
     if (!left.isEmpty()) {
-        ChangeHistory::warn(
-            QStringLiteral("%1 row(s) of the history: %2").arg(left.size()).arg(history.lastProblem()));
+        ChangeHistory::warn(QStringLiteral("%1 row(s) of the history: %2")
+                                .arg(left.size())
+                                .arg(FactWording::history(history.lastProblem())));
     }
 }

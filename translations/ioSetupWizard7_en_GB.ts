@@ -1212,7 +1212,52 @@
         <translation>written, but the read-back failed: %1</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+6"/>
+        <source>修改记录 %1 被其他程序占用 (%2): %3</source>
+        <translation>history %1 held by another program (%2): %3</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>修改记录 %1 不可用 (%2): %3</source>
+        <translation>history %1 not usable (%2): %3</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>没有安装 Qt 的 SQLite 驱动</source>
+        <translation>the Qt SQLite driver is not installed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不是修改记录文件 (没有结构版本)</source>
+        <translation>not a history file (no schema version)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>由更新的版本写入 (结构版本 %1)</source>
+        <translation>written by a newer version (schema %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>以只读方式打开</source>
+        <translation>opened read-only</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>打开</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>读取</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>写入</source>
+        <translation>write</translation>
+    </message>
+    <message>
+        <location line="+17"/>
         <source>零字符会截断设备中的文本</source>
         <translation>a zero character would end the text in the module</translation>
     </message>
@@ -1453,12 +1498,12 @@
         <translation>it leaves no bit for the network</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>%1 不是设备可以使用的地址: %2</source>
         <translation>%1 is not an address a module can have: %2</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source> (掩码 %1)</source>
         <translation> (mask %1)</translation>
     </message>
@@ -1640,7 +1685,7 @@
         <translation>Read-back</translation>
     </message>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+33"/>
+        <location filename="../ui/historydialog.cpp" line="+34"/>
         <source>修改历史</source>
         <translation>History of changes</translation>
     </message>
@@ -1828,7 +1873,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+46"/>
+        <location filename="../ui/windowhistory.cpp" line="+48"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>The change could not be recorded in the history yet; it will be once the file is free (%1 waiting): %2</translation>
     </message>
@@ -1838,7 +1883,7 @@
         <translation>The waiting changes were recorded in the history (%1)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>写入已发送到设备，但修改记录未能保存：%1</source>
         <translation>The write was sent to the device, but the history could not record it: %1</translation>
     </message>

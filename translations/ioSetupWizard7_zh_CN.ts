@@ -1212,7 +1212,52 @@
         <translation>已写入, 但读回失败: %1</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+6"/>
+        <source>修改记录 %1 被其他程序占用 (%2): %3</source>
+        <translation>修改记录 %1 被其他程序占用 (%2): %3</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>修改记录 %1 不可用 (%2): %3</source>
+        <translation>修改记录 %1 不可用 (%2): %3</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>没有安装 Qt 的 SQLite 驱动</source>
+        <translation>没有安装 Qt 的 SQLite 驱动</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不是修改记录文件 (没有结构版本)</source>
+        <translation>不是修改记录文件 (没有结构版本)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>由更新的版本写入 (结构版本 %1)</source>
+        <translation>由更新的版本写入 (结构版本 %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>以只读方式打开</source>
+        <translation>以只读方式打开</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>打开</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>读取</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>写入</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <location line="+17"/>
         <source>零字符会截断设备中的文本</source>
         <translation>零字符会截断设备中的文本</translation>
     </message>
@@ -1453,12 +1498,12 @@
         <translation>没有留给网络的位</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>%1 不是设备可以使用的地址: %2</source>
         <translation>%1 不是设备可以使用的地址: %2</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source> (掩码 %1)</source>
         <translation> (掩码 %1)</translation>
     </message>
@@ -1640,7 +1685,7 @@
         <translation>回读结果</translation>
     </message>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+33"/>
+        <location filename="../ui/historydialog.cpp" line="+34"/>
         <source>修改历史</source>
         <translation>修改历史</translation>
     </message>
@@ -1828,7 +1873,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+46"/>
+        <location filename="../ui/windowhistory.cpp" line="+48"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</translation>
     </message>
@@ -1838,7 +1883,7 @@
         <translation>等待中的修改已记入历史（%1条）</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>写入已发送到设备，但修改记录未能保存：%1</source>
         <translation>写入已发送到设备，但修改记录未能保存：%1</translation>
     </message>

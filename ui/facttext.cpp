@@ -43,6 +43,43 @@ QString FactText::blockError(const ApplyReport::Block &block)
                                   : failure(block.failure);
 }
 
+QString FactText::history(const HistoryFailure &failure)
+{
+    const QString text =
+        failure.busy ? tr("修改记录 %1 被其他程序占用 (%2): %3") : tr("修改记录 %1 不可用 (%2): %3");
+    return text.arg(failure.path, historyOperation(failure.operation), historyReason(failure));
+}
+
+QString FactText::historyReason(const HistoryFailure &failure)
+{
+    switch (failure.reason) {
+    case HistoryFailure::Reason::System:
+        return failure.systemReason;
+    case HistoryFailure::Reason::DriverMissing:
+        return tr("没有安装 Qt 的 SQLite 驱动");
+    case HistoryFailure::Reason::NotHistoryFile:
+        return tr("不是修改记录文件 (没有结构版本)");
+    case HistoryFailure::Reason::NewerSchema:
+        return tr("由更新的版本写入 (结构版本 %1)").arg(failure.schemaVersion);
+    case HistoryFailure::Reason::ReadOnly:
+        return tr("以只读方式打开");
+    }
+    return QString();
+}
+
+QString FactText::historyOperation(HistoryFailure::Operation operation)
+{
+    switch (operation) {
+    case HistoryFailure::Operation::Open:
+        return tr("打开");
+    case HistoryFailure::Operation::Read:
+        return tr("读取");
+    case HistoryFailure::Operation::Write:
+        return tr("写入");
+    }
+    return QString();
+}
+
 QString FactText::message(const ConfigProblem &problem)
 {
     return sheetMessage(problem);

@@ -3,6 +3,7 @@
 #include "prj/config/applyreport.h"
 #include "prj/config/configproblem.h"
 #include "prj/config/exchangefailure.h"
+#include "prj/history/historyfailure.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -23,6 +24,10 @@ public:
     static QString failure(const ExchangeFailure &failure);
     // Why a block failed, empty when it did not.
     static QString blockError(const ApplyReport::Block &block);
+    // "修改记录 /path/history.sqlite 不可用 (打开): database disk image is malformed"
+    static QString history(const HistoryFailure &failure);
+    // Only the reason: "由更新的版本写入 (结构版本 3)"
+    static QString historyReason(const HistoryFailure &failure);
 
 private:
     static QString message(const ConfigProblem &problem);
@@ -39,4 +44,5 @@ private:
     static QString requestName(const QString &block);
     static QString failureReason(const ExchangeFailure &failure);
     static QString transportError(const ExchangeFailure &failure);
+    static QString historyOperation(HistoryFailure::Operation operation);
 };

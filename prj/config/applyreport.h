@@ -35,5 +35,4 @@ struct ApplyReport
 
     bool allWentThrough() const;
     bool anyFailed() const;
-    static QString outcomeName(Outcome outcome);
 };
