@@ -56,7 +56,7 @@ int holdLock(const QString &path)
     {
         HistoryStore store(path);
         if (!store.record({})) {
-            QTextStream(stderr) << store.warning() << '\n';
+            QTextStream(stderr) << "cannot record in " << path << '\n';
             return 1;
         }
     }

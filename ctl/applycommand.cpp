@@ -4,6 +4,7 @@
 #include "console.h"
 #include "errorreport.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "interruptwatcher.h"
 #include "outputfile.h"
 #include "prj/document/configblock.h"
@@ -224,8 +225,8 @@ SheetPlan ApplyCommand::check(const CsvSheet &sheet, const QMap<QString, ModuleC
         }
         const RestorePlan modulePlan = RestorePlan::make(module.document, current.value());
         for (const ConfigProblem &problem : modulePlan.problems) {
-            plan.problems.append(
-                SheetPlan::Problem{problem.severity, module.row, problem.path, problem.message});
+            plan.problems.append(SheetPlan::Problem{problem.severity, module.row, problem.path, problem.code,
+                                                    problem.arguments, problem.addressFault});
         }
         plans->insert(module.uid, modulePlan);
     }
@@ -245,7 +246,7 @@ void ApplyCommand::printProblems(const QVector<SheetPlan::Problem> &problems)
     for (const SheetPlan::Problem &problem : problems) {
         table.addRow({problem.severity == ConfigProblem::Severity::Error ? QStringLiteral("error")
                                                                          : QStringLiteral("warning"),
-                      QString::number(problem.row), problem.column, problem.message});
+                      QString::number(problem.row), problem.column, FactWording::message(problem)});
     }
     table.print(Console::err(), TextTable::Format::Table);
 }

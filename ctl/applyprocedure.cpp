@@ -3,6 +3,7 @@
 #include "changehistory.h"
 #include "errorreport.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "interruptwatcher.h"
 #include "modulesession.h"
 #include "prj/document/configvalidator.h"
@@ -70,7 +71,7 @@ int ApplyProcedure::run(const LinkTarget &target, const ModuleChannel::Timing &t
         return read;
     }
     RestorePlan plan = RestorePlan::make(document, current);
-    ReportPrinter::notes(plan.notes);
+    ReportPrinter::notes(FactWording::restoreNotes(plan));
     const int checked = checkSegment(target, timing, current, session, &plan);
     if (checked != ExitDone) {
         return checked;

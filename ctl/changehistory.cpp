@@ -1,6 +1,7 @@
 #include "changehistory.h"
 
 #include "console.h"
+#include "factwording.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyrecorder.h"
 #include "prj/history/historystore.h"
@@ -36,7 +37,7 @@ void ChangeHistory::record(const QVector<HistoryEntry> &entries)
 {
     HistoryStore store(path());
     if (!entries.isEmpty() && !store.record(entries)) {
-        warn(store.warning());
+        warn(FactWording::history(store.failure()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "errorreport.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "formatoption.h"
 #include "prj/history/historystore.h"
 #include "reportprinter.h"
@@ -122,7 +123,7 @@ int HistoryCommand::run()
     HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     if (!store.read(filter, &entries)) {
-        ErrorReport::error(name(), store.warning());
+        ErrorReport::error(name(), FactWording::history(store.failure()));
         return ExitFileUnusable;
     }
     print(entries, printFormat);

@@ -4,6 +4,7 @@
 #include "exitcode.h"
 #include "prj/document/configfield.h"
 #include "prj/document/ipv4text.h"
+#include "factwording.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ QStringList restartRow(const ApplyReport &report)
         return {QStringLiteral("restart"), QStringLiteral("skipped"),
                 QStringLiteral("not everything went through")};
     case ApplyReport::RestartOutcome::Failed:
-        return {QStringLiteral("restart"), QStringLiteral("failed"), report.restartError};
+        return {QStringLiteral("restart"), QStringLiteral("failed"),
+                FactWording::failure(report.restartFailure)};
     }
     return QStringList();
 }
@@ -45,7 +47,7 @@ void ReportPrinter::problems(const QVector<ConfigProblem> &problems)
 {
     for (const ConfigProblem &problem : problems) {
         Console::err() << (problem.severity == ConfigProblem::Severity::Error ? "error: " : "warning: ")
-                       << Console::visible(problem.text()) << '\n';
+                       << Console::visible(FactWording::problem(problem)) << '\n';
     }
     Console::err().flush();
 }
@@ -111,9 +113,9 @@ void ReportPrinter::applyReport(const ApplyReport &report, TextTable::Format for
     const bool forPeople = format == TextTable::Format::Table;
     for (const ApplyReport::Block &block : report.blocks) {
         const QString name = configBlockName(block.block);
-        const QString outcome = ApplyReport::outcomeName(block.outcome);
+        const QString outcome = FactWording::outcome(block.outcome);
         if (block.mismatches.isEmpty()) {
-            table.addRow({name, outcome, block.error});
+            table.addRow({name, outcome, FactWording::blockError(block)});
         }
         for (int k = 0; k < block.mismatches.size(); ++k) {
             const ConfigDiff::Difference &mismatch = block.mismatches.at(k);

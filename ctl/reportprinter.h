@@ -3,7 +3,7 @@
 #include "prj/document/applyreport.h"
 #include "prj/document/configdiff.h"
 #include "prj/document/configproblem.h"
-#include "prj/session/exchangefailure.h"
+#include "prj/document/exchangefailure.h"
 #include "prj/document/moduleconfig.h"
 #include "texttable.h"
 

@@ -25,7 +25,8 @@ int SegmentUniqueness::check(const QString &command, const ModuleChannel::Timing
     }
     const QMap<QString, ModuleConfig> found = ApplyCommand::readCurrent(scan);
     for (const SheetPlan::Problem &conflict : SheetPlan::conflictsOfOne(wanted, found)) {
-        problems->append(ConfigProblem{conflict.severity, conflict.column, conflict.message});
+        problems->append(ConfigProblem{conflict.severity, conflict.column, conflict.code, conflict.arguments,
+                                       conflict.addressFault});
     }
     return ExitDone;
 }

@@ -2,6 +2,7 @@
 
 #include "changehistory.h"
 #include "console.h"
+#include "factwording.h"
 #include "interruptwatcher.h"
 #include "prj/history/historyrecorder.h"
 #include "segmentscan.h"
@@ -34,10 +35,10 @@ SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, Mo
       history(ChangeHistory::path(), HistoryStore::kPatientBusyTimeoutMs)
 {
     // One warning for the run, not one per batch.
-    QObject::connect(&history, &HistoryQueue::failed, &history, [this](const QString &why) {
+    QObject::connect(&history, &HistoryQueue::failed, &history, [this](const HistoryFailure &why) {
         if (!historyFailed) {
             historyFailed = true;
-            ChangeHistory::warn(why);
+            ChangeHistory::warn(FactWording::history(why));
         }
     });
     for (const SheetPlan::Module &module : plan.modules) {
@@ -86,7 +87,7 @@ void SheetApplication::applied(const ModuleConfig &before, const RestorePlan &pl
 void SheetApplication::refused(const ModuleConfig::Device &device, const QVector<ConfigProblem> &problems)
 {
     const SheetReport::Result result = sheetReport.refused(device.uid, problems);
-    tell(device, result, problems.isEmpty() ? QString() : problems.constFirst().text());
+    tell(device, result, problems.isEmpty() ? QString() : FactWording::problem(problems.constFirst()));
 }
 
 void SheetApplication::unread(const ModuleConfig::Device &device, const ExchangeFailure &failure)
@@ -125,7 +126,8 @@ void SheetApplication::finishHistory()
 {
     const QVector<HistoryEntry> left = history.finish();
     if (!left.isEmpty()) {
-        ChangeHistory::warn(
-            QStringLiteral("%1 row(s) of the history: %2").arg(left.size()).arg(history.lastProblem()));
+        ChangeHistory::warn(QStringLiteral("%1 row(s) of the history: %2")
+                                .arg(left.size())
+                                .arg(FactWording::history(history.lastProblem())));
     }
 }

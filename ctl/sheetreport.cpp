@@ -1,5 +1,7 @@
 #include "sheetreport.h"
 
+#include "factwording.h"
+
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -73,12 +75,13 @@ SheetReport::Result SheetReport::applied(const QString &uid, const ApplyReport &
             row->differences << QStringLiteral("%1: wanted %2, found %3")
                                     .arg(mismatch.path(), mismatch.leftText(), mismatch.rightText());
         }
-        if (!block.error.isEmpty()) {
-            row->errors << name + QStringLiteral(": ") + block.error;
+        const QString error = FactWording::blockError(block);
+        if (!error.isEmpty()) {
+            row->errors << name + QStringLiteral(": ") + error;
         }
     }
     if (report.restart == ApplyReport::RestartOutcome::Failed) {
-        row->errors << QStringLiteral("restart: ") + report.restartError;
+        row->errors << QStringLiteral("restart: ") + FactWording::failure(report.restartFailure);
     } else if (report.restart == ApplyReport::RestartOutcome::Skipped) {
         row->errors << QStringLiteral("restart skipped: not everything went through");
     }
@@ -90,7 +93,7 @@ SheetReport::Result SheetReport::refused(const QString &uid, const QVector<Confi
     Row *row = rowOf(uid);
     row->result = Result::Failed;
     for (const ConfigProblem &problem : problems) {
-        row->errors << problem.text();
+        row->errors << FactWording::problem(problem);
     }
     row->errors << QStringLiteral("nothing written");
     return row->result;

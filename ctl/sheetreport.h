@@ -2,7 +2,7 @@
 
 #include "prj/document/applyreport.h"
 #include "prj/document/configproblem.h"
-#include "prj/session/exchangefailure.h"
+#include "prj/document/exchangefailure.h"
 #include "prj/document/sheetplan.h"
 #include "texttable.h"
 

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const SheetPlan plan = SheetPlan::make(sheet, {});
     for (const SheetPlan::Problem &problem : plan.problems) {
-        if (!numbers.contains(problem.row) || problem.message.isEmpty()) {
+        if (!numbers.contains(problem.row)) {
             std::abort();
         }
     }

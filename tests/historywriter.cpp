@@ -5,6 +5,7 @@
 //   historywriter --hold FILE: holds the file's write lock (BEGIN IMMEDIATE
 //     on a connection of its own, as an open sqlite3 session does), says
 //     "held" on stdout, and lets it go when a line or the end comes on stdin.
+#include "ctl/factwording.h"
 #include "prj/history/historystore.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ int write(const QString &path, const QString &name, int count)
         entry.uid = QStringLiteral("%1-%2").arg(name).arg(index);
         entry.block = QStringLiteral("uart");
         if (!store.record({entry})) {
-            QTextStream(stderr) << store.warning() << '\n';
+            QTextStream(stderr) << FactWording::history(store.failure()) << '\n';
             return 1;
         }
     }
@@ -37,7 +38,7 @@ int hold(const QString &path)
     {
         HistoryStore store(path); // the file as the programs make it
         if (!store.record({})) {
-            QTextStream(stderr) << store.warning() << '\n';
+            QTextStream(stderr) << FactWording::history(store.failure()) << '\n';
             return 1;
         }
     }

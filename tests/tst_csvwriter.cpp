@@ -9,6 +9,7 @@
 #include "prj/document/csvwriter.h"
 #include "prj/document/restoreplan.h"
 #include "prj/document/sheetplan.h"
+#include "ctl/factwording.h"
 #include "ui/devicelistexport.h"
 
 #include <QtTest>
@@ -203,7 +204,7 @@ void TestCsvWriter::exportedSheetShouldApplyAsTheModuleIs()
 
     const SheetPlan plan = SheetPlan::make(sheet, {{module.device.uid, module}});
     for (const SheetPlan::Problem &problem : plan.problems) {
-        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(problem.column, problem.message)));
+        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(problem.column, FactWording::message(problem))));
     }
     QCOMPARE(plan.modules.size(), 1);
     const RestorePlan modulePlan = RestorePlan::make(plan.modules.constFirst().document, module);

@@ -4,6 +4,7 @@
 // that never change the file, a full disk, another program holding the
 // write lock, the user the rows name, the ladder of schema steps and where
 // confdevctl finds the file.
+#include "ctl/factwording.h"
 #include "ctlrun.h"
 #include "prj/document/configfield.h"
 #include "prj/history/historylocation.h"
@@ -210,7 +211,7 @@ void TestHistoryStore::shouldCreateTheFileWithItsSchemaOnFirstUse()
         QVERIFY(!QFile::exists(path()));
         QVERIFY2(store.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(),
                                         QStringLiteral("uart"))}),
-                 qPrintable(store.warning()));
+                 qPrintable(FactWording::history(store.failure())));
     }
     QVERIFY(QFile::exists(path()));
     {
@@ -265,7 +266,7 @@ void TestHistoryStore::shouldReadBackWhatWasRecorded()
         filter.since = now.addDays(-sinceDaysAgo);
     }
     QVector<HistoryEntry> entries;
-    QVERIFY2(reader.read(filter, &entries), qPrintable(reader.warning()));
+    QVERIFY2(reader.read(filter, &entries), qPrintable(FactWording::history(reader.failure())));
     QCOMPARE(blocksOf(entries), expected);
     for (const HistoryEntry &entry : entries) {
         QCOMPARE(entry.time, timeOfBlock.value(entry.block));
@@ -357,8 +358,9 @@ void TestHistoryStore::aFileThatIsNoDatabaseShouldFailSoftly()
     HistoryStore store(path());
     QVERIFY(!store.record(
         {entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), QStringLiteral("uart"))}));
-    QVERIFY2(store.warning().contains(expectedWarning), qPrintable(store.warning()));
-    QVERIFY(store.warning().contains(path()));
+    QVERIFY2(FactWording::history(store.failure()).contains(expectedWarning),
+             qPrintable(FactWording::history(store.failure())));
+    QVERIFY(FactWording::history(store.failure()).contains(path()));
     QVector<HistoryEntry> entries;
     QVERIFY(!store.read(HistoryFilter(), &entries));
     QVERIFY(entries.isEmpty());
@@ -398,8 +400,9 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
     if (usable) {
         QCOMPARE(blocksOf(entries), QStringList{"a41c/uart"});
     } else {
-        QVERIFY2(store.warning().contains(QStringLiteral("newer version (schema %1)").arg(version)),
-                 qPrintable(store.warning()));
+        QVERIFY2(FactWording::history(store.failure())
+                     .contains(QStringLiteral("newer version (schema %1)").arg(version)),
+                 qPrintable(FactWording::history(store.failure())));
     }
     QCOMPARE(folderState(folder->path()), before);
 
@@ -524,8 +527,8 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")});
     queue.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")});
     QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), 2, 10000);
-    QVERIFY2(delayed.at(0).at(0).toString().contains(QLatin1String("locked")),
-             qPrintable(delayed.at(0).at(0).toString()));
+    const QString why = FactWording::history(delayed.at(0).at(0).value<HistoryFailure>());
+    QVERIFY2(why.contains(QLatin1String("locked")), qPrintable(why));
     QCOMPARE(queue.waiting(), 2);
     HistoryStore reader(path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
@@ -586,7 +589,8 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
         QCOMPARE(store.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}),
                  usable);
         if (!usable) {
-            QVERIFY2(store.warning().contains(QLatin1String("no such table")), qPrintable(store.warning()));
+            QVERIFY2(FactWording::history(store.failure()).contains(QLatin1String("no such table")),
+                     qPrintable(FactWording::history(store.failure())));
         }
     }
     QStringList columns;
@@ -596,7 +600,7 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
     HistoryStore reader(path(), HistoryStore::Access::ReadOnly,
                         version == 2 ? ladder : HistorySchema::current());
     QVector<HistoryEntry> entries;
-    QVERIFY2(reader.read(HistoryFilter(), &entries), qPrintable(reader.warning()));
+    QVERIFY2(reader.read(HistoryFilter(), &entries), qPrintable(FactWording::history(reader.failure())));
     QStringList expected;
     if (olderFile) {
         expected << QStringLiteral("a41c/uart");

@@ -4,6 +4,7 @@
 #include "prj/document/configdiff.h"
 #include "prj/document/configvalidator.h"
 #include "prj/document/moduleconfigjson.h"
+#include "ctl/factwording.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -24,7 +25,7 @@ QString problemTexts(const QVector<ConfigProblem> &problems)
 {
     QStringList texts;
     for (const ConfigProblem &problem : problems) {
-        texts << problem.text();
+        texts << FactWording::problem(problem);
     }
     return texts.join(QLatin1Char('\n'));
 }
@@ -255,7 +256,8 @@ void TestModuleConfigJson::shouldRefuseInvalidDocuments()
     QVERIFY(!ModuleConfigJson::read(document, &config, &problems));
     QCOMPARE(problems.size(), 1);
     QCOMPARE(problems.constFirst().path, path);
-    QVERIFY2(problems.constFirst().message.contains(fragment), qPrintable(problems.constFirst().text()));
+    QVERIFY2(FactWording::message(problems.constFirst()).contains(fragment),
+             qPrintable(FactWording::problem(problems.constFirst())));
     QVERIFY(ConfigProblem::anyError(problems));
 }
 
@@ -265,8 +267,10 @@ void TestModuleConfigJson::shouldNeverShowSecretValuesInMessages()
     const ConfigField *password = ConfigField::find(QStringLiteral("mqtt.password"));
     const QVector<ConfigProblem> problems = ConfigValidator::checkValue(*password, QJsonValue(secret));
     QCOMPARE(problems.size(), 1);
-    QVERIFY(!problems.constFirst().text().contains(QStringLiteral("pw-")));
-    QVERIFY(!problems.constFirst().text().contains(QChar(0x6c34)));
+    const QString text =
+        FactWording::problem(problems.constFirst()) + problems.constFirst().arguments.join(QLatin1Char(' '));
+    QVERIFY(!text.contains(QStringLiteral("pw-")));
+    QVERIFY(!text.contains(QChar(0x6c34)));
     QCOMPARE(password->displayText(QJsonValue(secret)), QStringLiteral("(hidden)"));
 }
 

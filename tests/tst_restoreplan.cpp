@@ -6,6 +6,7 @@
 #include "prj/document/configvalidator.h"
 #include "prj/document/moduleconfigjson.h"
 #include "prj/document/restoreplan.h"
+#include "ctl/factwording.h"
 
 #include <QtTest>
 
@@ -16,7 +17,7 @@ ModuleConfig documentOf(const QStringList &assignments)
     ModuleConfig document;
     QVector<ConfigProblem> problems;
     if (!AssignmentDocument::make(assignments, &document, &problems)) {
-        qWarning() << "assignments refused:" << problems.value(0).text();
+        qWarning() << "assignments refused:" << FactWording::problem(problems.value(0));
     }
     return document;
 }
@@ -132,9 +133,10 @@ void TestRestorePlan::shouldNeverWriteTheFilesIdentity()
     QCOMPARE(plan.wanted.device.mac, sampleConfig().device.mac);
     QVERIFY(plan.fromAnotherModule());
     QVERIFY(plan.fromAnotherModel());
-    QCOMPARE(plan.notes.size(), 2);
-    QVERIFY(plan.notes.at(0).contains(QLatin1String("aaaaaaaaaaaaaaaaaaaaaaaa")));
-    QVERIFY(plan.notes.at(1).contains(QLatin1String("ZT-MQTT-2S")));
+    const QStringList notes = FactWording::restoreNotes(plan);
+    QCOMPARE(notes.size(), 2);
+    QVERIFY(notes.at(0).contains(QLatin1String("aaaaaaaaaaaaaaaaaaaaaaaa")));
+    QVERIFY(notes.at(1).contains(QLatin1String("ZT-MQTT-2S")));
     QCOMPARE(plan.changedBlocks.size(), 0);
 }
 

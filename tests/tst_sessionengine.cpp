@@ -1,3 +1,4 @@
+#include "ctl/factwording.h"
 #include "fakedevicefunction.h"
 #include "prj/session/blockrequests.h"
 #include "prj/session/fleetapplier.h"
@@ -407,7 +408,7 @@ void TestSessionEngine::applierVerifiesByReadBack()
         }
         QCOMPARE(paths.join(QLatin1Char(',')), detail);
     } else {
-        QCOMPARE(report.blocks.constFirst().error, detail);
+        QCOMPARE(FactWording::blockError(report.blocks.constFirst()), detail);
     }
     QCOMPARE(function.callsTo(kModule), calls);
     const bool restarted = calls.contains(QStringLiteral("restartDev"));

@@ -4,6 +4,7 @@
 #include "prj/document/configfield.h"
 #include "prj/document/csvsheet.h"
 #include "prj/document/sheetplan.h"
+#include "ctl/factwording.h"
 
 #include <QtTest>
 
@@ -132,7 +133,7 @@ void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn()
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
         found << whereOf(problem);
-        QVERIFY(!problem.message.isEmpty());
+        QVERIFY(!FactWording::message(problem).isEmpty());
     }
     QCOMPARE(found, expected);
     QCOMPARE(plan.hasErrors(), expected.join(QLatin1Char(' ')).contains(QLatin1String("error")));
@@ -158,7 +159,7 @@ void TestSheetPlan::everyDuplicateShouldBeToldInTheSheetsOrder()
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
-        found << whereOf(problem) + QStringLiteral(": ") + problem.message;
+        found << whereOf(problem) + QStringLiteral(": ") + FactWording::message(problem);
     }
     const QString outside = QStringLiteral("module %1, not in the sheet").arg(uidOf(6));
     const QStringList expected{
@@ -225,8 +226,8 @@ void TestSheetPlan::aModuleWrittenAloneShouldMeetTheSameRules()
                                                  ? QStringLiteral("error")
                                                  : QStringLiteral("warning"),
                                              problem.column);
-        QVERIFY2(problem.message.contains(QStringLiteral("as module %1 (").arg(uidOf(1))),
-                 qPrintable(problem.message));
+        const QString message = FactWording::message(problem);
+        QVERIFY2(message.contains(QStringLiteral("as module %1 (").arg(uidOf(1))), qPrintable(message));
     }
     QCOMPARE(found, expected);
     QCOMPARE(SheetPlan::changesUniqueValue(moduleNumber(2), after), asksTheSegment);

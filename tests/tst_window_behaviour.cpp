@@ -200,7 +200,7 @@ void TestWindowBehaviour::mqttChoicesPickPageAndInterval()
     driver.selectText("cbxMqttSubType", QStringLiteral("定时发送"));
     QCOMPARE(label->text(), QStringLiteral("定时发送间隔时间（s）"));
 
-    // A type no item has: the untranslated notice, once the change's handler
+    // A type no item has: the notice, once the change's handler
     // has returned (a display runs inside a port's handler).
     driver.combo("cbxMqttType")->setCurrentIndex(-1);
     QVERIFY(boxes.titles().isEmpty());

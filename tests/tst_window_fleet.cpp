@@ -644,7 +644,7 @@ void TestWindowFleet::historyDialogSaysWhatChanged()
     entry.commitResult = QStringLiteral("committed");
     {
         HistoryStore store(WindowHistory::path());
-        QVERIFY2(store.record({entry}), qPrintable(store.warning()));
+        QVERIFY2(store.record({entry}), qPrintable(store.failure().systemReason));
     }
     HistoryDialog dialog(WindowHistory::path(), entry.uid, nullptr);
     QCOMPARE(dialog.problem(), QString());
@@ -673,7 +673,7 @@ void TestWindowFleet::historyDialogFitsTheScreen()
     entry.readBackResult = QStringLiteral("mismatch: mqtt.publishTopic, mqtt.subscribeTopic");
     {
         HistoryStore store(WindowHistory::path());
-        QVERIFY2(store.record({entry}), qPrintable(store.warning()));
+        QVERIFY2(store.record({entry}), qPrintable(store.failure().systemReason));
     }
     QWidget window;
     window.resize(400, 300);
@@ -729,7 +729,7 @@ void TestWindowFleet::historyDialogLeavesANewerFileAsItIs()
     triggerMenuAction(driver, 0, "actionModuleHistory");
     auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
     QVERIFY(dialog);
-    QVERIFY2(dialog->problem().contains(QStringLiteral("newer version")), qPrintable(dialog->problem()));
+    QVERIFY2(dialog->problem().contains(QStringLiteral("由更新的版本写入")), qPrintable(dialog->problem()));
     QVERIFY(!dialog->table()->model());
     dialog->close();
     QTRY_VERIFY(!driver.window.findChild<HistoryDialog *>());
@@ -812,7 +812,7 @@ void TestWindowFleet::windowFindsTheHistoryInOrder()
     }
     HistoryStore store(top.filePath(expectedFile), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
-    QVERIFY2(store.read(HistoryFilter(), &entries), qPrintable(store.warning()));
+    QVERIFY2(store.read(HistoryFilter(), &entries), qPrintable(store.failure().systemReason));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).uid, entry.uid);
 }

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+344"/>
+        <location filename="../ui/confdevui.cpp" line="+331"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -15,37 +15,90 @@
         <translation>Serial protocol</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+14"/>
+        <source>MODBUS-RTU</source>
+        <translation>MODBUS-RTU</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>波特率</source>
         <translation>Baud rate</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+24"/>
+        <source>2400</source>
+        <translation>2400</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>4800</source>
+        <translation>4800</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>9600</source>
+        <translation>9600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>停止位</source>
         <translation>Stop bits</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+8"/>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>校验位</source>
         <translation>Parity</translation>
     </message>
     <message>
+        <location line="+8"/>
         <location filename="../ui/confdevuitexts.h" line="+83"/>
         <source>无校验</source>
         <translation>None</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
         <source>奇校验</source>
         <translation>Odd</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
         <source>偶校验</source>
         <translation>Even</translation>
     </message>
     <message>
-        <location filename="../ui/confdevui.ui" line="+10"/>
+        <location line="+8"/>
         <source>设备地址</source>
         <translation>Device address</translation>
     </message>
@@ -55,17 +108,19 @@
         <translation>ASCII auto-send</translation>
     </message>
     <message>
+        <location line="+8"/>
         <location filename="../ui/confdevuitexts.h" line="+1"/>
         <source>不自动发送</source>
         <translation>No auto-send</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
         <source>自动发送</source>
         <translation>Auto-send</translation>
     </message>
     <message>
-        <location filename="../ui/confdevui.ui" line="+10"/>
+        <location line="+8"/>
         <source>自动发送间隔时间（ms）</source>
         <translation>Auto-send interval (ms)</translation>
     </message>
@@ -91,12 +146,12 @@
     </message>
     <message>
         <location line="+7"/>
-        <location line="+394"/>
+        <location line="+443"/>
         <source>打开</source>
         <translation>On</translation>
     </message>
     <message>
-        <location line="-387"/>
+        <location line="-436"/>
         <source>IP地址</source>
         <translation>IP address</translation>
     </message>
@@ -187,7 +242,53 @@
         <translation>CAN bit rate</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <source>1M</source>
+        <translation>1M</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>800K</source>
+        <translation>800K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>500K</source>
+        <translation>500K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>250K</source>
+        <translation>250K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>125K</source>
+        <translation>125K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>100K</source>
+        <translation>100K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>50K</source>
+        <translation>50K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>20K</source>
+        <translation>20K</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>10K</source>
+        <translation>10K</translation>
+    </message>
+    <message>
+        <location line="+30"/>
         <source>写入CAN配置</source>
         <translation>Write CAN settings</translation>
     </message>
@@ -208,22 +309,26 @@
         <translation>Publishing</translation>
     </message>
     <message>
+        <location line="+13"/>
+        <location line="+12"/>
         <location filename="../ui/confdevuitexts.h" line="-35"/>
         <source>定时发送</source>
         <translation>Periodic</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="-5"/>
+        <location filename="../ui/confdevuitexts.h" line="-1"/>
         <source>数据变动时发送</source>
         <translation>On change</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+10"/>
+        <location filename="../ui/confdevuitexts.h" line="+2"/>
         <source>询问时发送</source>
         <translation>On request</translation>
     </message>
     <message>
-        <location filename="../ui/confdevui.ui" line="+23"/>
+        <location line="+14"/>
         <source>最小/自动发送间隔时间（s）</source>
         <translation>Min./auto interval (s)</translation>
     </message>
@@ -243,17 +348,20 @@
         <translation>Type</translation>
     </message>
     <message>
+        <location line="+13"/>
+        <location line="+7"/>
         <location filename="../ui/confdevuitexts.h" line="-4"/>
         <source>通用</source>
         <translation>Generic</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
+        <location filename="../ui/confdevuitexts.h" line="+1"/>
         <source>阿里云</source>
         <translation>Aliyun</translation>
     </message>
     <message>
-        <location filename="../ui/confdevui.ui" line="+23"/>
+        <location line="+14"/>
         <source>服务器地址</source>
         <translation>Server address</translation>
     </message>
@@ -1097,6 +1205,426 @@
     </message>
 </context>
 <context>
+    <name>FactText</name>
+    <message>
+        <location filename="../ui/facttext.cpp" line="+42"/>
+        <source>已写入, 但读回失败: %1</source>
+        <translation>written, but the read-back failed: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>修改记录 %1 被其他程序占用 (%2): %3</source>
+        <translation>history %1 held by another program (%2): %3</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>修改记录 %1 不可用 (%2): %3</source>
+        <translation>history %1 not usable (%2): %3</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>没有安装 Qt 的 SQLite 驱动</source>
+        <translation>the Qt SQLite driver is not installed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不是修改记录文件 (没有结构版本)</source>
+        <translation>not a history file (no schema version)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>由更新的版本写入 (结构版本 %1)</source>
+        <translation>written by a newer version (schema %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>以只读方式打开</source>
+        <translation>opened read-only</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>打开</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>读取</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>写入</source>
+        <translation>write</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>零字符会截断设备中的文本</source>
+        <translation>a zero character would end the text in the module</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>含有单字节西欧字符集以外的字符</source>
+        <translation>a character has no Latin-1 form</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>字符 %1 (U+%2) 不在单字节西欧字符集内</source>
+        <translation>the character %1 (U+%2) has no Latin-1 form</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 字节, 最多 %2 字节</source>
+        <translation>%1 bytes, at most %2 fit</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 不是子网掩码: %2</source>
+        <translation>%1 is not a subnet mask: %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 不在 %2/%3 的子网内</source>
+        <translation>%1 lies outside the subnet of %2/%3</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>无法读取 %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>文件格式错误 (第 %1 字节): %2</source>
+        <translation>malformed JSON at byte %1: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>文件内容应为一个对象</source>
+        <translation>expected a JSON object</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>缺少此项; 配置文件以 &quot;format&quot;: %1 开头</source>
+        <translation>missing; a configuration file starts with &quot;format&quot;: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>版本 %1 未知 (本程序读取版本 %2)</source>
+        <translation>version %1 is not known (this program reads version %2)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>应为一个对象</source>
+        <translation>expected an object</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>未知的键 (已知: %1)</source>
+        <translation>unknown key (known: %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>应为六个十六进制字节, 如 12:a0:0c:2e:ef:9e</source>
+        <translation>expected six hexadecimal bytes such as 12:a0:0c:2e:ef:9e</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>应为 0-%1 的整数</source>
+        <translation>expected a whole number 0-%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不属于服务器类型 %1</source>
+        <translation>does not belong to serverType %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>需要在同一块中给出 mqtt.serverType</source>
+        <translation>needs mqtt.serverType in the same block</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&quot;%1&quot; 不是 键=值 的形式</source>
+        <translation>&quot;%1&quot; is not key=value</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>设备标识不能设置</source>
+        <translation>the module&apos;s identity cannot be set</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>未知的键 (可用: %1)</source>
+        <translation>unknown key (keys: %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不属于设备将有的服务器类型; 请同时设置 mqtt.serverType</source>
+        <translation>does not belong to the server type the module will have; set mqtt.serverType with it</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>文件中没有此项, 设备 (另一种服务器类型) 也没有可保留的值: 将写入空值</source>
+        <translation>not in the file, and the module (of another server type) has none to keep: it is written empty</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>目标设备没有%1接口</source>
+        <translation>the target module has no %1 interface</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>未知的列 (可用: uid, %1)</source>
+        <translation>unknown key (keys: uid, %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>列重复</source>
+        <translation>column twice</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>表格没有 uid 列</source>
+        <translation>the sheet has no uid column</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>搜索未找到设备 &quot;%1&quot;</source>
+        <translation>module &quot;%1&quot; not found by the search</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>uid 已在第 %1 行</source>
+        <translation>uid already in row %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>与第 %1 行%2 (%3)</source>
+        <translation>%2 as row %1 (%3)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>与设备 %1 %2 (%3)</source>
+        <translation>%2 as module %1 (%3)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>与表格外的设备 %1 %2 (%3)</source>
+        <translation>%2 as module %1, not in the sheet (%3)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 不在设备的子网 %2/%3 内</source>
+        <translation>%1 is outside the module&apos;s subnet %2/%3</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 不允许 (允许: %2)</source>
+        <translation>%1 is not allowed (allowed: %2)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>空值</source>
+        <translation>nothing</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+10"/>
+        <source>以下之一: %1</source>
+        <translation>one of %1</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>大于 %1, 最大 %2 的数</source>
+        <translation>a number above %1, at most %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>true 或 false</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>点分十进制地址, 如 192.168.1.30</source>
+        <translation>an IPv4 address such as 192.168.1.30</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>最多 120 个单字节西欧字符的文本</source>
+        <translation>a text of at most 120 Latin-1 characters</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>未指定的地址</source>
+        <translation>the unspecified address</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>广播地址</source>
+        <translation>the broadcast address</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>环回地址 (127.0.0.0/8)</source>
+        <translation>a loopback address (127.0.0.0/8)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>组播地址 (224.0.0.0/4)</source>
+        <translation>a multicast address (224.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>保留地址 (240.0.0.0/4)</source>
+        <translation>a reserved address (240.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>所在子网的网络地址</source>
+        <translation>the network address of its subnet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>所在子网的广播地址</source>
+        <translation>the broadcast address of its subnet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>掩码中的 1 必须连续, 如 255.255.255.0</source>
+        <translation>its ones must be contiguous, such as 255.255.255.0</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>没有留给网络的位</source>
+        <translation>it leaves no bit for the network</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1 不是设备可以使用的地址: %2</source>
+        <translation>%1 is not an address a module can have: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> (掩码 %1)</source>
+        <translation> (mask %1)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>串口</source>
+        <translation>serial</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>CAN</source>
+        <translation>CAN</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>以太网</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>的 IP 地址相同</source>
+        <translation>the same IP address</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>的 MQTT 客户端标识相同</source>
+        <translation>the same MQTT client id</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>的 CAN 地址相同</source>
+        <translation>the same CAN address</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>串口配置</source>
+        <translation>uart</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>CAN配置</source>
+        <translation>can</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>以太网配置</source>
+        <translation>eth</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MQTT配置</source>
+        <translation>mqtt</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>设备信息</source>
+        <translation>device information</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>提交</source>
+        <translation>commit</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>重启</source>
+        <translation>restart</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 毫秒内无应答 (已尝试 %2 次)</source>
+        <translation>no answer within %1 ms (%2 attempts)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 毫秒内无应答</source>
+        <translation>no answer within %1 ms</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>端口拒绝了请求</source>
+        <translation>the port refused the request</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>签名错误: 设备信息块不含 &quot;YV&quot;</source>
+        <translation>wrong signature: the device-information block does not carry &quot;YV&quot;</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+8"/>
+        <source>设备返回了异常应答</source>
+        <translation>the module answered with a Modbus exception</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>设备的应答不是有效的应答 (错误 %1)</source>
+        <translation>the module gave an answer that is no Modbus response (error %1)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>超时: 设备在线路上没有应答</source>
+        <translation>time-out: the module did not answer on the line</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>请求被中止 (线路断开或端口关闭)</source>
+        <translation>the request was aborted (line lost or port closed)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>串行线路故障</source>
+        <translation>the serial line failed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>串口错误 %1</source>
+        <translation>serial error %1</translation>
+    </message>
+</context>
+<context>
     <name>FleetFileDialogs</name>
     <message>
         <location filename="../ui/fleetfiledialogs.cpp" line="+16"/>
@@ -1157,7 +1685,7 @@
         <translation>Read-back</translation>
     </message>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+33"/>
+        <location filename="../ui/historydialog.cpp" line="+34"/>
         <source>修改历史</source>
         <translation>History of changes</translation>
     </message>
@@ -1199,7 +1727,7 @@
 <context>
     <name>RestorePreviewDialog</name>
     <message>
-        <location filename="../ui/restorepreviewdialog.cpp" line="+26"/>
+        <location filename="../ui/restorepreviewdialog.cpp" line="+27"/>
         <source>从文件恢复配置</source>
         <translation>Restore from a file</translation>
     </message>
@@ -1297,7 +1825,7 @@
 <context>
     <name>WindowBackup</name>
     <message>
-        <location filename="../ui/windowbackup.cpp" line="+27"/>
+        <location filename="../ui/windowbackup.cpp" line="+32"/>
         <source>正在备份%1台设备的配置到 %2</source>
         <translation>Backing up %1 modules to %2</translation>
     </message>
@@ -1345,7 +1873,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+46"/>
+        <location filename="../ui/windowhistory.cpp" line="+48"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>The change could not be recorded in the history yet; it will be once the file is free (%1 waiting): %2</translation>
     </message>
@@ -1355,7 +1883,7 @@
         <translation>The waiting changes were recorded in the history (%1)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>写入已发送到设备，但修改记录未能保存：%1</source>
         <translation>The write was sent to the device, but the history could not record it: %1</translation>
     </message>
@@ -1363,7 +1891,7 @@
 <context>
     <name>WindowRestore</name>
     <message>
-        <location filename="../ui/windowrestore.cpp" line="+31"/>
+        <location filename="../ui/windowrestore.cpp" line="+32"/>
         <source>正在读取设备%1的配置...</source>
         <translation>Reading the settings of module %1...</translation>
     </message>

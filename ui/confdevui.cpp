@@ -10,6 +10,7 @@
 #include "devicelistexport.h"
 #include "devicelistmenu.h"
 #include "devicelistmodel.h"
+#include "facttext.h"
 #include "fleetfiledialogs.h"
 #include "historydialog.h"
 #include "ipaddressvalidator.h"
@@ -1005,7 +1006,7 @@ void ConfDevUI::restoreFromFile()
     if (!ModuleConfigJson::load(path, &document, &problems)) {
         QStringList reasons;
         for (const ConfigProblem &problem : problems) {
-            reasons << problem.text();
+            reasons << FactText::problem(problem);
         }
         showWarning(tr(ConfDevUiText::kRestoreTitle),
                     tr(ConfDevUiText::kRestoreFileUnusable)
@@ -1673,7 +1674,7 @@ void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &arg1)
     } else if (type == CodeTables::Aliyun) {
         ui->stackedWidget_mqtt->setCurrentIndex(1);
     } else {
-        showWarningLater(tr(ConfDevUiText::kError), QString::fromUtf8(ConfDevUiText::kUndefinedType));
+        showWarningLater(tr(ConfDevUiText::kError), tr(ConfDevUiText::kUndefinedType));
     }
 }
 

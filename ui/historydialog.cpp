@@ -1,5 +1,6 @@
 #include "historydialog.h"
 
+#include "facttext.h"
 #include "historyrowsmodel.h"
 #include "prj/history/historystore.h"
 
@@ -67,7 +68,7 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
     if (!store.read(filter, &entries)) {
         const QString problem =
             store.isOpen() ? tr("无法读取修改记录 %1：%2") : tr("无法打开修改记录 %1：%2");
-        showProblem(problem.arg(historyPath, store.reason()));
+        showProblem(problem.arg(historyPath, FactText::historyReason(store.failure())));
         return;
     }
     rows = new HistoryRowsModel(this);

@@ -1,6 +1,7 @@
 #include "restorepreviewdialog.h"
 
 #include "configblocktext.h"
+#include "facttext.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -146,7 +147,7 @@ QStringList RestorePreviewDialog::problemLines(const RestorePlan &plan)
     QStringList lines;
     for (const ConfigProblem &problem : plan.problems) {
         const QString severity = problem.severity == ConfigProblem::Severity::Error ? tr("错误") : tr("警告");
-        lines << severity + QStringLiteral(": ") + problem.text();
+        lines << severity + QStringLiteral(": ") + FactText::problem(problem);
     }
     return lines;
 }

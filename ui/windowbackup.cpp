@@ -2,6 +2,7 @@
 
 #include "prj/document/moduleconfigjson.h"
 #include "prj/session/fleetpacer.h"
+#include "facttext.h"
 
 #include <QProgressDialog>
 
@@ -60,7 +61,7 @@ void WindowBackup::save(const ModuleConfig &config)
 void WindowBackup::readFailed(const ModuleConfig::Device &device, const ExchangeFailure &failure)
 {
     ++failed;
-    emit hint(tr("设备%1读取失败: %2").arg(device.uid, failure.text()));
+    emit hint(tr("设备%1读取失败: %2").arg(device.uid, FactText::failure(failure)));
     countModule();
 }
 

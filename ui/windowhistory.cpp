@@ -1,6 +1,7 @@
 #include "windowhistory.h"
 
 #include "appsettings.h"
+#include "facttext.h"
 #include "llog.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyrecorder.h"
@@ -41,17 +42,19 @@ HistoryEntry WindowHistory::stamp(const LinkTarget &target)
 
 WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path())
 {
-    connect(&queue, &HistoryQueue::delayed, this, [this](const QString &why, int waiting) {
-        LOG_WARN(kLogLabel) << "history delayed:" << waiting << why;
-        emit hint(tr("修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2").arg(waiting).arg(why));
+    connect(&queue, &HistoryQueue::delayed, this, [this](const HistoryFailure &why, int waiting) {
+        const QString text = FactText::history(why);
+        LOG_WARN(kLogLabel) << "history delayed:" << waiting << text;
+        emit hint(tr("修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2").arg(waiting).arg(text));
     });
     connect(&queue, &HistoryQueue::caughtUp, this, [this](int written) {
         LOG_INFO(kLogLabel) << "history caught up:" << written;
         emit hint(tr("等待中的修改已记入历史（%1条）").arg(written));
     });
-    connect(&queue, &HistoryQueue::failed, this, [this](const QString &why, int lost) {
-        LOG_WARN(kLogLabel) << "history not recorded:" << lost << why;
-        emit hint(tr("写入已发送到设备，但修改记录未能保存：%1").arg(why));
+    connect(&queue, &HistoryQueue::failed, this, [this](const HistoryFailure &why, int lost) {
+        const QString text = FactText::history(why);
+        LOG_WARN(kLogLabel) << "history not recorded:" << lost << text;
+        emit hint(tr("写入已发送到设备，但修改记录未能保存：%1").arg(text));
     });
 }
 
@@ -75,7 +78,7 @@ void WindowHistory::reportUnrecorded(const QVector<HistoryEntry> &entries)
     }
     QTextStream err(stderr);
     err << "confdev: warning: " << entries.size() << " change(s) written to modules were not recorded in "
-        << path() << " (" << queue.lastProblem() << "):\n";
+        << path() << " (" << FactText::history(queue.lastProblem()) << "):\n";
     for (const HistoryEntry &entry : entries) {
         const QString line = QStringLiteral("%1 %2 %3 %4 %5 -> %6")
                                  .arg(entry.time.toString(Qt::ISODateWithMs), entry.uid, entry.block,

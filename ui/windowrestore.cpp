@@ -1,6 +1,7 @@
 #include "windowrestore.h"
 
 #include "configblocktext.h"
+#include "facttext.h"
 #include "prj/history/historyrecorder.h"
 #include "restorepreviewdialog.h"
 #include "windowhistory.h"
@@ -34,7 +35,7 @@ void WindowRestore::start(const ModuleConfig &file, const QString &path)
 
 void WindowRestore::readFailed(const ExchangeFailure &failure)
 {
-    emit hint(tr("读取设备配置失败, 未写入: %1").arg(failure.text()));
+    emit hint(tr("读取设备配置失败, 未写入: %1").arg(FactText::failure(failure)));
     emit finished();
 }
 
@@ -115,7 +116,7 @@ QString WindowRestore::outcomeText(const ApplyReport::Block &block) const
         return tr("已写入, 但读回不一致: ") + fields.join(QStringLiteral("; "));
     }
     case ApplyReport::Outcome::Failed:
-        return tr("失败: ") + block.error;
+        return tr("失败: ") + FactText::blockError(block);
     case ApplyReport::Outcome::Unchanged:
         break;
     }

@@ -19,18 +19,3 @@ bool ApplyReport::anyFailed() const
     }
     return restart == RestartOutcome::Failed;
 }
-
-QString ApplyReport::outcomeName(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Unchanged:
-        return QStringLiteral("unchanged");
-    case Outcome::Verified:
-        return QStringLiteral("written and verified");
-    case Outcome::Mismatch:
-        return QStringLiteral("written but MISMATCH");
-    case Outcome::Failed:
-        return QStringLiteral("failed");
-    }
-    return QString();
-}

@@ -2,6 +2,7 @@
 
 #include "prj/document/configblock.h"
 #include "prj/document/configdiff.h"
+#include "prj/document/exchangefailure.h"
 
 #include <QString>
 #include <QVector>
@@ -23,14 +24,15 @@ struct ApplyReport
         Outcome outcome = Outcome::Unchanged;
         // Mismatch: wanted (left) against found (right).
         QVector<ConfigDiff::Difference> mismatches;
-        QString error; // Failed
+        // Failed: why, and whether the write went through and only its read-back failed.
+        ExchangeFailure failure;
+        bool failedOnReadBack = false;
     };
 
     QVector<Block> blocks;
     RestartOutcome restart = RestartOutcome::NotAsked;
-    QString restartError;
+    ExchangeFailure restartFailure; // RestartOutcome::Failed
 
     bool allWentThrough() const;
     bool anyFailed() const;
-    static QString outcomeName(Outcome outcome);
 };

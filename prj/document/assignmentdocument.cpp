@@ -1,7 +1,5 @@
 #include "assignmentdocument.h"
 
-#include "prj/document/closestname.h"
-
 #include "prj/document/configfield.h"
 #include "prj/document/configvalidator.h"
 
@@ -11,9 +9,11 @@
 
 namespace {
 
-ConfigProblem problem(const QString &path, const QString &message)
+using Code = ConfigProblem::Code;
+
+ConfigProblem problem(const QString &path, Code code, const QStringList &arguments = {})
 {
-    return ConfigProblem{ConfigProblem::Severity::Error, path, message};
+    return ConfigProblem{ConfigProblem::Severity::Error, path, code, arguments};
 }
 
 // One assignment: its field and its checked value, or a problem.
@@ -22,16 +22,15 @@ bool readAssignment(const QString &assignment, const ConfigField **field, QJsonV
 {
     const int equals = assignment.indexOf(QLatin1Char('='));
     if (equals <= 0) {
-        problems->append(problem(QString(), QStringLiteral("\"%1\" is not key=value").arg(assignment)));
+        problems->append(problem(QString(), Code::NotAssignment, {assignment}));
         return false;
     }
     const QString path = assignment.left(equals).trimmed();
     *field = ConfigField::find(path);
     if (!*field) {
-        const QString message = path.startsWith(QLatin1String("device."))
-                                    ? QStringLiteral("the module's identity cannot be set")
-                                    : AssignmentDocument::unknownKey(path);
-        problems->append(problem(path, message));
+        problems->append(path.startsWith(QLatin1String("device."))
+                             ? problem(path, Code::IdentityNotSettable)
+                             : problem(path, Code::UnknownAssignmentKey, {AssignmentDocument::allKeys()}));
         return false;
     }
     *value = (*field)->fromText(assignment.mid(equals + 1));
@@ -49,19 +48,6 @@ QString AssignmentDocument::allKeys()
         keys << field.path();
     }
     return keys.join(QStringLiteral(", "));
-}
-
-QString AssignmentDocument::unknownKey(const QString &key, const QStringList &others)
-{
-    QStringList keys = others;
-    for (const ConfigField &field : ConfigField::all()) {
-        keys << field.path();
-    }
-    const QString hint = ClosestName::hint(key, keys);
-    if (!hint.isEmpty()) {
-        return QStringLiteral("unknown key") + hint;
-    }
-    return QStringLiteral("unknown key (keys: %1)").arg(keys.join(QStringLiteral(", ")));
 }
 
 bool AssignmentDocument::make(const QStringList &assignments, ModuleConfig *document,

@@ -19,7 +19,4 @@ public:
                      QVector<ConfigProblem> *problems);
     // Every key, for help texts and messages.
     static QString allKeys();
-    // The problem of a key that is none: the closest keys when it looks like
-    // a slip, otherwise all of them (and the others the place allows).
-    static QString unknownKey(const QString &key, const QStringList &others = QStringList());
 };

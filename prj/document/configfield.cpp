@@ -374,38 +374,6 @@ QString ConfigField::displayText(const QJsonValue &value) const
     }
 }
 
-QString ConfigField::allowedText() const
-{
-    switch (form) {
-    case Kind::Integer: {
-        if (allowed.isEmpty()) {
-            return QStringLiteral("%1-%2").arg(lowest).arg(highest);
-        }
-        QStringList values;
-        for (qint64 value : allowed) {
-            values << QString::number(value);
-        }
-        return QStringLiteral("one of ") + values.join(QStringLiteral(", "));
-    }
-    case Kind::Real:
-        return QStringLiteral("a number above %1, at most %2").arg(lowest).arg(highest);
-    case Kind::Switch:
-        return QStringLiteral("true or false");
-    case Kind::Choice: {
-        QStringList values;
-        for (const Choice &choice : names) {
-            values << QLatin1String(choice.name);
-        }
-        return QStringLiteral("one of ") + values.join(QStringLiteral(", "));
-    }
-    case Kind::Address:
-        return QStringLiteral("an IPv4 address such as 192.168.1.30");
-    case Kind::Text:
-        return QStringLiteral("a text of at most 120 Latin-1 characters");
-    }
-    return QString();
-}
-
 QString ConfigField::choiceName(int code) const
 {
     for (const Choice &choice : names) {

@@ -63,8 +63,6 @@ public:
     QJsonValue fromText(const QString &text) const;
     // The value as people read it: texts quoted, secrets hidden.
     QString displayText(const QJsonValue &value) const;
-    // What the field accepts, for messages: "1-247", "one of none, odd, even".
-    QString allowedText() const;
 
     // The name of a code, empty when the table has none.
     QString choiceName(int code) const;

@@ -12,30 +12,27 @@
 
 namespace {
 
-// A document value as it was written, for messages.
+// A document value as it was written, for messages; empty for no value.
 QString written(const QJsonValue &value)
 {
     if (value.isUndefined()) {
-        return QStringLiteral("nothing");
+        return QString();
     }
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-ConfigProblem error(const ConfigField &field, const QString &message)
-{
-    return ConfigProblem{ConfigProblem::Severity::Error, field.path(), message};
-}
+using Code = ConfigProblem::Code;
+using Fault = ModuleAddressRule::Fault;
 
-ConfigProblem warning(const QString &path, const QString &message)
+ConfigProblem error(const ConfigField &field, Code code, const QStringList &arguments = {})
 {
-    return ConfigProblem{ConfigProblem::Severity::Warning, path, message};
+    return ConfigProblem{ConfigProblem::Severity::Error, field.path(), code, arguments};
 }
 
 ConfigProblem notAllowed(const ConfigField &field, const QJsonValue &value)
 {
-    return error(field,
-                 QStringLiteral("%1 is not allowed (allowed: %2)").arg(written(value), field.allowedText()));
+    return error(field, Code::NotAllowed, {written(value)});
 }
 
 QVector<ConfigProblem> checkInteger(const ConfigField &field, const QJsonValue &value)
@@ -89,43 +86,29 @@ QVector<ConfigProblem> checkText(const ConfigField &field, const QJsonValue &val
     if (unkept >= 0) {
         const QChar character = text.at(unkept);
         if (character.unicode() == 0) {
-            return {error(field, QStringLiteral("a zero character would end the text in the module"))};
+            return {error(field, Code::ZeroCharacter)};
         }
         if (field.isSecret()) {
-            return {error(field, QStringLiteral("a character has no Latin-1 form"))};
+            return {error(field, Code::NotLatin1Secret)};
         }
-        return {error(field, QStringLiteral("the character %1 (U+%2) has no Latin-1 form")
-                                 .arg(character)
-                                 .arg(character.unicode(), 4, 16, QLatin1Char('0')))};
+        return {error(field, Code::NotLatin1,
+                      {character, QStringLiteral("%1").arg(character.unicode(), 4, 16, QLatin1Char('0'))})};
     }
     if (text.size() > ModuleText::kLongestText) {
-        return {
-            error(field,
-                  QStringLiteral("%1 bytes, at most %2 fit").arg(text.size()).arg(ModuleText::kLongestText))};
+        return {error(field, Code::TooLong,
+                      {QString::number(text.size()), QString::number(ModuleText::kLongestText)})};
     }
     return {};
 }
 
-ConfigProblem errorAt(const QString &path, const QString &message)
+ConfigProblem addressError(const QString &path, Code code, const QStringList &arguments, Fault fault)
 {
-    return ConfigProblem{ConfigProblem::Severity::Error, path, message};
+    return ConfigProblem{ConfigProblem::Severity::Error, path, code, arguments, fault};
 }
 
 bool hasEthernetField(const ModuleConfig &config, const char *path)
 {
     return config.hasField(ConfigBlock::Ethernet, QLatin1String(path));
-}
-
-// The subnet's own addresses are told with the mask that makes them so.
-QString addressMessage(const ETH_CONF &eth, ModuleAddressRule::Fault fault)
-{
-    QString message = QStringLiteral("%1 is not an address a module can have: %2")
-                          .arg(ipv4ToText(eth.ipAddr), ModuleAddressRule::describe(fault));
-    if (fault == ModuleAddressRule::Fault::SubnetNetwork ||
-        fault == ModuleAddressRule::Fault::SubnetBroadcast) {
-        message += QStringLiteral(" (mask %1)").arg(ipv4ToText(eth.netMask));
-    }
-    return message;
 }
 
 // Judged on the fields present, so a document that sets only some of them
@@ -137,16 +120,16 @@ QVector<ConfigProblem> checkAddressAndMask(const ModuleConfig &config)
     const bool hasMask = hasEthernetField(config, "eth.mask");
     const ModuleAddressRule::Fault maskFault = ModuleAddressRule::maskFault(eth.netMask);
     if (hasMask && maskFault != ModuleAddressRule::Fault::None) {
-        problems << errorAt(QStringLiteral("eth.mask"),
-                            QStringLiteral("%1 is not a subnet mask: %2")
-                                .arg(ipv4ToText(eth.netMask), ModuleAddressRule::describe(maskFault)));
+        problems << addressError(QStringLiteral("eth.mask"), Code::NotSubnetMask, {ipv4ToText(eth.netMask)},
+                                 maskFault);
     }
     if (hasEthernetField(config, "eth.ip")) {
         const ModuleAddressRule::Fault ipFault =
             hasMask ? ModuleAddressRule::addressFault(eth.ipAddr, eth.netMask)
                     : ModuleAddressRule::addressFault(eth.ipAddr);
         if (ipFault != ModuleAddressRule::Fault::None) {
-            problems << errorAt(QStringLiteral("eth.ip"), addressMessage(eth, ipFault));
+            problems << addressError(QStringLiteral("eth.ip"), Code::NotModuleAddress,
+                                     {ipv4ToText(eth.ipAddr), ipv4ToText(eth.netMask)}, ipFault);
         }
     }
     return problems;
@@ -160,9 +143,10 @@ QVector<ConfigProblem> checkGateway(const ModuleConfig &config)
     if (!present || eth.gateway == 0 || (eth.gateway & eth.netMask) == (eth.ipAddr & eth.netMask)) {
         return {};
     }
-    return {warning(QStringLiteral("eth.gateway"),
-                    QStringLiteral("%1 lies outside the subnet of %2/%3")
-                        .arg(ipv4ToText(eth.gateway), ipv4ToText(eth.ipAddr), ipv4ToText(eth.netMask)))};
+    return {ConfigProblem{ConfigProblem::Severity::Warning,
+                          QStringLiteral("eth.gateway"),
+                          Code::GatewayOutsideSubnet,
+                          {ipv4ToText(eth.gateway), ipv4ToText(eth.ipAddr), ipv4ToText(eth.netMask)}}};
 }
 
 // With DHCP on, the module takes what the server gives: the static fields wait unused.

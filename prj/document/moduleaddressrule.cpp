@@ -65,30 +65,3 @@ ModuleAddressRule::Fault ModuleAddressRule::addressFault(quint32 address, quint3
     }
     return hostPart == hostMask ? Fault::SubnetBroadcast : Fault::None;
 }
-
-QString ModuleAddressRule::describe(Fault fault)
-{
-    switch (fault) {
-    case Fault::None:
-        return QString();
-    case Fault::Unspecified:
-        return QStringLiteral("the unspecified address");
-    case Fault::LimitedBroadcast:
-        return QStringLiteral("the broadcast address");
-    case Fault::Loopback:
-        return QStringLiteral("a loopback address (127.0.0.0/8)");
-    case Fault::Multicast:
-        return QStringLiteral("a multicast address (224.0.0.0/4)");
-    case Fault::Reserved:
-        return QStringLiteral("a reserved address (240.0.0.0/4)");
-    case Fault::SubnetNetwork:
-        return QStringLiteral("the network address of its subnet");
-    case Fault::SubnetBroadcast:
-        return QStringLiteral("the broadcast address of its subnet");
-    case Fault::MaskWithHoles:
-        return QStringLiteral("its ones must be contiguous, such as 255.255.255.0");
-    case Fault::MaskWithoutNetwork:
-        return QStringLiteral("it leaves no bit for the network");
-    }
-    return QString();
-}

@@ -35,8 +35,4 @@ public:
     // The same, then its place in the subnet the mask makes (only a mask
     // without a fault of its own says anything about that).
     static Fault addressFault(quint32 address, quint32 mask);
-
-    // What the fault is, in English for the command line: "a loopback
-    // address (127.0.0.0/8)".
-    static QString describe(Fault fault);
 };

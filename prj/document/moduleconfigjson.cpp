@@ -121,14 +121,11 @@ QString blockText(const ModuleConfig &config, ConfigBlock block, ModuleConfigJso
 
 // ---- Reading --------------------------------------------------------------------
 
-ConfigProblem problemAt(const QString &path, const QString &message)
-{
-    return ConfigProblem{ConfigProblem::Severity::Error, path, message};
-}
+using Code = ConfigProblem::Code;
 
-QString unknownKey(const QString &known)
+ConfigProblem problemAt(const QString &path, Code code, const QStringList &arguments = {})
 {
-    return QStringLiteral("unknown key (known: %1)").arg(known);
+    return ConfigProblem{ConfigProblem::Severity::Error, path, code, arguments};
 }
 
 bool macFromText(const QString &text, quint64 *mac)
@@ -145,14 +142,14 @@ bool macFromText(const QString &text, quint64 *mac)
 void readDevice(const QJsonValue &section, ModuleConfig *config, QVector<ConfigProblem> *problems)
 {
     if (!section.isObject()) {
-        problems->append(problemAt(QStringLiteral("device"), QStringLiteral("expected an object")));
+        problems->append(problemAt(QStringLiteral("device"), Code::NotObject));
         return;
     }
     const QJsonObject device = section.toObject();
     for (auto it = device.begin(); it != device.end(); ++it) {
         if (!kDeviceKeys.contains(it.key())) {
-            problems->append(problemAt(QStringLiteral("device.") + it.key(),
-                                       unknownKey(kDeviceKeys.join(QStringLiteral(", ")))));
+            problems->append(problemAt(QStringLiteral("device.") + it.key(), Code::UnknownFileKey,
+                                       {kDeviceKeys.join(QStringLiteral(", "))}));
         }
     }
     ModuleConfig::Device &identity = config->device;
@@ -160,9 +157,7 @@ void readDevice(const QJsonValue &section, ModuleConfig *config, QVector<ConfigP
     identity.uid = device.value(QStringLiteral("uid")).toString().toLower();
     const QString mac = device.value(QStringLiteral("mac")).toString();
     if (!mac.isEmpty() && !macFromText(mac, &identity.mac)) {
-        problems->append(
-            problemAt(QStringLiteral("device.mac"), QStringLiteral("expected six hexadecimal "
-                                                                   "bytes such as 12:a0:0c:2e:ef:9e")));
+        problems->append(problemAt(QStringLiteral("device.mac"), Code::NotMac));
     }
     const QJsonValue mask = device.value(QStringLiteral("interfaceMask"));
     const double maskNumber = mask.toDouble();
@@ -170,9 +165,8 @@ void readDevice(const QJsonValue &section, ModuleConfig *config, QVector<ConfigP
         maskNumber == std::floor(maskNumber)) {
         identity.interfaceMask = static_cast<quint32>(maskNumber);
     } else if (!mask.isUndefined()) {
-        problems->append(
-            problemAt(QStringLiteral("device.interfaceMask"),
-                      QStringLiteral("expected a whole number 0-%1").arg(kLargestMask, 0, 'f', 0)));
+        problems->append(problemAt(QStringLiteral("device.interfaceMask"), Code::NotInterfaceMask,
+                                   {QString::number(kLargestMask, 'f', 0)}));
     }
     ipv4FromText(device.value(QStringLiteral("currentIp")).toString(), &identity.currentIp);
 }
@@ -191,10 +185,9 @@ void checkCredentials(const QJsonObject &mqtt, QVector<ConfigProblem> *problems)
         if (!mqtt.contains(field->key()) || field->appliesTo(probe)) {
             continue;
         }
-        problems->append(
-            problemAt(field->path(), typeGiven ? QStringLiteral("does not belong to serverType %1")
-                                                     .arg(mqtt.value(serverType->key()).toString())
-                                               : QStringLiteral("needs mqtt.serverType in the same block")));
+        problems->append(typeGiven ? problemAt(field->path(), Code::NotOfServerTypeInFile,
+                                               {mqtt.value(serverType->key()).toString()})
+                                   : problemAt(field->path(), Code::NeedsServerTypeInBlock));
     }
 }
 
@@ -203,7 +196,7 @@ void readBlock(ConfigBlock block, const QJsonValue &section, ModuleConfig *confi
 {
     const QString name = configBlockName(block);
     if (!section.isObject()) {
-        problems->append(problemAt(name, QStringLiteral("expected an object")));
+        problems->append(problemAt(name, Code::NotObject));
         return;
     }
     const QJsonObject object = section.toObject();
@@ -211,8 +204,8 @@ void readBlock(ConfigBlock block, const QJsonValue &section, ModuleConfig *confi
     for (auto it = object.begin(); it != object.end(); ++it) {
         const ConfigField *field = ConfigField::find(name + QLatin1Char('.') + it.key());
         if (!field) {
-            problems->append(
-                problemAt(name + QLatin1Char('.') + it.key(), unknownKey(ConfigField::keysOf(block))));
+            problems->append(problemAt(name + QLatin1Char('.') + it.key(), Code::UnknownFileKey,
+                                       {ConfigField::keysOf(block)}));
             continue;
         }
         *problems += ConfigValidator::checkValue(*field, it.value());
@@ -238,18 +231,15 @@ bool readFormat(const QJsonObject &top, QVector<ConfigProblem> *problems)
 {
     const QJsonValue format = top.value(QStringLiteral("format"));
     if (format.isUndefined()) {
-        problems->append(problemAt(QStringLiteral("format"),
-                                   QStringLiteral("missing; a configuration file starts with \"format\": %1")
-                                       .arg(ModuleConfigJson::kFormat)));
+        problems->append(problemAt(QStringLiteral("format"), Code::FormatMissing,
+                                   {QString::number(ModuleConfigJson::kFormat)}));
         return false;
     }
     if (!format.isDouble() || format.toDouble() != ModuleConfigJson::kFormat) {
         const QString shown = format.isDouble() ? QString::number(format.toDouble())
                                                 : QStringLiteral("\"%1\"").arg(format.toString());
-        problems->append(problemAt(QStringLiteral("format"),
-                                   QStringLiteral("version %1 is not known (this program reads version %2)")
-                                       .arg(shown)
-                                       .arg(ModuleConfigJson::kFormat)));
+        problems->append(problemAt(QStringLiteral("format"), Code::FormatUnknown,
+                                   {shown, QString::number(ModuleConfigJson::kFormat)}));
         return false;
     }
     return true;
@@ -275,13 +265,12 @@ bool ModuleConfigJson::read(const QByteArray &document, ModuleConfig *config,
     QJsonParseError parseError;
     const QJsonDocument parsed = QJsonDocument::fromJson(document, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        problems->append(problemAt(QString(), QStringLiteral("malformed JSON at byte %1: %2")
-                                                  .arg(parseError.offset)
-                                                  .arg(parseError.errorString())));
+        problems->append(problemAt(QString(), Code::MalformedJson,
+                                   {QString::number(parseError.offset), parseError.errorString()}));
         return false;
     }
     if (!parsed.isObject()) {
-        problems->append(problemAt(QString(), QStringLiteral("expected a JSON object")));
+        problems->append(problemAt(QString(), Code::NotJsonObject));
         return false;
     }
     const QJsonObject top = parsed.object();
@@ -291,7 +280,8 @@ bool ModuleConfigJson::read(const QByteArray &document, ModuleConfig *config,
     }
     for (auto it = top.begin(); it != top.end(); ++it) {
         if (!kTopKeys.contains(it.key())) {
-            problems->append(problemAt(it.key(), unknownKey(kTopKeys.join(QStringLiteral(", ")))));
+            problems->append(
+                problemAt(it.key(), Code::UnknownFileKey, {kTopKeys.join(QStringLiteral(", "))}));
         }
     }
     *config = ModuleConfig();
@@ -325,8 +315,7 @@ bool ModuleConfigJson::load(const QString &path, ModuleConfig *config, QVector<C
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        problems->append(
-            problemAt(QString(), QStringLiteral("cannot read %1: %2").arg(path, file.errorString())));
+        problems->append(problemAt(QString(), Code::CannotRead, {path, file.errorString()}));
         return false;
     }
     return read(file.readAll(), config, problems);

@@ -5,34 +5,6 @@
 
 namespace {
 
-QString interfaceName(ConfigBlock block)
-{
-    switch (block) {
-    case ConfigBlock::Uart:
-        return QStringLiteral("serial");
-    case ConfigBlock::Can:
-        return QStringLiteral("CAN");
-    case ConfigBlock::Ethernet:
-    case ConfigBlock::Mqtt:
-        return QStringLiteral("Ethernet");
-    }
-    return QString();
-}
-
-QStringList identityNotes(const RestorePlan &plan)
-{
-    QStringList notes;
-    if (plan.fromAnotherModule()) {
-        notes << QStringLiteral("the file describes module %1, applied to %2: its identity is not written")
-                     .arg(plan.documentDevice.uid, plan.wanted.device.uid);
-    }
-    if (plan.fromAnotherModel()) {
-        notes << QStringLiteral("the file describes a %1, the target is a %2")
-                     .arg(plan.documentDevice.model, plan.wanted.device.model);
-    }
-    return notes;
-}
-
 // Puts the document's fields of one block into the wanted configuration.
 void overlayBlock(const ModuleConfig &document, ConfigBlock block, RestorePlan *plan)
 {
@@ -48,9 +20,10 @@ void overlayBlock(const ModuleConfig &document, ConfigBlock block, RestorePlan *
         }
         // The server type comes first in the table, so this sees the wanted one.
         if (!field->appliesTo(plan->wanted)) {
-            plan->problems.append({ConfigProblem::Severity::Error, field->path(),
-                                   QStringLiteral("does not belong to the server type the module will have; "
-                                                  "set mqtt.serverType with it")});
+            plan->problems.append({ConfigProblem::Severity::Error,
+                                   field->path(),
+                                   ConfigProblem::Code::NotOfWantedServerType,
+                                   {}});
             continue;
         }
         field->setValue(plan->wanted, field->value(document));
@@ -68,9 +41,7 @@ void warnOfSecretsNotKept(const ModuleConfig &document, const ModuleConfig &curr
         if (field->isSecret() && !document.hasField(ConfigBlock::Mqtt, field->path()) &&
             field->appliesTo(plan->wanted) && !field->appliesTo(current)) {
             plan->problems.append(
-                {ConfigProblem::Severity::Warning, field->path(),
-                 QStringLiteral("not in the file, and the module (of another server type) has "
-                                "none to keep: it is written empty")});
+                {ConfigProblem::Severity::Warning, field->path(), ConfigProblem::Code::WrittenEmpty, {}});
         }
     }
 }
@@ -92,12 +63,12 @@ RestorePlan RestorePlan::make(const ModuleConfig &document, const ModuleConfig &
     RestorePlan plan;
     plan.wanted = current;
     plan.documentDevice = document.device;
-    plan.notes = identityNotes(plan);
     for (ConfigBlock block : document.blocks()) {
         if (!current.hasBlock(block)) {
-            plan.problems.append(
-                {ConfigProblem::Severity::Error, configBlockName(block),
-                 QStringLiteral("the target module has no %1 interface").arg(interfaceName(block))});
+            plan.problems.append({ConfigProblem::Severity::Error,
+                                  configBlockName(block),
+                                  ConfigProblem::Code::NoInterface,
+                                  {configBlockName(block)}});
             continue;
         }
         overlayBlock(document, block, &plan);

@@ -25,12 +25,10 @@ public:
     QVector<ConfigProblem> problems;
     // The module the document describes, as far as it says.
     ModuleConfig::Device documentDevice;
-    // The document came from another module: fine for cloning, but said.
-    QStringList notes;
 
     bool canApply() const { return !ConfigProblem::anyError(problems); }
     // Whether the document names another unit or another model than the
-    // target; the notes say the same for people.
+    // target: fine for cloning, but said.
     bool fromAnotherModule() const;
     bool fromAnotherModel() const;
 };

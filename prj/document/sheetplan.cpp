@@ -24,7 +24,6 @@ struct ConflictRule
     const char *column;
     Severity severity;
     QString (*key)(const ModuleConfig &config);
-    const char *what;
 };
 
 QString staticIp(const ModuleConfig &config)
@@ -54,10 +53,24 @@ struct ConflictHolder
     const ModuleConfig *config;
 };
 
+// The other module is named by its row, or by its uid when it is not in
+// the sheet (or no sheet is read).
+SheetPlan::Problem sameValue(Severity severity, int row, const QString &column, const ConflictHolder &other,
+                             const QString &value, bool fromSheet)
+{
+    if (other.row > 0) {
+        return {
+            severity, row, column, ConfigProblem::Code::SameValueAsRow, {QString::number(other.row), value}};
+    }
+    const ConfigProblem::Code code =
+        fromSheet ? ConfigProblem::Code::SameValueAsOutsider : ConfigProblem::Code::SameValueAsModule;
+    return {severity, row, column, code, {other.uid, value}};
+}
+
 const ConflictRule kConflictRules[] = {
-    {"eth.ip", Severity::Error, staticIp, "the same IP address"},
-    {"mqtt.clientId", Severity::Error, clientId, "the same MQTT client id"},
-    {"can.address", Severity::Warning, canAddressAtRate, "the same CAN address"},
+    {"eth.ip", Severity::Error, staticIp},
+    {"mqtt.clientId", Severity::Error, clientId},
+    {"can.address", Severity::Warning, canAddressAtRate},
 };
 
 // The module as it would be: its current values with the row's fields over them.
@@ -123,12 +136,6 @@ bool SheetPlan::changesUniqueValue(const ModuleConfig &before, const ModuleConfi
     return false;
 }
 
-QString SheetPlan::outsider(const QString &uid) const
-{
-    return fromSheet ? QStringLiteral("module %1, not in the sheet").arg(uid)
-                     : QStringLiteral("module %1").arg(uid);
-}
-
 bool SheetPlan::hasErrors() const
 {
     for (const Problem &problem : problems) {
@@ -139,9 +146,10 @@ bool SheetPlan::hasErrors() const
     return false;
 }
 
-void SheetPlan::addError(int row, const QString &column, const QString &message)
+void SheetPlan::addError(int row, const QString &column, ConfigProblem::Code code,
+                         const QStringList &arguments)
 {
-    problems.append(Problem{Severity::Error, row, column, message});
+    problems.append(Problem{Severity::Error, row, column, code, arguments});
 }
 
 void SheetPlan::readHeader(const CsvSheet &sheet)
@@ -152,15 +160,15 @@ void SheetPlan::readHeader(const CsvSheet &sheet)
         if (key == QLatin1String(kUidColumn)) {
             uidColumn = column;
         } else if (!ConfigField::find(key)) {
-            addError(1, key, AssignmentDocument::unknownKey(key, {QLatin1String(kUidColumn)}));
+            addError(1, key, ConfigProblem::Code::UnknownColumn, {AssignmentDocument::allKeys()});
         }
         if (seen.contains(key)) {
-            addError(1, key, QStringLiteral("column twice"));
+            addError(1, key, ConfigProblem::Code::ColumnTwice);
         }
         seen.insert(key);
     }
     if (uidColumn < 0) {
-        addError(1, QLatin1String(kUidColumn), QStringLiteral("the sheet has no uid column"));
+        addError(1, QLatin1String(kUidColumn), ConfigProblem::Code::NoUidColumn);
     }
 }
 
@@ -171,13 +179,12 @@ void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
     module.row = row.number;
     module.uid = row.cells.at(uidColumn).trimmed().toLower();
     if (!found.contains(module.uid)) {
-        addError(row.number, QLatin1String(kUidColumn),
-                 QStringLiteral("module \"%1\" not found by the search").arg(module.uid));
+        addError(row.number, QLatin1String(kUidColumn), ConfigProblem::Code::UidNotFound, {module.uid});
     }
     QVector<int> &rowsWithUid = (*rowsOfUid)[module.uid];
     for (int earlierRow : qAsConst(rowsWithUid)) {
-        addError(row.number, QLatin1String(kUidColumn),
-                 QStringLiteral("uid already in row %1").arg(earlierRow));
+        addError(row.number, QLatin1String(kUidColumn), ConfigProblem::Code::UidAlreadyInRow,
+                 {QString::number(earlierRow)});
     }
     rowsWithUid.append(row.number);
     QStringList assignments;
@@ -189,7 +196,8 @@ void SheetPlan::readRow(const CsvSheet &sheet, const CsvSheet::Row &row,
     QVector<ConfigProblem> valueProblems;
     if (!AssignmentDocument::make(assignments, &module.document, &valueProblems)) {
         for (const ConfigProblem &problem : valueProblems) {
-            problems.append(Problem{problem.severity, row.number, problem.path, problem.message});
+            problems.append(Problem{problem.severity, row.number, problem.path, problem.code,
+                                    problem.arguments, problem.addressFault});
         }
     }
     module.document.device.uid = module.uid;
@@ -239,11 +247,8 @@ void SheetPlan::checkConflicts(const QMap<QString, ModuleConfig> &found,
                 continue;
             }
             const ConflictHolder &other = order.at(first.value());
-            const QString where =
-                other.row > 0 ? QStringLiteral("row %1").arg(other.row) : outsider(other.uid);
             problems.append(
-                Problem{rule.severity, module.row, QLatin1String(rule.column),
-                        QStringLiteral("%1 as %2 (%3)").arg(QLatin1String(rule.what), where, key)});
+                sameValue(rule.severity, module.row, QLatin1String(rule.column), other, key, fromSheet));
         }
     }
 }
@@ -257,9 +262,11 @@ void SheetPlan::checkGateways(const QVector<ModuleConfig> &rowsAfter)
             (after.eth->gateway & after.eth->netMask) == (after.eth->ipAddr & after.eth->netMask)) {
             continue;
         }
-        problems.append(Problem{Severity::Warning, module.row, QStringLiteral("eth.gateway"),
-                                QStringLiteral("%1 is outside the module's subnet %2/%3")
-                                    .arg(ipv4ToText(after.eth->gateway), ipv4ToText(after.eth->ipAddr),
-                                         ipv4ToText(after.eth->netMask))});
+        problems.append(Problem{
+            Severity::Warning,
+            module.row,
+            QStringLiteral("eth.gateway"),
+            ConfigProblem::Code::GatewayOutsideModuleSubnet,
+            {ipv4ToText(after.eth->gateway), ipv4ToText(after.eth->ipAddr), ipv4ToText(after.eth->netMask)}});
     }
 }

@@ -23,7 +23,9 @@ public:
         ConfigProblem::Severity severity = ConfigProblem::Severity::Error;
         int row = 0; // as the spreadsheet numbers it; 1 the header
         QString column;
-        QString message;
+        ConfigProblem::Code code = ConfigProblem::Code::NotAllowed;
+        QStringList arguments;
+        ModuleAddressRule::Fault addressFault = ModuleAddressRule::Fault::None;
     };
     struct Module
     {
@@ -57,8 +59,8 @@ private:
     // rowsAfter: each row's module as it would be afterwards, by row index.
     void checkConflicts(const QMap<QString, ModuleConfig> &found, const QVector<ModuleConfig> &rowsAfter);
     void checkGateways(const QVector<ModuleConfig> &rowsAfter);
-    void addError(int row, const QString &column, const QString &message);
-    QString outsider(const QString &uid) const;
+    void addError(int row, const QString &column, ConfigProblem::Code code,
+                  const QStringList &arguments = {});
 
     int uidColumn = -1;
     bool fromSheet = true;

@@ -5,6 +5,7 @@
 
 HistoryQueue::HistoryQueue(const QString &path, int busyTimeoutMs, QObject *parent) : QObject(parent)
 {
+    qRegisterMetaType<HistoryFailure>();
     // The worker reports from its thread; the outcome is taken on ours.
     worker = new HistoryQueueWorker(path, busyTimeoutMs, kRetryMs,
                                     [this](const HistoryQueueWorker::Outcome &outcome) {

@@ -28,8 +28,8 @@ public:
     void record(const QVector<HistoryEntry> &entries);
     // Rows taken and not yet written.
     int waiting() const { return waitingRows; }
-    // Why the last try failed, empty when it did not.
-    QString lastProblem() const { return problem; }
+    // Why the last try failed.
+    HistoryFailure lastProblem() const { return problem; }
     // Tries the waiting rows once more and stops the thread; the outcomes
     // still on their way are signalled first. Returns what still could not
     // be written.
@@ -37,11 +37,11 @@ public:
 
 signals:
     // New rows could not go in yet: the file is locked (why); they wait.
-    void delayed(const QString &why, int waiting);
+    void delayed(const HistoryFailure &why, int waiting);
     // Rows that had waited are written; nothing waits any more.
     void caughtUp(int written);
     // The file cannot take rows at all (why): these are not recorded.
-    void failed(const QString &why, int lost);
+    void failed(const HistoryFailure &why, int lost);
 
 private:
     void take(const HistoryQueueWorker::Outcome &outcome);
@@ -49,5 +49,5 @@ private:
     QThread workerThread;
     HistoryQueueWorker *worker = nullptr;
     int waitingRows = 0;
-    QString problem;
+    HistoryFailure problem;
 };

@@ -43,12 +43,12 @@ void HistoryQueueWorker::attempt(bool newRows)
         retry.stop();
     } else if (store->wasBusy()) {
         outcome.waiting = pending.size();
-        outcome.why = store->warning();
+        outcome.why = store->failure();
         delayed = true;
         retry.start();
     } else {
         outcome.lost = pending.size();
-        outcome.why = store->warning();
+        outcome.why = store->failure();
         delayed = false;
         pending.clear();
     }

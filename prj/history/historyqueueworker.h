@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prj/history/historyentry.h"
+#include "prj/history/historyfailure.h"
 #include "prj/history/historystore.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ public:
         int lost = 0;    // the file is not usable: not tried again
         bool newRows = false;
         bool afterDelay = false; // written rows had waited for a lock
-        QString why;
+        HistoryFailure why;
     };
     using Report = std::function<void(const Outcome &)>;
 

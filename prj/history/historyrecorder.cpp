@@ -9,8 +9,6 @@ const char HistoryRecorder::kSecretChanged[] = "changed";
 
 namespace {
 
-const char kWrittenButReadBackFailed[] = "written, but the read-back failed";
-
 bool secretChanged(const ConfigField &field, const ModuleConfig &config, const ModuleConfig *previous)
 {
     return previous && previous->hasField(field.block(), field.path()) &&
@@ -40,9 +38,8 @@ QString readBackText(const ApplyReport::Block &block)
 // A block fails either in its write or in the read-back after the commit.
 QString commitText(const ApplyReport::Block &block)
 {
-    if (block.outcome == ApplyReport::Outcome::Failed &&
-        !block.error.startsWith(QLatin1String(kWrittenButReadBackFailed))) {
-        return QStringLiteral("failed: ") + block.error;
+    if (block.outcome == ApplyReport::Outcome::Failed && !block.failedOnReadBack) {
+        return QStringLiteral("failed: ") + block.failure.text();
     }
     return QStringLiteral("committed");
 }
@@ -103,7 +100,8 @@ QVector<HistoryEntry> HistoryRecorder::fromApply(const HistoryEntry &stamp, cons
     if (report.restart == ApplyReport::RestartOutcome::Done) {
         entries.append(fromRestart(stamp, wanted.device, QStringLiteral("done")));
     } else if (report.restart == ApplyReport::RestartOutcome::Failed) {
-        entries.append(fromRestart(stamp, wanted.device, QStringLiteral("failed: ") + report.restartError));
+        entries.append(
+            fromRestart(stamp, wanted.device, QStringLiteral("failed: ") + report.restartFailure.text()));
     }
     return entries;
 }

@@ -80,31 +80,38 @@ QString errorText(const QSqlError &error)
     return own.isEmpty() ? error.text().trimmed() : own;
 }
 
+HistoryFailure systemFailure(const QSqlError &error)
+{
+    HistoryFailure failure;
+    failure.systemReason = errorText(error);
+    failure.busy = isBusy(error);
+    return failure;
+}
+
 // The version is read before anything else touches the file, so a newer
 // program's file is left exactly as it is.
-Schema checkSchema(const QSqlDatabase &database, int topVersion, int busyTimeoutMs, QString *why, bool *busy)
+Schema checkSchema(const QSqlDatabase &database, int topVersion, int busyTimeoutMs, HistoryFailure *why)
 {
     QSqlQuery query(database);
     if (!execPatiently(query, QLatin1String(kTables), busyTimeoutMs) || !query.next()) {
-        *why = errorText(query.lastError());
-        *busy = isBusy(query.lastError());
+        *why = systemFailure(query.lastError());
         return Schema::Unreadable;
     }
     if (query.value(0).toInt() == 0) {
         return Schema::Empty;
     }
     if (query.value(1).toInt() == 0) {
-        *why = QStringLiteral("not a history file (no schema version)");
+        why->reason = HistoryFailure::Reason::NotHistoryFile;
         return Schema::Foreign;
     }
     if (!execPatiently(query, QLatin1String(kVersion), busyTimeoutMs) || !query.next()) {
-        *why = errorText(query.lastError());
-        *busy = isBusy(query.lastError());
+        *why = systemFailure(query.lastError());
         return Schema::Unreadable;
     }
     const QVariant version = query.value(0);
     if (!version.isNull() && version.toInt() > topVersion) {
-        *why = QStringLiteral("written by a newer version (schema %1)").arg(version.toInt());
+        why->reason = HistoryFailure::Reason::NewerSchema;
+        why->schemaVersion = version.toInt();
         return Schema::Foreign;
     }
     return Schema::Usable;
@@ -120,19 +127,21 @@ QString readOnlyName(const QString &path, bool withLog)
            (withLog ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1"));
 }
 
-Schema openReadOnlyAs(const QString &name, const QString &connectionName, int topVersion, QString *why)
+Schema openReadOnlyAs(const QString &name, const QString &connectionName, int topVersion, HistoryFailure *why)
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kDriver), connectionName);
     database.setDatabaseName(name);
     database.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
             .arg(kReaderBusyTimeoutMs));
+    *why = HistoryFailure();
     if (!database.open()) {
-        *why = errorText(database.lastError());
+        why->systemReason = errorText(database.lastError());
         return Schema::Unreadable;
     }
-    bool busy = false;
-    const Schema schema = checkSchema(database, topVersion, kReaderBusyTimeoutMs, why, &busy);
+    const Schema schema = checkSchema(database, topVersion, kReaderBusyTimeoutMs, why);
+    // A reader gives up at once: a lock is no reason to try it again.
+    why->busy = false;
     if (schema == Schema::Foreign || schema == Schema::Unreadable) {
         database.close();
     }
@@ -164,7 +173,7 @@ QString copiedWithLog(const QString &path)
 // A log whose shared memory cannot be made (read-only media, a folder the
 // user may not write) is read from a copy, so the rows only in the log are
 // listed too.
-Schema openReadOnly(const QString &path, const QString &connectionName, int topVersion, QString *why)
+Schema openReadOnly(const QString &path, const QString &connectionName, int topVersion, HistoryFailure *why)
 {
     if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
         return openReadOnlyAs(readOnlyName(path, false), connectionName, topVersion, why);
@@ -197,12 +206,23 @@ HistoryStore::~HistoryStore()
     removeConnection(connectionName);
 }
 
-bool HistoryStore::fail(const QString &what, const QString &why)
+bool HistoryStore::fail(HistoryFailure::Operation operation, HistoryFailure::Reason reason,
+                        const QString &systemReason, int schemaVersion)
 {
-    const QString text = busy ? QStringLiteral("history %1 held by another program (%2): %3")
-                              : QStringLiteral("history %1 not usable (%2): %3");
-    lastWarning = text.arg(path, what, why);
-    lastReason = why;
+    HistoryFailure why;
+    why.reason = reason;
+    why.systemReason = systemReason;
+    why.schemaVersion = schemaVersion;
+    why.busy = busy;
+    return failWith(operation, why);
+}
+
+bool HistoryStore::failWith(HistoryFailure::Operation operation, const HistoryFailure &why)
+{
+    lastFailure = why;
+    lastFailure.path = path;
+    lastFailure.operation = operation;
+    busy = why.busy;
     return false;
 }
 
@@ -213,15 +233,15 @@ bool HistoryStore::open()
         return true;
     }
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(kDriver))) {
-        return fail(QStringLiteral("open"), QStringLiteral("the Qt SQLite driver is not installed"));
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::DriverMissing);
     }
     removeConnection(connectionName);
-    QString why;
+    HistoryFailure why;
     if (access == Access::ReadOnly) {
         const Schema found = openReadOnly(path, connectionName, schema.version(), &why);
         if (found == Schema::Foreign || found == Schema::Unreadable) {
             removeConnection(connectionName);
-            return fail(QStringLiteral("open"), why);
+            return failWith(HistoryFailure::Operation::Open, why);
         }
         empty = found == Schema::Empty;
         opened = true;
@@ -233,12 +253,13 @@ bool HistoryStore::open()
     database.setDatabaseName(path);
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!database.open()) {
-        return fail(QStringLiteral("open"), errorText(database.lastError()));
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::System,
+                    errorText(database.lastError()));
     }
-    const Schema found = checkSchema(database, schema.version(), busyTimeoutMs, &why, &busy);
+    const Schema found = checkSchema(database, schema.version(), busyTimeoutMs, &why);
     if (found == Schema::Foreign || found == Schema::Unreadable) {
         database.close();
-        return fail(QStringLiteral("open"), why);
+        return failWith(HistoryFailure::Operation::Open, why);
     }
     opened = prepareSchema();
     if (!opened) {
@@ -256,8 +277,7 @@ bool HistoryStore::prepareSchema()
     QSqlQuery query(database);
     // A file that is not a database fails here, on the first read of its header.
     if (!execPatiently(query, QStringLiteral("PRAGMA journal_mode=WAL"), busyTimeoutMs) || !query.next()) {
-        busy = isBusy(query.lastError());
-        return fail(QStringLiteral("open"), errorText(query.lastError()));
+        return failWith(HistoryFailure::Operation::Open, systemFailure(query.lastError()));
     }
     query.finish();
     bool done = false;
@@ -275,8 +295,7 @@ bool HistoryStore::climbOneStep(bool *done)
 {
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
     if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
-        busy = isBusy(query.lastError());
-        return fail(QStringLiteral("open"), errorText(query.lastError()));
+        return failWith(HistoryFailure::Operation::Open, systemFailure(query.lastError()));
     }
     bool climbed =
         query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kVersion)) && query.next();
@@ -284,8 +303,7 @@ bool HistoryStore::climbOneStep(bool *done)
     query.finish(); // a statement still reading keeps a transaction from its commit
     if (climbed && version > schema.version()) {
         query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("open"),
-                    QStringLiteral("written by a newer version (schema %1)").arg(version));
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::NewerSchema, QString(), version);
     }
     *done = climbed && version == schema.version();
     if (climbed && !*done) {
@@ -299,8 +317,7 @@ bool HistoryStore::climbOneStep(bool *done)
     if (!climbed || !query.exec(QStringLiteral("COMMIT"))) {
         const QSqlError error = query.lastError();
         query.exec(QStringLiteral("ROLLBACK"));
-        busy = isBusy(error);
-        return fail(QStringLiteral("open"), errorText(error));
+        return failWith(HistoryFailure::Operation::Open, systemFailure(error));
     }
     return true;
 }
@@ -309,7 +326,7 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
 {
     if (access == Access::ReadOnly) {
         busy = false;
-        return fail(QStringLiteral("write"), QStringLiteral("opened read-only"));
+        return fail(HistoryFailure::Operation::Write, HistoryFailure::Reason::ReadOnly);
     }
     if (!open()) {
         return false;
@@ -317,8 +334,7 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(database);
     if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
-        busy = isBusy(query.lastError());
-        return fail(QStringLiteral("write"), errorText(query.lastError()));
+        return failWith(HistoryFailure::Operation::Write, systemFailure(query.lastError()));
     }
     bool written = query.prepare(QLatin1String(kInsert));
     for (int index = 0; written && index < entries.size(); ++index) {
@@ -333,8 +349,7 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
     if (!written || !query.exec(QStringLiteral("COMMIT"))) {
         const QSqlError error = query.lastError();
         query.exec(QStringLiteral("ROLLBACK"));
-        busy = isBusy(error);
-        return fail(QStringLiteral("write"), errorText(error));
+        return failWith(HistoryFailure::Operation::Write, systemFailure(error));
     }
     return true;
 }
@@ -356,7 +371,9 @@ bool HistoryStore::read(const HistoryFilter &filter, QVector<HistoryEntry> *entr
     query.addBindValue(filter.uid);
     query.addBindValue(filter.since.isValid() ? timeText(filter.since) : QString());
     if (!query.exec()) {
-        return fail(QStringLiteral("read"), errorText(query.lastError()));
+        HistoryFailure why = systemFailure(query.lastError());
+        why.busy = busy;
+        return failWith(HistoryFailure::Operation::Read, why);
     }
     while (query.next()) {
         HistoryEntry entry;

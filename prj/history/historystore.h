@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prj/history/historyentry.h"
+#include "prj/history/historyfailure.h"
 #include "prj/history/historyfilter.h"
 #include "prj/history/historyschema.h"
 
@@ -41,10 +42,8 @@ public:
     bool record(const QVector<HistoryEntry> &entries);
     // Oldest first. A missing file has no rows.
     bool read(const HistoryFilter &filter, QVector<HistoryEntry> *entries);
-    // Why the last call failed, for people, with the file's path.
-    QString warning() const { return lastWarning; }
-    // Only the reason, as SQLite or the schema check gave it.
-    QString reason() const { return lastReason; }
+    // Why the last call failed.
+    HistoryFailure failure() const { return lastFailure; }
     // Opened, schema checked: a failure since was the read's or the write's.
     bool isOpen() const { return opened; }
     // The last call failed only because another program held the file
@@ -55,7 +54,9 @@ private:
     bool open();
     bool prepareSchema();
     bool climbOneStep(bool *done);
-    bool fail(const QString &what, const QString &why);
+    bool fail(HistoryFailure::Operation operation, HistoryFailure::Reason reason,
+              const QString &systemReason = QString(), int schemaVersion = 0);
+    bool failWith(HistoryFailure::Operation operation, const HistoryFailure &why);
 
     QString path;
     Access access;
@@ -65,6 +66,5 @@ private:
     bool opened = false;
     bool empty = false; // a reader found no tables yet
     bool busy = false;
-    QString lastWarning;
-    QString lastReason;
+    HistoryFailure lastFailure;
 };

@@ -2,7 +2,7 @@
 
 #include "prj/document/applyreport.h"
 #include "prj/document/configproblem.h"
-#include "prj/session/exchangefailure.h"
+#include "prj/document/exchangefailure.h"
 #include "prj/session/fleetpacer.h"
 #include "prj/session/moduleapplier.h"
 #include "prj/session/modulechannel.h"

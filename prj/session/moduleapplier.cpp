@@ -52,7 +52,7 @@ void ModuleApplier::writeNext()
         [this, block](const ExchangeFailure &failure) {
             ApplyReport::Block *entry = reportOf(block);
             entry->outcome = ApplyReport::Outcome::Failed;
-            entry->error = failure.text();
+            entry->failure = failure;
             writeNext();
         });
 }
@@ -83,7 +83,8 @@ void ModuleApplier::readBackFailed(const ExchangeFailure &failure)
     for (ConfigBlock block : written) {
         ApplyReport::Block *entry = reportOf(block);
         entry->outcome = ApplyReport::Outcome::Failed;
-        entry->error = QStringLiteral("written, but the read-back failed: ") + failure.text();
+        entry->failure = failure;
+        entry->failedOnReadBack = true;
     }
     restartIfAsked();
 }
@@ -109,7 +110,7 @@ void ModuleApplier::restartIfAsked()
         },
         [this](const ExchangeFailure &failure) {
             report.restart = ApplyReport::RestartOutcome::Failed;
-            report.restartError = failure.text();
+            report.restartFailure = failure;
             emit finished(report);
         });
 }

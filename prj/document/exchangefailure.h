@@ -21,6 +21,8 @@ struct ExchangeFailure
     int timeoutMs = 0;
     int attempts = 0;
 
-    // "uart: no answer within 1500 ms (3 attempts)"
+    // The English form history rows keep and the command line shows:
+    // "uart: no answer within 1500 ms (3 attempts)". The window words the
+    // fact in its own language.
     QString text() const;
 };
