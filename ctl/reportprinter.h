@@ -1,9 +1,9 @@
 #pragma once
 
-#include "prj/document/applyreport.h"
+#include "prj/session/applyreport.h"
 #include "prj/document/configdiff.h"
 #include "prj/document/configproblem.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/document/moduleconfig.h"
 #include "texttable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/session/modulechannel.h"
 #include "prj/document/moduleconfig.h"
 #include "prj/session/modulelink.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/document/applyreport.h"
+#include "prj/session/applyreport.h"
 #include "prj/session/fleetapplier.h"
 #include "prj/session/moduleapplier.h"
 #include "prj/document/moduleconfig.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "prj/document/applyreport.h"
+#include "prj/session/applyreport.h"
 #include "prj/document/configproblem.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/history/historyfailure.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fleetjob.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/session/fleetreader.h"
 #include "prj/session/linktarget.h"
 #include "prj/session/resultrouter.h"

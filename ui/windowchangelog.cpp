@@ -1,6 +1,6 @@
 #include "windowchangelog.h"
 
-#include "prj/document/applyreport.h"
+#include "prj/session/applyreport.h"
 #include "prj/session/blockrequests.h"
 #include "prj/history/historyrecorder.h"
 #include "windowhistory.h"

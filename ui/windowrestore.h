@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fleetjob.h"
-#include "prj/document/applyreport.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/applyreport.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/session/linktarget.h"
 #include "prj/session/moduleapplier.h"
 #include "prj/session/modulechannel.h"

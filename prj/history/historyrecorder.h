@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/document/applyreport.h"
+#include "prj/session/applyreport.h"
 #include "prj/document/configblock.h"
 #include "prj/session/linktarget.h"
 #include "prj/document/moduleconfig.h"

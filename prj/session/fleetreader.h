@@ -1,7 +1,7 @@
 #pragma once
 
 #include "prj/document/configblock.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/session/fleetpacer.h"
 #include "prj/session/modulechannel.h"
 #include "prj/document/moduleconfig.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prj/document/applyreport.h"
+#include "prj/session/applyreport.h"
 #include "prj/session/modulechannel.h"
 #include "prj/session/modulereader.h"
 #include "prj/document/restoreplan.h"

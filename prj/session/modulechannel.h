@@ -2,7 +2,7 @@
 
 #include "prj/modbus/virmbfunction.h"
 #include "prj/session/deviceresult.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 #include "prj/session/linktarget.h"
 #include "prj/session/resultreceiver.h"
 

@@ -2,7 +2,7 @@
 
 #include "prj/document/configblock.h"
 #include "prj/document/configdiff.h"
-#include "prj/document/exchangefailure.h"
+#include "prj/session/exchangefailure.h"
 
 #include <QString>
 #include <QVector>
