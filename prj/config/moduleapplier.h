@@ -4,6 +4,7 @@
 #include "prj/config/modulechannel.h"
 #include "prj/config/modulereader.h"
 #include "prj/config/restoreplan.h"
+#include "prj/config/writefollower.h"
 
 #include <QObject>
 #include <QVector>
@@ -43,6 +44,7 @@ private:
     ModuleConfig found;
     Restart restartWanted = Restart::No;
     QVector<ConfigBlock> toWrite;
-    QVector<ConfigBlock> written;
+    // The blocks written and committed, each to be read back.
+    QVector<WriteFollower> written;
     ApplyReport report;
 };

@@ -2,6 +2,7 @@
 
 #include "prj/config/deviceresult.h"
 #include "prj/config/exchangefailure.h"
+#include "prj/config/expectedresults.h"
 #include "prj/config/linktarget.h"
 #include "prj/modbus/virmbfunction.h"
 
@@ -42,10 +43,8 @@ public:
     struct Request
     {
         QString block; // names the request in a failure
-        // The results that complete the request, in the order they come.
-        QVector<VirMbFunction::EFUNC> expected;
-        // A command-register result counts only when it carries this word.
-        quint16 commandWord = 0;
+        // The results that complete the request.
+        ExpectedResults expected;
         std::function<int(VirMbFunction *function, const QString &uid)> send;
     };
 
