@@ -300,6 +300,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     connect(&changeLog, &WindowChangeLog::readBackWanted, this, &ConfDevUI::sendReadBack);
     connect(&changeLog, &WindowChangeLog::writeChecked, this, &ConfDevUI::reportWriteChecked);
     connect(&changeLog, &WindowChangeLog::readBackFailed, this, &ConfDevUI::reportReadBackFailed);
+    connect(&changeLog, &WindowChangeLog::restarted, this, &ConfDevUI::reportRestart);
 
     setAddressValidators();
     connect(&dlgConnPort, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -523,8 +524,9 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
         dealDevCommData(*static_cast<DEV_COMM_DATA_A000 *>(pData));
         break;
+    // A restart's result closes the interface through the change log, which
+    // knows a restart's from a commit's.
     case VirMbFunction::W_DEV_CMD_V1:
-        dealDevCommand(static_cast<const MB_DATA *>(pData));
         break;
     }
 }
@@ -610,13 +612,9 @@ void ConfDevUI::confirmModule(const QString &mcuUid, ModuleConfirmation::Read an
     }
 }
 
-// The commit after every write needs nothing; a confirmed restart ends the
-// connection, since the module is about to go away.
-void ConfDevUI::dealDevCommand(const MB_DATA *record)
+// A confirmed restart ends the connection: the module is about to go away.
+void ConfDevUI::reportRestart()
 {
-    if (!record || record->dataUnit.values().isEmpty() || record->dataUnit.value(0) != RESTART_CMD) {
-        return;
-    }
     closeConnection();
     appendHint(tr(ConfDevUiText::kRestarting));
 }

@@ -122,7 +122,7 @@ private:
     void sendReads(const QString &mcuUid, ModuleConfirmation::Reads reads);
     void confirmModule(const QString &mcuUid, ModuleConfirmation::Read answered);
     void reportSearchResult();
-    void dealDevCommand(const MB_DATA *record);
+    void reportRestart();
     void sendReadBack(const QString &mcuUid, ConfigBlock block);
     void reportWriteChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences);
     void reportReadBackFailed(ConfigBlock block, int err);

@@ -77,6 +77,7 @@ void WindowChangeLog::settle(const QString &uid, int index)
         return;
     case WriteFollower::State::Restarted:
         record(uid, index, QLatin1String(kRestartDone));
+        emit restarted(uid);
         return;
     case WriteFollower::State::Failed:
         if (follower.failure().step != WriteFollower::Step::ReadBack) {

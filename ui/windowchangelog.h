@@ -51,6 +51,8 @@ signals:
     // The block as read back, against what was written (none: every field matches).
     void writeChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences);
     void readBackFailed(ConfigBlock block, int err);
+    // The module took the restart: it is going away.
+    void restarted(const QString &uid);
 
 private:
     struct PendingChange
