@@ -188,6 +188,9 @@ void TestSessionEngine::channelTakesOnlyItsOwnResults_data()
         << "write uart" << QStringList{"W_UART_CONF_V1 own"} << silent << 3;
     QTest::newRow("restart word is no commit")
         << "write uart" << QStringList{"W_UART_CONF_V1 own", "W_DEV_CMD_V1 own word 5aa2"} << silent << 3;
+    QTest::newRow("failed commit without its word fails at once")
+        << "write uart" << QStringList{"W_UART_CONF_V1 own", "W_DEV_CMD_V1 own err 2"}
+        << "uart: the module answered with a Modbus exception" << 1;
     QTest::newRow("commit before the block")
         << "write uart" << QStringList{"W_DEV_CMD_V1 own word 5a51", "W_UART_CONF_V1 own"} << silent << 3;
     QTest::newRow("commit of another module")

@@ -3,6 +3,7 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "prj/document/ipv4text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -77,10 +78,11 @@ void TestWindowBehaviour::dottedTextBecomesAddress_data()
     QTest::addColumn<bool>("ok");
     QTest::newRow("padded") << "192.168.001.030" << 0x1E01A8C0u << true;
     QTest::newRow("plain") << "10.0.0.10" << 0x0A00000Au << true;
-    QTest::newRow("empty last part") << "192.168.1." << 0x0001A8C0u << false;
+    QTest::newRow("empty last part") << "192.168.1." << 0u << false;
     QTest::newRow("three parts") << "192.168.1" << 0u << false;
     QTest::newRow("five parts") << "1.2.3.4.5" << 0u << false;
-    QTest::newRow("letters") << "a.2.3.4" << 0x04030200u << false;
+    QTest::newRow("letters") << "a.2.3.4" << 0u << false;
+    QTest::newRow("part above 255") << "300.1.1.1" << 0u << false;
     QTest::newRow("empty") << "" << 0u << false;
     QTest::newRow("mask only") << "..." << 0u << false;
 }
@@ -90,10 +92,9 @@ void TestWindowBehaviour::dottedTextBecomesAddress()
     QFETCH(QString, text);
     QFETCH(quint32, ip);
     QFETCH(bool, ok);
-    bool converted = !ok;
-    QCOMPARE(ConfDevUI::stringToIp(text, &converted), ip);
-    QCOMPARE(converted, ok);
-    QCOMPARE(ConfDevUI::stringToIp(text, nullptr), ip);
+    quint32 converted = 0;
+    QCOMPARE(ipv4FromText(text, &converted), ok);
+    QCOMPARE(converted, ip);
 }
 
 void TestWindowBehaviour::macBecomesColonText()
@@ -121,9 +122,9 @@ void TestWindowBehaviour::heldAddressCanBeEdited()
     QTest::keyClicks(address, QStringLiteral("10.0.0.1"));
     QCOMPARE(address->text(), QStringLiteral("10.0.0.1"));
     QVERIFY(address->hasAcceptableInput());
-    bool ok = false;
-    QCOMPARE(ConfDevUI::stringToIp(address->text(), &ok), 0x0100000Au);
-    QVERIFY(ok);
+    quint32 ip = 0;
+    QVERIFY(ipv4FromText(address->text(), &ip));
+    QCOMPARE(ip, 0x0100000Au);
 }
 
 void TestWindowBehaviour::actionsNeedAnOpenInterface_data()

@@ -61,6 +61,7 @@ private slots:
     void codesTravelWhateverTheLabels();
     void malformedAddressStopsTheWrite_data();
     void malformedAddressStopsTheWrite();
+    void valueOutOfRangeStopsTheWrite();
     void restartClosesTheInterface();
     void pulledCableTakesTheWindowBack();
     void unknownMqttCodesNeedAChoice_data();
@@ -323,22 +324,27 @@ void TestWindowSerial::codesTravelWhateverTheLabels()
 void TestWindowSerial::malformedAddressStopsTheWrite_data()
 {
     QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("address") << "ltxIpAddr"
-                             << "IP地址格式错误";
-    QTest::newRow("mask") << "ltxtMask"
-                          << "子网掩码格式错误";
-    QTest::newRow("gateway") << "ltxGetway"
-                             << "网关格式错误";
-    QTest::newRow("dns1") << "ltxtDns1"
-                          << "DNS1格式错误";
-    QTest::newRow("dns2") << "ltxtDns2"
-                          << "DNS2格式错误";
+    const QString missingPart = QStringLiteral("10.0..1");
+    QTest::newRow("address") << "ltxIpAddr" << missingPart << "IP地址格式错误";
+    QTest::newRow("mask") << "ltxtMask" << missingPart << "子网掩码格式错误";
+    QTest::newRow("gateway") << "ltxGetway" << missingPart << "网关格式错误";
+    QTest::newRow("dns1") << "ltxtDns1" << missingPart << "DNS1格式错误";
+    QTest::newRow("dns2") << "ltxtDns2" << missingPart << "DNS2格式错误";
+    // Put there by a program, not typed: the field's own validator stops typing at 255.
+    QTest::newRow("address part above 255") << "ltxIpAddr"
+                                            << "300.1.1.1"
+                                            << "IP地址格式错误";
+    QTest::newRow("gateway part above 255") << "ltxGetway"
+                                            << "192.168.1.256"
+                                            << "网关格式错误";
 }
 
 void TestWindowSerial::malformedAddressStopsTheWrite()
 {
     QFETCH(QString, field);
+    QFETCH(QString, typed);
     QFETCH(QString, notice);
     QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
                             QStringLiteral("0x81")}),
@@ -351,13 +357,34 @@ void TestWindowSerial::malformedAddressStopsTheWrite()
     dhcp->setChecked(false);
     QLineEdit *edit = driver.edit(field.toLatin1().constData());
     QVERIFY(edit->isVisible());
-    edit->setText(QStringLiteral("10.0..1"));
+    edit->setText(typed);
     driver.button("btnWEthConf")->click();
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("网络配置")});
     QCOMPARE(boxes.boxes().first().text, notice);
 
     // The port sends in order: once the serial write that follows is through,
     // a refused write would have been too.
+    expectNothingButASerialWrite(driver);
+}
+
+// The interval register holds 16 bits: a longer interval the box lets
+// through is refused, not written cut short.
+void TestWindowSerial::valueOutOfRangeStopsTheWrite()
+{
+    QVERIFY2(module->start({QStringLiteral("--serial"), line->second(), QStringLiteral("--interface-mask"),
+                            QStringLiteral("0x81")}),
+             qPrintable(module->output()));
+    MessageBoxWatcher boxes;
+    WindowDriver driver;
+    QVERIFY(connectModule(driver));
+    auto *interval = driver.find<QSpinBox>("sbxUartAsciiAutoSend");
+    interval->setValue(70000);
+    driver.button("btnWUartConf")->click();
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes().first().text,
+             QStringLiteral("“自动发送间隔时间（ms）”的值70000超出范围（0-65535），未写入"));
+
+    interval->setValue(500);
     expectNothingButASerialWrite(driver);
 }
 

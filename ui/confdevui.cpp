@@ -16,6 +16,8 @@
 #include "ipaddressvalidator.h"
 #include "llog.h"
 #include "prj/document/codetables.h"
+#include "prj/document/configfield.h"
+#include "prj/document/configvalidator.h"
 #include "prj/document/moduleaddressrule.h"
 #include "prj/document/moduleconfigjson.h"
 #include "prj/modbus/moduletext.h"
@@ -313,6 +315,7 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     connect(&changeLog, &WindowChangeLog::readBackWanted, this, &ConfDevUI::sendReadBack);
     connect(&changeLog, &WindowChangeLog::writeChecked, this, &ConfDevUI::reportWriteChecked);
     connect(&changeLog, &WindowChangeLog::readBackFailed, this, &ConfDevUI::reportReadBackFailed);
+    connect(&changeLog, &WindowChangeLog::restarted, this, &ConfDevUI::reportRestart);
 
     setAddressValidators();
     connect(&dlgConnPort, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -449,24 +452,6 @@ QString ConfDevUI::macToString(quint64 mac)
     return bytes.join(QLatin1Char(':'));
 }
 
-// No range check: the validators keep every part of an edited address at 255 or below.
-quint32 ConfDevUI::stringToIp(QString text, bool *ok)
-{
-    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    const bool fourParts = parts.size() == 4;
-    bool allConverted = fourParts;
-    quint32 ip = 0;
-    for (int k = 0; fourParts && k < 4; ++k) {
-        bool converted = false;
-        ip |= parts.at(k).toUInt(&converted) << (8 * k); // a part that is no number counts as 0
-        allConverted = allConverted && converted;
-    }
-    if (ok) {
-        *ok = allConverted;
-    }
-    return ip;
-}
-
 // ---- Results from the modules ---------------------------------------------
 
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
@@ -554,8 +539,9 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         LOG_DEBUG(kLogLabel) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
         dealDevCommData(*static_cast<DEV_COMM_DATA_A000 *>(pData));
         break;
+    // A restart's result closes the interface through the change log, which
+    // knows a restart's from a commit's.
     case VirMbFunction::W_DEV_CMD_V1:
-        dealDevCommand(static_cast<const MB_DATA *>(pData));
         break;
     }
 }
@@ -641,13 +627,9 @@ void ConfDevUI::confirmModule(const QString &mcuUid, ModuleConfirmation::Read an
     }
 }
 
-// The commit after every write needs nothing; a confirmed restart ends the
-// connection, since the module is about to go away.
-void ConfDevUI::dealDevCommand(const MB_DATA *record)
+// A confirmed restart ends the connection: the module is about to go away.
+void ConfDevUI::reportRestart()
 {
-    if (!record || record->dataUnit.values().isEmpty() || record->dataUnit.value(0) != RESTART_CMD) {
-        return;
-    }
     closeConnection();
     appendHint(tr(ConfDevUiText::kRestarting));
 }
@@ -1383,6 +1365,9 @@ void ConfDevUI::on_btnWUartConf_clicked()
     keepReportedCodes(conf, entryFor(curMcuUid).uart);
     ModuleConfig document;
     document.uart = conf;
+    if (refusesValues(ConfigBlock::Uart, document, tr(ConfDevUiText::kError))) {
+        return;
+    }
     logWrite(ConfigBlock::Uart, document);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].uart = conf;
@@ -1408,24 +1393,72 @@ bool ConfDevUI::missesChoices(std::initializer_list<RequiredChoice> required)
     return true;
 }
 
-// A text the module cannot keep as typed (a character beyond Latin-1, or
-// more characters than its field holds) would be written changed: the write
-// sends nothing and a box names the field.
-bool ConfDevUI::refusesTexts(const QString &title, std::initializer_list<SentText> texts)
+// Each number and text of the block through the checks a document's values
+// pass, before anything is sent: a text the module cannot keep as typed, a
+// number its register cannot hold. Choices keep codes the module reported
+// and come from the boxes, addresses are judged as typed: not here.
+bool ConfDevUI::refusesValues(ConfigBlock block, const ModuleConfig &document, const QString &title)
 {
-    for (const SentText &sent : texts) {
-        const QString text = sent.edit->text();
-        if (ModuleText::firstUnkeptCharacter(text) >= 0) {
-            showWarning(title, tr(ConfDevUiText::kTextNotLatin1).arg(sent.label->text()));
-            return true;
+    for (const ConfigField *field : ConfigField::inBlock(block)) {
+        const ConfigField::Kind kind = field->kind();
+        const bool judged = kind == ConfigField::Kind::Integer || kind == ConfigField::Kind::Real ||
+                            kind == ConfigField::Kind::Text;
+        if (!judged || !field->appliesTo(document)) {
+            continue;
         }
-        if (text.size() > ModuleText::kLongestText) {
-            showWarning(
-                title, tr(ConfDevUiText::kTextTooLong).arg(sent.label->text()).arg(ModuleText::kLongestText));
+        const QJsonValue value = field->value(document);
+        if (ConfigProblem::anyError(ConfigValidator::checkValue(*field, value))) {
+            showWarning(title, refusalText(*field, value));
             return true;
         }
     }
     return false;
+}
+
+// The refusal in the window's words.
+QString ConfDevUI::refusalText(const ConfigField &field, const QJsonValue &value) const
+{
+    const QString label = labelOf(field.path());
+    if (field.kind() == ConfigField::Kind::Text) {
+        if (ModuleText::firstUnkeptCharacter(value.toString()) >= 0) {
+            return tr(ConfDevUiText::kTextNotLatin1).arg(label);
+        }
+        return tr(ConfDevUiText::kTextTooLong).arg(label).arg(ModuleText::kLongestText);
+    }
+    QStringList allowed;
+    for (qint64 number : field.allowedValues()) {
+        allowed << QString::number(number);
+    }
+    const QString range = allowed.isEmpty()
+                              ? QStringLiteral("%1-%2").arg(field.minimum()).arg(field.maximum())
+                              : allowed.join(QStringLiteral(", "));
+    return tr(ConfDevUiText::kValueOutOfRange).arg(label, field.displayText(value), range);
+}
+
+// The label beside the field's widget, as the user reads it.
+QString ConfDevUI::labelOf(const QString &path) const
+{
+    const std::pair<const char *, const QLabel *> labels[] = {
+        {"uart.address", ui->label_34},
+        {"uart.asciiAutoSendMs", ui->label_asciiAutoSendSpaceMs},
+        {"can.address", ui->label_45},
+        {"mqtt.intervalSec", ui->labMinOrAutoSpacePub},
+        {"mqtt.serverAddress", ui->labMqttServerAddr},
+        {"mqtt.serverPort", ui->labMqttServerPort},
+        {"mqtt.userName", ui->labMqttUserName},
+        {"mqtt.password", ui->labMqttPassword},
+        {"mqtt.clientId", ui->labMqttSubject_3},
+        {"mqtt.productKey", ui->labMqttServerAddr_3},
+        {"mqtt.deviceName", ui->labMqttServerPort_2},
+        {"mqtt.deviceSecret", ui->labMqttUserName_2},
+        {"mqtt.publishTopic", ui->labMqttPub},
+        {"mqtt.subscribeTopic", ui->labMqttSub}};
+    for (const auto &entry : labels) {
+        if (path == QLatin1String(entry.first)) {
+            return entry.second->text();
+        }
+    }
+    return path;
 }
 
 // A code the tool does not know (a protocol above Modbus RTU, parity 3,
@@ -1460,33 +1493,36 @@ void ConfDevUI::on_btnWEthConf_clicked()
     conf.ethProtocol = 6;
     conf.dhcp = ui->cboEthDhcp->isChecked() ? 1 : 0;
 
+    ModuleConfig document;
+    document.eth = conf;
     const struct
     {
+        const char *path;
         QLineEdit *edit;
-        quint32 ETH_CONF::*field;
         const char *formatError;
-    } addresses[] = {{ui->ltxIpAddr, &ETH_CONF::ipAddr, ConfDevUiText::kIpFormatError},
-                     {ui->ltxtMask, &ETH_CONF::netMask, ConfDevUiText::kMaskFormatError},
-                     {ui->ltxGetway, &ETH_CONF::gateway, ConfDevUiText::kGatewayFormatError},
-                     {ui->ltxtDns1, &ETH_CONF::dns1, ConfDevUiText::kDns1FormatError},
-                     {ui->ltxtDns2, &ETH_CONF::dns2, ConfDevUiText::kDns2FormatError}};
-    // A malformed field stops the write: its parts would travel as zeros and
-    // could leave the module at a network address. The DNS rows are hidden,
-    // but a hidden row only holds what a display or the defaults put there,
-    // always a whole address; a row the user can edit is visible.
+    } addresses[] = {{"eth.ip", ui->ltxIpAddr, ConfDevUiText::kIpFormatError},
+                     {"eth.mask", ui->ltxtMask, ConfDevUiText::kMaskFormatError},
+                     {"eth.gateway", ui->ltxGetway, ConfDevUiText::kGatewayFormatError},
+                     {"eth.dns1", ui->ltxtDns1, ConfDevUiText::kDns1FormatError},
+                     {"eth.dns2", ui->ltxtDns2, ConfDevUiText::kDns2FormatError}};
+    // A malformed field stops the write: judged as a document's address is,
+    // it would otherwise travel changed and could leave the module at a
+    // network address. The DNS rows are hidden, but a hidden row only holds
+    // what a display or the defaults put there, always a whole address; a
+    // row the user can edit is visible.
     for (const auto &address : addresses) {
-        bool ok = false;
-        conf.*address.field = stringToIp(address.edit->text(), &ok);
-        if (!ok) {
+        const ConfigField &field = *ConfigField::find(QLatin1String(address.path));
+        const QJsonValue typed(address.edit->text());
+        if (ConfigProblem::anyError(ConfigValidator::checkValue(field, typed))) {
             showWarning(tr(ConfDevUiText::kNetworkConfTitle), tr(address.formatError));
             return;
         }
+        field.setValue(document, typed);
     }
+    conf = *document.eth;
     if (!acceptsAddresses(conf)) {
         return;
     }
-    ModuleConfig document;
-    document.eth = conf;
     logWrite(ConfigBlock::Ethernet, document);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].eth = conf;
@@ -1525,18 +1561,6 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     const int type = shownCode(ui->cbxMqttType);
     const bool generic = type == CodeTables::GenericBroker;
     const bool aliyun = type == CodeTables::Aliyun;
-    const QString title = tr(ConfDevUiText::kMqttConfTitle);
-    if (refusesTexts(title, {{ui->ltxMqttPubSubject, ui->labMqttPub},
-                             {ui->ltxMqttSubSubject, ui->labMqttSub},
-                             {ui->ltxMqttServerAddr, ui->labMqttServerAddr}}) ||
-        (generic && refusesTexts(title, {{ui->ltxMqttUserName, ui->labMqttUserName},
-                                         {ui->ltxMqttPassword, ui->labMqttPassword},
-                                         {ui->ltxMqttClient, ui->labMqttSubject_3}})) ||
-        (aliyun && refusesTexts(title, {{ui->ltxMqttAliyunProductKey, ui->labMqttServerAddr_3},
-                                        {ui->ltxMqttAliyunDeviceName, ui->labMqttServerPort_2},
-                                        {ui->ltxMqttAliyunDeviceSecret, ui->labMqttUserName_2}}))) {
-        return;
-    }
     MQTT_CONF conf;
     conf.enable = ui->cboEnMqtt->isChecked();
     conf.pubMode = shownCode(ui->cbxMqttSubType);
@@ -1558,6 +1582,9 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     }
     ModuleConfig document;
     document.mqtt = conf;
+    if (refusesValues(ConfigBlock::Mqtt, document, tr(ConfDevUiText::kMqttConfTitle))) {
+        return;
+    }
     logWrite(ConfigBlock::Mqtt, document);
     sendWrite(ConfigBlock::Mqtt, document);
 }
@@ -1575,6 +1602,9 @@ void ConfDevUI::on_btnWCanConf_clicked()
     }
     ModuleConfig document;
     document.can = conf;
+    if (refusesValues(ConfigBlock::Can, document, tr(ConfDevUiText::kError))) {
+        return;
+    }
     logWrite(ConfigBlock::Can, document);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].can = conf;

@@ -11,6 +11,7 @@
 #include "windowhistory.h"
 
 #include <QHash>
+#include <QJsonValue>
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
@@ -21,6 +22,7 @@
 #include <initializer_list>
 
 class ChoiceTracker;
+class ConfigField;
 class DeviceListMenu;
 class FleetJob;
 class DeviceListModel;
@@ -89,7 +91,6 @@ public:
     // the first octet, and back; the MAC as "aa:bb:cc:dd:ee:ff".
     static QString ipToString(quint32 ip);
     static QString macToString(quint64 mac);
-    static quint32 stringToIp(QString text, bool *ok);
 
 private:
     void createDeviceFunctions();
@@ -121,7 +122,7 @@ private:
     void sendReads(const QString &mcuUid, ModuleConfirmation::Reads reads);
     void confirmModule(const QString &mcuUid, ModuleConfirmation::Read answered);
     void reportSearchResult();
-    void dealDevCommand(const MB_DATA *record);
+    void reportRestart();
     void sendReadBack(const QString &mcuUid, ConfigBlock block);
     void reportWriteChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences);
     void reportReadBackFailed(ConfigBlock block, int err);
@@ -158,16 +159,13 @@ private:
         const char *request;
     };
 
-    // A text field a write sends, and the label that names it to the user.
-    struct SentText
-    {
-        const QLineEdit *edit;
-        const QLabel *label;
-    };
-
     bool hasCurrentModule();
     bool missesChoices(std::initializer_list<RequiredChoice> required);
-    bool refusesTexts(const QString &title, std::initializer_list<SentText> texts);
+    // True, with a box naming the field by its label, for a value of the
+    // block the configuration's checks refuse.
+    bool refusesValues(ConfigBlock block, const ModuleConfig &document, const QString &title);
+    QString refusalText(const ConfigField &field, const QJsonValue &value) const;
+    QString labelOf(const QString &path) const;
     // False, with a box naming the field, for an address or mask no module can have.
     bool acceptsAddresses(const ETH_CONF &conf);
     void keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const;

@@ -128,6 +128,8 @@ constexpr const char kTextNotLatin1[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入");
 constexpr const char kTextTooLong[] =
     QT_TRANSLATE_NOOP("ConfDevUI", "“%1”超过%2个字符，模块无法保存，未写入");
+// A number the field cannot take; %3 what it can.
+constexpr const char kValueOutOfRange[] = QT_TRANSLATE_NOOP("ConfDevUI", "“%1”的值%2超出范围（%3），未写入");
 
 // The language toggle.
 constexpr const char kLanguageNotStored[] =

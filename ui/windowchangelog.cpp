@@ -18,23 +18,6 @@ QString failureText(int err)
     return QStringLiteral("failed: error %1").arg(err);
 }
 
-// Where the result stands among the request's results still to come, -1
-// when it is none of them. A command-register result counts only with the
-// request's word; a failed exchange may come back without any word.
-int positionOf(const ModuleChannel::Request &request, int answered, const DeviceResult &result)
-{
-    for (int position = answered; position < request.expected.size(); ++position) {
-        if (request.expected.at(position) != result.func) {
-            continue;
-        }
-        const bool carriesWord = result.func == VirMbFunction::W_DEV_CMD_V1 && result.commandWord != 0;
-        if (!carriesWord || result.commandWord == request.commandWord) {
-            return position;
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
 WindowChangeLog::WindowChangeLog(WindowHistory &history, QObject *parent) : QObject(parent), history(history)
@@ -44,115 +27,96 @@ WindowChangeLog::WindowChangeLog(WindowHistory &history, QObject *parent) : QObj
 void WindowChangeLog::expectWrite(const LinkTarget &target, const ModuleConfig &before,
                                   const ModuleConfig &written, ConfigBlock block)
 {
-    PendingChange change;
-    change.entry = WindowHistory::stamp(target);
-    change.entry.uid = before.device.uid;
-    change.entry.model = before.device.model;
-    change.entry.block = configBlockName(block);
-    change.entry.before = HistoryRecorder::blockValues(before, block);
-    change.entry.after = HistoryRecorder::blockValues(written, block, &before);
-    change.entry.readBackResult = QLatin1String(kNotReadBack);
-    change.request = BlockRequests::write(block, written);
-    change.isWrite = true;
-    change.block = block;
-    change.before = before;
-    change.written = written;
-    pending[target.uid].append(change);
+    HistoryEntry entry = WindowHistory::stamp(target);
+    entry.uid = before.device.uid;
+    entry.model = before.device.model;
+    entry.block = configBlockName(block);
+    entry.before = HistoryRecorder::blockValues(before, block);
+    entry.after = HistoryRecorder::blockValues(written, block, &before);
+    entry.readBackResult = QLatin1String(kNotReadBack);
+    pending[target.uid].append(PendingChange{entry, BlockRequests::followWrite(block, written), before});
 }
 
 void WindowChangeLog::expectRestart(const LinkTarget &target, const ModuleConfig::Device &device)
 {
-    PendingChange change;
-    change.entry = HistoryRecorder::fromRestart(WindowHistory::stamp(target), device, QString());
-    change.request = BlockRequests::restart();
-    pending[target.uid].append(change);
+    const HistoryEntry entry = HistoryRecorder::fromRestart(WindowHistory::stamp(target), device, QString());
+    pending[target.uid].append(PendingChange{entry, BlockRequests::followRestart(), ModuleConfig()});
 }
 
+// The oldest change that awaits the result takes it.
 bool WindowChangeLog::takeResult(int err, VirMbFunction::EFUNC func, void *data, const QString &uid)
 {
     if (!pending.contains(uid)) {
         return false;
     }
     const DeviceResult result = DeviceResult::copy(err, func, data, uid);
-    int position = 0;
-    const int index = awaiting(uid, result, &position);
-    if (index < 0) {
-        return false;
+    QVector<PendingChange> &changes = pending[uid];
+    for (int index = 0; index < changes.size(); ++index) {
+        WriteFollower &follower = changes[index].follower;
+        if (!follower.awaits(result)) {
+            continue;
+        }
+        const bool readBack = follower.state() == WriteFollower::State::ReadBackDue;
+        follower.take(result);
+        settle(uid, index);
+        return readBack;
     }
-    PendingChange &change = pending[uid][index];
-    change.answered = position + 1;
-    if (change.readingBack) {
-        takeReadBack(uid, index, result);
-        return true;
-    }
-    advance(uid, index, result);
     return false;
 }
 
-// The oldest change whose request waits for the result. A commit also
-// closes a write whose own answer never came.
-int WindowChangeLog::awaiting(const QString &uid, const DeviceResult &result, int *position) const
+// What the change's state asks for: nothing while it waits, the read-back
+// once committed, else its row.
+void WindowChangeLog::settle(const QString &uid, int index)
 {
-    const QVector<PendingChange> &changes = pending[uid];
-    for (int index = 0; index < changes.size(); ++index) {
-        *position = positionOf(changes.at(index).request, changes.at(index).answered, result);
-        if (*position >= 0) {
-            return index;
-        }
-    }
-    return -1;
-}
-
-// A write's failure is told with its commit's answer; a write that went
-// through, committed, is read back before it becomes a row.
-void WindowChangeLog::advance(const QString &uid, int index, const DeviceResult &result)
-{
-    PendingChange &change = pending[uid][index];
-    const bool last = change.answered == change.request.expected.size();
-    if (!last) {
-        if (result.err != 0) {
-            change.writeError = failureText(result.err);
-        }
+    const WriteFollower &follower = pending[uid].at(index).follower;
+    switch (follower.state()) {
+    case WriteFollower::State::Waiting:
         return;
-    }
-    if (result.err != 0 || !change.writeError.isEmpty()) {
-        record(uid, index, change.writeError.isEmpty() ? failureText(result.err) : change.writeError);
-    } else if (!change.isWrite) {
+    case WriteFollower::State::ReadBackDue:
+        emit readBackWanted(uid, follower.block());
+        return;
+    case WriteFollower::State::Restarted:
         record(uid, index, QLatin1String(kRestartDone));
-    } else {
-        change.request = BlockRequests::read(change.block);
-        change.answered = 0;
-        change.readingBack = true;
-        emit readBackWanted(uid, change.block);
+        emit restarted(uid);
+        return;
+    case WriteFollower::State::Failed:
+        if (follower.failure().step != WriteFollower::Step::ReadBack) {
+            record(uid, index, failureText(follower.failure().code));
+            return;
+        }
+        break;
+    case WriteFollower::State::Verified:
+    case WriteFollower::State::Mismatch:
+        break;
     }
+    recordReadBack(uid, index);
 }
 
 // The read that follows a committed write, compared with what was written
 // the way the command line compares its own writes.
-void WindowChangeLog::takeReadBack(const QString &uid, int index, const DeviceResult &result)
+void WindowChangeLog::recordReadBack(const QString &uid, int index)
 {
     const PendingChange change = pending[uid].at(index);
+    const WriteFollower &follower = change.follower;
     takeOut(uid, index);
-    if (result.err != 0) {
+    if (follower.state() == WriteFollower::State::Failed) {
         HistoryEntry entry = change.entry;
         entry.commitResult = QLatin1String(kCommitted);
         // The command line's word for it; the error number goes to the hint.
         entry.readBackResult = QLatin1String(kReadBackFailed);
-        emit readBackFailed(change.block, result.err);
+        emit readBackFailed(follower.block(), follower.failure().code);
         history.record({entry});
         return;
     }
-    ModuleConfig found = change.written;
-    BlockRequests::store(change.block, result, &found);
     ApplyReport report;
     ApplyReport::Block outcome;
-    outcome.block = change.block;
-    outcome.mismatches = ConfigDiff::compareBlock(change.written, found, change.block);
-    outcome.outcome =
-        outcome.mismatches.isEmpty() ? ApplyReport::Outcome::Verified : ApplyReport::Outcome::Mismatch;
+    outcome.block = follower.block();
+    outcome.mismatches = follower.differences();
+    outcome.outcome = follower.state() == WriteFollower::State::Verified ? ApplyReport::Outcome::Verified
+                                                                         : ApplyReport::Outcome::Mismatch;
     report.blocks.append(outcome);
-    emit writeChecked(change.block, outcome.mismatches);
-    history.record(HistoryRecorder::fromApply(change.entry, change.before, change.written, report));
+    emit writeChecked(follower.block(), outcome.mismatches);
+    history.record(HistoryRecorder::fromApply(change.entry, change.before, follower.written(), report));
 }
 
 void WindowChangeLog::record(const QString &uid, int index, const QString &commitResult)
@@ -178,12 +142,12 @@ void WindowChangeLog::abandonPending()
     for (const QVector<PendingChange> &changes : qAsConst(pending)) {
         for (const PendingChange &change : changes) {
             HistoryEntry entry = change.entry;
-            if (change.readingBack) {
+            if (change.follower.state() == WriteFollower::State::ReadBackDue) {
                 entry.commitResult = QLatin1String(kCommitted);
                 entry.readBackResult = QLatin1String(kUnanswered);
             } else {
-                entry.commitResult =
-                    change.writeError.isEmpty() ? QLatin1String(kUnanswered) : change.writeError;
+                entry.commitResult = change.follower.hasFailed() ? failureText(change.follower.failure().code)
+                                                                 : QLatin1String(kUnanswered);
             }
             entries.append(entry);
         }

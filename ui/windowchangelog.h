@@ -2,12 +2,13 @@
 
 #include "prj/document/configblock.h"
 #include "prj/document/configdiff.h"
-#include "prj/session/deviceresult.h"
-#include "prj/session/linktarget.h"
-#include "prj/session/modulechannel.h"
 #include "prj/document/moduleconfig.h"
 #include "prj/history/historyentry.h"
 #include "prj/modbus/virmbfunction.h"
+#include "prj/session/deviceresult.h"
+#include "prj/session/linktarget.h"
+#include "prj/session/modulechannel.h"
+#include "prj/session/writefollower.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,9 +19,11 @@
 // is noted when it goes out and becomes a history row once the module has
 // answered it, the commit behind it and the read of the block that follows,
 // so the row carries the outcome: the block as read back is compared field
-// by field with what was written, as the command line does. The port
-// answers a module's requests in the order they were sent, so each result
-// belongs to the oldest change of that module still waiting for it.
+// by field with what was written, as the command line does. Which result
+// belongs to which write, and what it says, is the configuration layer's
+// rule (WriteFollower); the port answers a module's requests in the order
+// they were sent, so each result goes to the oldest change of that module
+// still waiting for it.
 class WindowHistory;
 
 class WindowChangeLog : public QObject
@@ -49,29 +52,20 @@ signals:
     // The block as read back, against what was written (none: every field matches).
     void writeChecked(ConfigBlock block, const QVector<ConfigDiff::Difference> &differences);
     void readBackFailed(ConfigBlock block, int err);
+    // The module took the restart: it is going away.
+    void restarted(const QString &uid);
 
 private:
     struct PendingChange
     {
         HistoryEntry entry; // everything but the outcome
-        // The request under way (the write with its commit, the read-back
-        // or the restart), as the configuration layer defines its results,
-        // and how many of them have come.
-        ModuleChannel::Request request;
-        int answered = 0;
-        bool readingBack = false;
-        QString writeError; // set when the block's write failed
-        // A write's block, the module before it and the block as written.
-        bool isWrite = false;
-        ConfigBlock block = ConfigBlock::Uart;
-        ModuleConfig before;
-        ModuleConfig written;
+        WriteFollower follower;
+        ModuleConfig before; // a write's module as last read
     };
 
-    int awaiting(const QString &uid, const DeviceResult &result, int *position) const;
-    void advance(const QString &uid, int index, const DeviceResult &result);
-    void takeReadBack(const QString &uid, int index, const DeviceResult &result);
+    void settle(const QString &uid, int index);
     void record(const QString &uid, int index, const QString &commitResult);
+    void recordReadBack(const QString &uid, int index);
     void takeOut(const QString &uid, int index);
 
     WindowHistory &history;

@@ -9,7 +9,7 @@ ModuleChannel::Request readOf(const QString &name, Function::EFUNC result,
 {
     ModuleChannel::Request request;
     request.block = name;
-    request.expected = {result};
+    request.expected.functions = {result};
     request.send = [read](Function *function, const QString &uid) { return (function->*read)(uid); };
     return request;
 }
@@ -20,8 +20,7 @@ ModuleChannel::Request writeOf(const QString &name, Function::EFUNC result,
 {
     ModuleChannel::Request request;
     request.block = name;
-    request.expected = {result, Function::W_DEV_CMD_V1};
-    request.commandWord = COMMIT_CMD;
+    request.expected = {{result, Function::W_DEV_CMD_V1}, COMMIT_CMD};
     request.send = std::move(send);
     return request;
 }
@@ -94,27 +93,17 @@ ModuleChannel::Request BlockRequests::restart()
 {
     ModuleChannel::Request request;
     request.block = QStringLiteral("restart");
-    request.expected = {Function::W_DEV_CMD_V1};
-    request.commandWord = RESTART_CMD;
+    request.expected = {{Function::W_DEV_CMD_V1}, RESTART_CMD};
     request.send = [](Function *function, const QString &uid) { return function->restartDev(uid); };
     return request;
 }
 
-void BlockRequests::store(ConfigBlock block, const DeviceResult &result, ModuleConfig *config)
+WriteFollower BlockRequests::followWrite(ConfigBlock block, const ModuleConfig &config)
 {
-    switch (block) {
-    case ConfigBlock::Uart:
-        config->uart = result.uart;
-        break;
-    case ConfigBlock::Can:
-        config->can = result.can;
-        break;
-    case ConfigBlock::Ethernet:
-        config->eth = result.eth;
-        config->device.currentIp = result.eth.curIpAddr;
-        break;
-    case ConfigBlock::Mqtt:
-        config->mqtt = result.mqtt;
-        break;
-    }
+    return WriteFollower(block, config, write(block, config).expected, read(block).expected);
+}
+
+WriteFollower BlockRequests::followRestart()
+{
+    return WriteFollower::restart(restart().expected);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "prj/document/configblock.h"
-#include "prj/session/modulechannel.h"
 #include "prj/document/moduleconfig.h"
+#include "prj/session/modulechannel.h"
+#include "prj/session/writefollower.h"
 
 // The requests of a module's blocks as the device functions make them: a
 // read of a block, a write of a block (its commit follows, as the window's
@@ -16,6 +17,8 @@ public:
     static ModuleChannel::Request write(ConfigBlock block, const ModuleConfig &config);
     static ModuleChannel::Request restart();
 
-    // Stores what a read of the block returned into the configuration.
-    static void store(ConfigBlock block, const DeviceResult &result, ModuleConfig *config);
+    // What the module's answers to write(block, config) and to restart()
+    // are judged by.
+    static WriteFollower followWrite(ConfigBlock block, const ModuleConfig &config);
+    static WriteFollower followRestart();
 };

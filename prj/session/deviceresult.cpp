@@ -35,3 +35,22 @@ DeviceResult DeviceResult::copy(int err, VirMbFunction::EFUNC func, void *pData,
     }
     return result;
 }
+
+void DeviceResult::storeIn(ConfigBlock block, ModuleConfig *config) const
+{
+    switch (block) {
+    case ConfigBlock::Uart:
+        config->uart = uart;
+        break;
+    case ConfigBlock::Can:
+        config->can = can;
+        break;
+    case ConfigBlock::Ethernet:
+        config->eth = eth;
+        config->device.currentIp = eth.curIpAddr;
+        break;
+    case ConfigBlock::Mqtt:
+        config->mqtt = mqtt;
+        break;
+    }
+}

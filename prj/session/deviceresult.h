@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prj/document/configblock.h"
+#include "prj/document/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
 
 #include <QString>
@@ -19,4 +21,6 @@ struct DeviceResult
     quint16 commandWord = 0; // the word a command-register write carried
 
     static DeviceResult copy(int err, VirMbFunction::EFUNC func, void *pData, const QString &uid);
+    // Stores what a read of the block returned into the configuration.
+    void storeIn(ConfigBlock block, ModuleConfig *config) const;
 };

@@ -45,8 +45,12 @@ void ModuleApplier::writeNext()
     const ConfigBlock block = toWrite.takeFirst();
     channel->request(
         BlockRequests::write(block, wanted), this,
-        [this, block](const QVector<DeviceResult> &) {
-            written.append(block);
+        [this, block](const QVector<DeviceResult> &results) {
+            WriteFollower follower = BlockRequests::followWrite(block, wanted);
+            for (const DeviceResult &result : results) {
+                follower.take(result);
+            }
+            written.append(follower);
             writeNext();
         },
         [this, block](const ExchangeFailure &failure) {
@@ -63,25 +67,29 @@ void ModuleApplier::readBack()
         restartIfAsked();
         return;
     }
-    reader.readBlocks(wanted.device, written);
+    QVector<ConfigBlock> blocks;
+    for (const WriteFollower &follower : qAsConst(written)) {
+        blocks.append(follower.block());
+    }
+    reader.readBlocks(wanted.device, blocks);
 }
 
 void ModuleApplier::compare(const ModuleConfig &readBackConfig)
 {
     found = readBackConfig;
-    for (ConfigBlock block : written) {
-        ApplyReport::Block *entry = reportOf(block);
-        entry->mismatches = ConfigDiff::compareBlock(wanted, found, block);
-        entry->outcome =
-            entry->mismatches.isEmpty() ? ApplyReport::Outcome::Verified : ApplyReport::Outcome::Mismatch;
+    for (WriteFollower &follower : written) {
+        ApplyReport::Block *entry = reportOf(follower.block());
+        const bool verified = follower.takeReadBack(found) == WriteFollower::State::Verified;
+        entry->mismatches = follower.differences();
+        entry->outcome = verified ? ApplyReport::Outcome::Verified : ApplyReport::Outcome::Mismatch;
     }
     restartIfAsked();
 }
 
 void ModuleApplier::readBackFailed(const ExchangeFailure &failure)
 {
-    for (ConfigBlock block : written) {
-        ApplyReport::Block *entry = reportOf(block);
+    for (const WriteFollower &follower : qAsConst(written)) {
+        ApplyReport::Block *entry = reportOf(follower.block());
         entry->outcome = ApplyReport::Outcome::Failed;
         entry->failure = failure;
         entry->failedOnReadBack = true;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "prj/document/restoreplan.h"
 #include "prj/session/applyreport.h"
 #include "prj/session/modulechannel.h"
 #include "prj/session/modulereader.h"
-#include "prj/document/restoreplan.h"
+#include "prj/session/writefollower.h"
 
 #include <QObject>
 #include <QVector>
@@ -43,6 +44,7 @@ private:
     ModuleConfig found;
     Restart restartWanted = Restart::No;
     QVector<ConfigBlock> toWrite;
-    QVector<ConfigBlock> written;
+    // The blocks written and committed, each to be read back.
+    QVector<WriteFollower> written;
     ApplyReport report;
 };

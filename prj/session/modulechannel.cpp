@@ -111,10 +111,7 @@ void ModuleChannel::timedOut()
 
 bool ModuleChannel::matchesNext(const DeviceResult &result) const
 {
-    if (received.size() >= current.expected.size() || result.func != current.expected.at(received.size())) {
-        return false;
-    }
-    return result.func != VirMbFunction::W_DEV_CMD_V1 || result.commandWord == current.commandWord;
+    return current.expected.positionOf(result, received.size()) == received.size();
 }
 
 void ModuleChannel::deliver(const DeviceResult &result)

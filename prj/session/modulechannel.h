@@ -3,6 +3,7 @@
 #include "prj/modbus/virmbfunction.h"
 #include "prj/session/deviceresult.h"
 #include "prj/session/exchangefailure.h"
+#include "prj/session/expectedresults.h"
 #include "prj/session/linktarget.h"
 #include "prj/session/resultreceiver.h"
 
@@ -43,10 +44,8 @@ public:
     struct Request
     {
         QString block; // names the request in a failure
-        // The results that complete the request, in the order they come.
-        QVector<VirMbFunction::EFUNC> expected;
-        // A command-register result counts only when it carries this word.
-        quint16 commandWord = 0;
+        // The results that complete the request.
+        ExpectedResults expected;
         std::function<int(VirMbFunction *function, const QString &uid)> send;
     };
 

@@ -48,7 +48,7 @@ void ModuleReader::readNext()
     channel->request(
         BlockRequests::read(block), this,
         [this, block](const QVector<DeviceResult> &results) {
-            BlockRequests::store(block, results.constFirst(), &config);
+            results.constFirst().storeIn(block, &config);
             readNext();
         },
         [this](const ExchangeFailure &failure) { emit failed(failure); });
