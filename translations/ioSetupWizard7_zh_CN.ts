@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26" />
-        <location filename="../ui/confdevui.cpp" line="+345" />
+        <location filename="../ui/confdevui.cpp" line="+348" />
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -715,6 +715,11 @@
         <location line="+2" />
         <source>“%1”超过%2个字符，模块无法保存，未写入</source>
         <translation>“%1”超过%2个字符，模块无法保存，未写入</translation>
+    </message>
+    <message>
+        <location line="+2" />
+        <source>“%1”的值%2超出范围（%3），未写入</source>
+        <translation>“%1”的值%2超出范围（%3），未写入</translation>
     </message>
     <message>
         <location line="+4" />
