@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "cataloguefolders.h"
+#include "informationoptions.h"
 #include "llog.h"
 #include "ui/confdevui.h"
 #ifdef Q_OS_UNIX
@@ -37,6 +38,14 @@ void installCatalogue(const QString &language)
 
 int main(int argc, char *argv[])
 {
+    // Before anything else: asking for help must work without a display and
+    // must not touch the network or the working folder.
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments << QString::fromLocal8Bit(argv[index]);
+    if (answerInformationOption(arguments))
+        return 0;
+
     // Must be set before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     // A line per exchange only into the log file: formatting them for the

@@ -18,6 +18,9 @@ private slots:
     void logFileIsPerStartAndAppends();
     void aHangUpEndsTheWindowAsClosingItDoes_data();
     void aHangUpEndsTheWindowAsClosingItDoes();
+    void informationOptionsPrintAndEndWithoutADisplay_data();
+    void informationOptionsPrintAndEndWithoutADisplay();
+    void withoutADisplayTheWindowCannotStart();
 
 private:
     struct Run
@@ -28,6 +31,9 @@ private:
     // Starts confdev in dir and stops it once `until` shows up in its output.
     Run runConfdev(const QString &dir, const QString &until);
     QStringList logFiles(const QString &dir) const;
+    // Starts confdev with arguments where no display can be reached (no
+    // platform, X or Wayland named) and waits for its end.
+    static Run runWithoutDisplay(const QString &dir, const QStringList &arguments, int *exitCode);
 };
 
 // The window binds the UDP port of every local address as soon as it exists.
@@ -229,6 +235,70 @@ void TestStartup::aHangUpEndsTheWindowAsClosingItDoes()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+TestStartup::Run TestStartup::runWithoutDisplay(const QString &dir, const QStringList &arguments,
+                                                int *exitCode)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        environment.remove(QLatin1String(name));
+    process.setProcessEnvironment(environment);
+    process.start(TestSupport::builtProgram(QStringLiteral("confdev")), arguments);
+    Run run;
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.stdoutText = QString::fromUtf8(process.readAllStandardOutput());
+    run.stderrText = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Asking for help must never open the window, a socket or a file: the answer
+// comes before the application object, so it works on a headless machine and
+// leaves the working folder as it was.
+void TestStartup::informationOptionsPrintAndEndWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    const QString usage = QStringLiteral("Usage: confdev [Qt options]\n");
+    const QString version = QStringLiteral("confdev %1\n").arg(QStringLiteral(CONFDEV_VERSION));
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << usage;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << usage;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
+    QTest::newRow("-V") << QStringList{QStringLiteral("-V")} << version;
+    QTest::newRow("after a Qt option")
+        << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--help")} << usage;
+}
+
+void TestStartup::informationOptionsPrintAndEndWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int exitCode = -2;
+    const Run run = runWithoutDisplay(dir.path(), arguments, &exitCode);
+    QCOMPARE(run.stderrText, QString());
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(run.stdoutText.startsWith(expected), qPrintable(run.stdoutText));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+// The counterpart: without an information option the same start needs a
+// display, so the exit status above is the options' own answer.
+void TestStartup::withoutADisplayTheWindowCannotStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int exitCode = -2;
+    runWithoutDisplay(dir.path(), QStringList(), &exitCode);
+    QVERIFY(exitCode != 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

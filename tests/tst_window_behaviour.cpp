@@ -244,9 +244,9 @@ void TestWindowBehaviour::languageToggleStoresTheOtherLanguage()
                      .toString(),
                  QStringLiteral("EN"));
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("English")});
-        QVERIFY(boxes.boxes().first().text.startsWith(
-            QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe "
-                           "language is set to English")));
+        QCOMPARE(boxes.boxes().first().text,
+                 QStringLiteral("语言设置成英文，重启软件后新设置生效。\nThe language is set to English. "
+                                "Restart the application to use the new setting."));
         // The running window keeps its language.
         QCOMPARE(driver.window.windowTitle(), title);
         QCOMPARE(driver.button("btnLanguage")->text(), QStringLiteral("English"));

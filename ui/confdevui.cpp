@@ -248,13 +248,12 @@ const struct
     const char *button;
     const char *code;
     const char *notice;
-} kLanguages[] = {
-    {"中文", "ZH",
-     "语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese,You will have to restart an "
-     "application for new setting to work."},
-    {"English", "EN",
-     "语言设置成英文，重启软件后新设置生效。\nThe language is set to English,You will have to restart an "
-     "application for new setting to work."}};
+} kLanguages[] = {{"中文", "ZH",
+                   "语言设置成中文，重启软件后新设置生效。\nThe language is set to Chinese. Restart the "
+                   "application to use the new setting."},
+                  {"English", "EN",
+                   "语言设置成英文，重启软件后新设置生效。\nThe language is set to English. Restart the "
+                   "application to use the new setting."}};
 
 // Written at once, since the tool may be ended any way before it exits
 // cleanly; false when the file could not be written. A settings object of
