@@ -10,6 +10,7 @@
 #include "readcommand.h"
 #include "restartcommand.h"
 #include "restorecommand.h"
+#include "scancommand.h"
 #include "searchcommand.h"
 #include "setcommand.h"
 
@@ -52,6 +53,7 @@ CommandSet::CommandSet()
     commands.push_back(std::make_unique<ApplyCommand>());
     commands.push_back(std::make_unique<RestartCommand>());
     commands.push_back(std::make_unique<HistoryCommand>());
+    commands.push_back(std::make_unique<ScanCommand>());
 }
 
 // The options of the program as a whole come before the command.

@@ -21,6 +21,7 @@
 #include "prj/modbus/moduletext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "serialscandialog.h"
 #include "sharedips.h"
 #include "windowbackup.h"
 #include "windowhistory.h"
@@ -413,6 +414,7 @@ void ConfDevUI::createDeviceListMenu()
     connect(deviceListMenu->backupAllAction(), &QAction::triggered, this, &ConfDevUI::backupAllModules);
     connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
     connect(deviceListMenu->historyAction(), &QAction::triggered, this, &ConfDevUI::showModuleHistory);
+    connect(deviceListMenu->scanSerialAction(), &QAction::triggered, this, &ConfDevUI::showSerialScan);
 }
 
 QString ConfDevUI::ipToString(quint32 ip)
@@ -1087,6 +1089,23 @@ void ConfDevUI::showModuleHistory()
     auto *dialog = new HistoryDialog(WindowHistory::path(), curMcuUid, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+// One scan dialog at a time: a second scan of the same port could not open it.
+// A module chosen there fills the connection dialog, which then opens.
+void ConfDevUI::showSerialScan()
+{
+    auto *dialog = findChild<SerialScanDialog *>();
+    if (!dialog) {
+        dialog = new SerialScanDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &SerialScanDialog::moduleChosen, this, [this](const SerialScanHit &hit) {
+            dlgConnPort.chooseSerialModule(hit.portName, hit.baud, hit.parity, hit.address);
+            on_btnSelectCommPort_clicked();
+        });
+    }
+    dialog->show();
+    dialog->raise();
 }
 
 // ---- Opening and closing -----------------------------------------------------
