@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+330"/>
+        <location filename="../ui/confdevui.cpp" line="+331"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -1080,6 +1080,11 @@
         <source>修改历史...</source>
         <translation>修改历史...</translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>扫描串口设备...</source>
+        <translation>扫描串口设备...</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>
@@ -1400,6 +1405,132 @@
         <location line="+0"/>
         <source>警告</source>
         <translation>警告</translation>
+    </message>
+</context>
+<context>
+    <name>SerialScanDialog</name>
+    <message>
+        <location filename="../ui/serialscandialog.cpp" line="+32"/>
+        <source>扫描串口设备</source>
+        <translation>扫描串口设备</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>全部波特率</source>
+        <translation>全部波特率</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>全部校验方式</source>
+        <translation>全部校验方式</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.33秒）</source>
+        <translation>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.33秒）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>串口</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+17"/>
+        <source>波特率</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <location line="+16"/>
+        <source>校验</source>
+        <translation>校验</translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>地址范围</source>
+        <translation>地址范围</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+116"/>
+        <source>开始扫描</source>
+        <translation>开始扫描</translation>
+    </message>
+    <message>
+        <location line="-104"/>
+        <source>地址</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>型号</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>UID</source>
+        <translation>UID</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>使用所选设备连接</source>
+        <translation>使用所选设备连接</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>奇校验</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>偶校验</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>无校验</source>
+        <translation>无校验</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>请选择串口</source>
+        <translation>请选择串口</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>最长约需%1秒</source>
+        <translation>最长约需%1秒</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>停止扫描</source>
+        <translation>停止扫描</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>正在扫描：%1 %2，地址%3</source>
+        <translation>正在扫描：%1 %2，地址%3</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>扫描完成，找到%1个设备</source>
+        <translation>扫描完成，找到%1个设备</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>扫描已停止，找到%1个设备</source>
+        <translation>扫描已停止，找到%1个设备</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>串口出错，扫描已停止</source>
+        <translation>串口出错，扫描已停止</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>串口无法打开：%1</source>
+        <translation>串口无法打开：%1</translation>
     </message>
 </context>
 <context>
