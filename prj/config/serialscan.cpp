@@ -45,6 +45,16 @@ SerialScan::SerialScan(QObject *parent) : QObject(parent), opening(functions.por
     });
 }
 
+SerialScan::~SerialScan()
+{
+    running = false;
+    opening.disconnect(this);
+    functions.disconnect(this);
+    functions.port->disconnect(this);
+    opening.cancel();
+    functions.port->closePort();
+}
+
 int SerialScan::silentAddressWaitMs(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits)
 {
     return lineTiming(baud, parity, stopBits).answerWaitMs(kReadRequestBytes, informationAnswerBytes());

@@ -23,6 +23,8 @@ public:
     Q_ENUM(Outcome)
 
     explicit SerialScan(QObject *parent = nullptr);
+    // Lets go of the port without a word: no signal comes from a scan going away.
+    ~SerialScan() override;
 
     // Ends in finished(), unless a port error comes first (also finished()).
     void start(const SerialScanPlan &plan);
