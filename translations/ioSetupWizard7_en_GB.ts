@@ -1426,8 +1426,8 @@
     </message>
     <message>
         <location line="+14"/>
-        <source>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.33秒）</source>
-        <translation>Send each address the ASCII-to-Modbus command first (modules as they leave the factory; about 0.33 s more per address)</translation>
+        <source>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.4秒）</source>
+        <translation>Send each address the ASCII-to-Modbus command first (modules as they leave the factory; about 0.4 s more per address)</translation>
     </message>
     <message>
         <location line="+4"/>

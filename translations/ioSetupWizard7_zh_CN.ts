@@ -1426,8 +1426,8 @@
     </message>
     <message>
         <location line="+14"/>
-        <source>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.33秒）</source>
-        <translation>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.33秒）</translation>
+        <source>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.4秒）</source>
+        <translation>每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.4秒）</translation>
     </message>
     <message>
         <location line="+4"/>

@@ -76,7 +76,7 @@ void SerialScanDialog::makeWidgets()
     addresses->addWidget(new QLabel(QStringLiteral("-"), this));
     addresses->addWidget(lastAddress);
     modeSwitch =
-        new QCheckBox(tr("每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.33秒）"), this);
+        new QCheckBox(tr("每个地址先发送ASCII转Modbus命令（出厂状态的设备；每个地址多约0.4秒）"), this);
     modeSwitch->setObjectName(QStringLiteral("scanModeSwitch"));
 
     auto *form = new QFormLayout;
