@@ -29,6 +29,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 const int kInformationStart = 0xA000;
@@ -82,6 +85,7 @@ private slots:
     void commandUsageErrorsShouldSendNothing_data();
     void commandUsageErrorsShouldSendNothing();
     void aPortThatCannotBeOpenedShouldEndWithFive();
+    void anInterruptShouldEndTheScanAndListWhatWasFound();
     void theWindowsScanShouldFillTheConnectionDialog();
     void theWindowsScanShouldStopWhenCancelled();
 };
@@ -283,6 +287,38 @@ void TestSerialScan::aPortThatCannotBeOpenedShouldEndWithFive()
                      QStringLiteral("1")});
     QVERIFY2(scan.exitCode == 5, qPrintable(scan.summary()));
     QVERIFY2(scan.err.contains(QStringLiteral("/nonexistent/ttyX")), qPrintable(scan.err));
+}
+
+void TestSerialScan::anInterruptShouldEndTheScanAndListWhatWasFound()
+{
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    const int address = 2;
+    SimulatedSerialModule module(
+        pty.second(), moduleOptions(address, {QStringLiteral("--start-in"), QStringLiteral("modbus")}));
+    QVERIFY(module.isReady());
+    QProcess scan;
+    scan.setProcessEnvironment(TestSupport::ctlEnvironment(QString()));
+    scan.start(TestSupport::builtProgram(QStringLiteral("confdevctl")),
+               {QStringLiteral("scan"), QStringLiteral("--serial"), pty.first(), QStringLiteral("--bauds"),
+                QStringLiteral("2400"), QStringLiteral("--format"), QStringLiteral("csv")});
+    QVERIFY(scan.waitForStarted());
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += QString::fromUtf8(scan.readAllStandardError()))
+                                 .contains(QStringLiteral("found address 2")),
+                             kScanLimitMs);
+    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+    // A whole scan at 2400 bit/s would take minutes; the interrupt ends it
+    // at the address on the line.
+    QVERIFY(scan.waitForFinished(5000));
+    errors += QString::fromUtf8(scan.readAllStandardError());
+    QCOMPARE(scan.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(scan.exitCode() == 0, qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("scan interrupted")), qPrintable(errors));
+    const QStringList lines =
+        QString::fromUtf8(scan.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("2,2400,none,")));
 }
 
 // From the device list's menu to the connection dialog: the scan dialog
