@@ -87,6 +87,7 @@ private slots:
     void aPortThatCannotBeOpenedShouldEndWithFive();
     void anInterruptShouldEndTheScanAndListWhatWasFound();
     void theWindowsScanShouldFillTheConnectionDialog();
+    void theWindowsScanShouldStopWhenCancelled_data();
     void theWindowsScanShouldStopWhenCancelled();
 };
 
@@ -356,7 +357,7 @@ void TestSerialScan::theWindowsScanShouldFillTheConnectionDialog()
 
     results->selectRow(0);
     dialog->findChild<QPushButton *>(QStringLiteral("scanUse"))->click();
-    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY(!dialog->isVisible());
     DialogChoseConnPort *connection = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *candidate = qobject_cast<DialogChoseConnPort *>(widget)) {
@@ -374,8 +375,16 @@ void TestSerialScan::theWindowsScanShouldFillTheConnectionDialog()
     QVERIFY(onlyInformationReads(module.requests()));
 }
 
+void TestSerialScan::theWindowsScanShouldStopWhenCancelled_data()
+{
+    QTest::addColumn<bool>("closeDialog");
+    QTest::newRow("stop button") << false;
+    QTest::newRow("dialog closed") << true;
+}
+
 void TestSerialScan::theWindowsScanShouldStopWhenCancelled()
 {
+    QFETCH(bool, closeDialog);
     TestSupport::PtyPair pty;
     QVERIFY(pty.isReady());
     LinePeer peer(pty.second());
@@ -388,7 +397,11 @@ void TestSerialScan::theWindowsScanShouldStopWhenCancelled()
     auto *status = dialog.findChild<QLabel *>(QStringLiteral("scanStatus"));
     start->click();
     QVERIFY(peer.waitForBytes(3 * kReadRequestBytes));
-    start->click();
+    if (closeDialog) {
+        dialog.reject();
+    } else {
+        start->click();
+    }
     const int sent = peer.received().size();
     QTest::qWait(300);
     QCOMPARE(peer.received().size(), sent);

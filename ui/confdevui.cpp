@@ -1091,14 +1091,14 @@ void ConfDevUI::showModuleHistory()
     dialog->show();
 }
 
-// One scan dialog at a time: a second scan of the same port could not open it.
-// A module chosen there fills the connection dialog, which then opens.
+// One scan dialog, kept for the window's life: a second scan of the same port
+// could not open it, and the last results stay for the next look. A module
+// chosen there fills the connection dialog, which then opens.
 void ConfDevUI::showSerialScan()
 {
     auto *dialog = findChild<SerialScanDialog *>();
     if (!dialog) {
         dialog = new SerialScanDialog(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &SerialScanDialog::moduleChosen, this, [this](const SerialScanHit &hit) {
             dlgConnPort.chooseSerialModule(hit.portName, hit.baud, hit.parity, hit.address);
             on_btnSelectCommPort_clicked();
