@@ -20,6 +20,7 @@ const int kLowestAddress = 1;
 const int kHighestAddress = 247;
 const int kDefaultBaud = 9600;
 const int kMsPerSecond = 1000;
+const QSize kPreferredSize(720, 420);
 // Item data of the choices that try every rate or every parity.
 const int kEveryChoice = -1;
 enum ResultColumn { AddressColumn, BaudColumn, ParityColumn, ModelColumn, UidColumn, ColumnCount };
@@ -31,6 +32,8 @@ SerialScanDialog::SerialScanDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("SerialScanDialog"));
     setWindowTitle(tr("扫描串口设备"));
     makeWidgets();
+    // Wide enough for a row's whole uid.
+    resize(kPreferredSize);
     connect(&scan, &SerialScan::progress, this, &SerialScanDialog::showProgress);
     connect(&scan, &SerialScan::found, this, &SerialScanDialog::addHit);
     connect(&scan, &SerialScan::finished, this, &SerialScanDialog::scanEnded);
@@ -198,6 +201,7 @@ void SerialScanDialog::addHit(const SerialScanHit &hit)
     for (int column = 0; column < cells.size(); ++column) {
         results->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
+    results->resizeColumnsToContents();
 }
 
 void SerialScanDialog::scanEnded(SerialScan::Outcome outcome, const QString &portError)
