@@ -13,6 +13,7 @@
 #include "readcommand.h"
 #include "restartcommand.h"
 #include "restorecommand.h"
+#include "scancommand.h"
 #include "searchcommand.h"
 #include "setcommand.h"
 #include "textwrap.h"
@@ -75,6 +76,7 @@ CommandSet::CommandSet(std::function<void(const QString &command)> starting) : s
     commands.push_back(std::make_unique<ApplyCommand>());
     commands.push_back(std::make_unique<RestartCommand>());
     commands.push_back(std::make_unique<HistoryCommand>());
+    commands.push_back(std::make_unique<ScanCommand>());
 }
 
 // The options of the program as a whole come before the command.

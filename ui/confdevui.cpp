@@ -26,6 +26,7 @@
 #include "prj/session/blockrequests.h"
 #include "prj/session/modulesearch.h"
 #include "prj/session/serialopening.h"
+#include "serialscandialog.h"
 #include "sharedips.h"
 #include "windowbackup.h"
 #include "windowhistory.h"
@@ -430,6 +431,7 @@ void ConfDevUI::createDeviceListMenu()
     connect(deviceListMenu->backupAllAction(), &QAction::triggered, this, &ConfDevUI::backupAllModules);
     connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
     connect(deviceListMenu->historyAction(), &QAction::triggered, this, &ConfDevUI::showModuleHistory);
+    connect(deviceListMenu->scanSerialAction(), &QAction::triggered, this, &ConfDevUI::showSerialScan);
 }
 
 QString ConfDevUI::ipToString(quint32 ip)
@@ -1083,6 +1085,23 @@ void ConfDevUI::showModuleHistory()
     auto *dialog = new HistoryDialog(WindowHistory::path(), curMcuUid, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+// One scan dialog, kept for the window's life: a second scan of the same port
+// could not open it, and the last results stay for the next look. A module
+// chosen there fills the connection dialog, which then opens.
+void ConfDevUI::showSerialScan()
+{
+    auto *dialog = findChild<SerialScanDialog *>();
+    if (!dialog) {
+        dialog = new SerialScanDialog(this);
+        connect(dialog, &SerialScanDialog::moduleChosen, this, [this](const SerialScanHit &hit) {
+            dlgConnPort.chooseSerialModule(hit.portName, hit.baud, hit.parity, hit.address);
+            on_btnSelectCommPort_clicked();
+        });
+    }
+    dialog->show();
+    dialog->raise();
 }
 
 // ---- Opening and closing -----------------------------------------------------

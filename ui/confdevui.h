@@ -82,6 +82,7 @@ private slots:
     void backupAllModules();
     void restoreFromFile();
     void showModuleHistory();
+    void showSerialScan();
     void slotSerialLineLost(int err);
     void showModuleConfig(const ModuleConfig &config);
     void endFleetJob();

@@ -12,6 +12,8 @@ DeviceListMenu::DeviceListMenu(QWidget *parent) : QMenu(parent)
     restore = addNamedAction("actionRestoreFromFile", tr("从文件恢复配置..."));
     addSeparator();
     history = addNamedAction("actionModuleHistory", tr("修改历史..."));
+    addSeparator();
+    scanSerial = addNamedAction("actionScanSerial", tr("扫描串口设备..."));
 }
 
 QAction *DeviceListMenu::addNamedAction(const char *objectName, const QString &text)

@@ -21,6 +21,7 @@ public:
     QAction *backupAllAction() const { return backupAll; }
     QAction *restoreAction() const { return restore; }
     QAction *historyAction() const { return history; }
+    QAction *scanSerialAction() const { return scanSerial; }
 
     // What the list holds when the menu opens: the actions about one module
     // need a current one, the others any listed module.
@@ -35,4 +36,5 @@ private:
     QAction *backupAll = nullptr;
     QAction *restore = nullptr;
     QAction *history = nullptr;
+    QAction *scanSerial = nullptr;
 };

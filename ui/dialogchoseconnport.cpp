@@ -73,6 +73,33 @@ void DialogChoseConnPort::retranslate()
     ui->retranslateUi(this);
 }
 
+void DialogChoseConnPort::chooseSerialModule(const QString &portName, int baud, QSerialPort::Parity parity,
+                                             int address)
+{
+    ui->rbtUseUart->setChecked(true);
+    updateUartFrame();
+    if (ui->cbxUartPort->findText(portName) < 0) {
+        ui->cbxUartPort->addItem(portName);
+    }
+    ui->cbxUartPort->setCurrentText(portName);
+    const int baudItem = ui->cbxBaud->findText(QString::number(baud));
+    if (baudItem >= 0) {
+        ui->cbxBaud->setCurrentIndex(baudItem);
+    }
+    switch (parity) {
+    case QSerialPort::EvenParity:
+        ui->cbxParity->setCurrentIndex(kParityEven);
+        break;
+    case QSerialPort::OddParity:
+        ui->cbxParity->setCurrentIndex(kParityOdd);
+        break;
+    default:
+        ui->cbxParity->setCurrentIndex(kParityNone);
+        break;
+    }
+    ui->sbxDevAddr->setValue(address);
+}
+
 void DialogChoseConnPort::updateUartFrame()
 {
     if (ui->rbtUseUart->isChecked()) {

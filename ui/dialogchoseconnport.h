@@ -27,6 +27,8 @@ public:
     QSerialPort::StopBits getStopBits() const;
     int getDevAddr() const;
     void retranslate();
+    // Chooses the serial line and the module's address, as a scan found them.
+    void chooseSerialModule(const QString &portName, int baud, QSerialPort::Parity parity, int address);
 
 signals:
     void sigClickedSureBtn();

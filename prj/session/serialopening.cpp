@@ -40,6 +40,12 @@ void SerialOpening::cancel()
     modeSwitch.cancel();
 }
 
+void SerialOpening::setMasterExchange(int responseTimeoutMs, bool queued)
+{
+    this->responseTimeoutMs = responseTimeoutMs;
+    this->queued = queued;
+}
+
 void SerialOpening::switchFailed(const QString &portError)
 {
     if (!running) {
@@ -57,7 +63,7 @@ void SerialOpening::connectMaster()
     }
     running = false;
     if (master->connectPort(line.portName, line.baud, static_cast<uchar>(line.address & 0xFF), line.parity,
-                            line.stopBits, kResponseTimeoutMs, true) != 0) {
+                            line.stopBits, responseTimeoutMs, queued) != 0) {
         const QString why = master->connectError();
         LOG_WARN(kLogLabel) << "serial port not opened" << line.portName << why;
         emit failed(why);

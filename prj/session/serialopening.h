@@ -33,6 +33,9 @@ public:
     // Stops an opening under way: neither signal follows.
     void cancel();
     bool isRunning() const { return running; }
+    // How the master exchanges once open: its response time-out, and whether
+    // requests wait in its queue (the default) or go to the line at once.
+    void setMasterExchange(int responseTimeoutMs, bool queued);
 
 signals:
     void opened();
@@ -48,5 +51,7 @@ private:
     LinkTarget line;
     SerialModeSwitch modeSwitch;
     QTimer settle;
+    int responseTimeoutMs = kResponseTimeoutMs;
+    bool queued = true;
     bool running = false;
 };

@@ -1,11 +1,12 @@
-// docshots: pictures of the device list's menu, the history dialog and the
-// restore preview for the README, taken from the real window against
-// simulated modules.
-//   docshots --language zh|en --out DIR --backups DIR   (run by scripts/screenshots)
+// docshots: pictures of the device list's menu, the history dialog, the
+// restore preview and the serial scan for the README, taken from the real
+// window against simulated modules.
+//   docshots --language zh|en --out DIR --backups DIR --serial PORT   (run by scripts/screenshots)
 // It connects over Ethernet, writes three blocks to the second module so
 // the history has rows, then grabs the window with the menu open and the
 // history dialog, and offers the second module another unit's backup
-// (from the command line's backup folder) with a few settings changed.
+// (from the command line's backup folder) with a few settings changed. Last
+// it scans the serial line where a module waits.
 // Runs in the build folder, where the catalogues are.
 #include "appsettings.h"
 #include "cataloguefolders.h"
@@ -13,6 +14,8 @@
 #include "ui/devicelistmenu.h"
 #include "ui/historydialog.h"
 #include "ui/restorepreviewdialog.h"
+#include "ui/scombobox.h"
+#include "ui/serialscandialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,8 +31,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -42,6 +47,8 @@ const int kWriteWaitMs = 800;
 const int kPaintWaitMs = 300;
 const int kPreviewWaitMs = 2000;
 const int kChosenRow = 1;
+const int kScanLastAddress = 16;
+const int kScanWaitMs = 5000;
 
 void waitFor(int milliseconds)
 {
@@ -190,6 +197,29 @@ QImage restorePreview(ConfDevUI &window, const QString &file)
     return picture;
 }
 
+// The scan dialog with what it found on the line, the module chosen.
+QImage scanDialog(ConfDevUI &window, const QString &portName)
+{
+    SComboBox::setPortNameProvider([portName]() { return QStringList{portName}; });
+    window.findChild<DeviceListMenu *>()->scanSerialAction()->trigger();
+    auto *dialog = window.findChild<SerialScanDialog *>();
+    if (!dialog) {
+        return QImage();
+    }
+    child<QSpinBox>(*dialog, "scanLastAddress")->setValue(kScanLastAddress);
+    child<QPushButton>(*dialog, "scanStart")->click();
+    waitFor(kScanWaitMs);
+    auto *results = child<QTableWidget>(*dialog, "scanResults");
+    if (results->rowCount() == 0) {
+        return QImage();
+    }
+    results->selectRow(0);
+    waitFor(kPaintWaitMs);
+    const QImage picture = dialog->grab().toImage();
+    dialog->close();
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -205,6 +235,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("out"), QStringLiteral("Folder of the pictures"), QStringLiteral("folder")});
     parser.addOption({QStringLiteral("backups"), QStringLiteral("Folder of the command line's backups"),
                       QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("serial"), QStringLiteral("The serial line a module waits on"),
+                      QStringLiteral("port")});
     parser.process(app);
     const QString language = parser.value(QStringLiteral("language"));
     const QDir out(parser.value(QStringLiteral("out")));
@@ -238,7 +270,13 @@ int main(int argc, char *argv[])
     }
     restore.close();
     const QImage preview = restorePreview(window, restoreFile);
-    const bool saved = menu.save(out.filePath(QStringLiteral("menu-%1.png").arg(language))) &&
+    const QImage scan = scanDialog(window, parser.value(QStringLiteral("serial")));
+    if (scan.isNull()) {
+        errors << "docshots: the serial scan found no module\n";
+        return 1;
+    }
+    const bool saved = scan.save(out.filePath(QStringLiteral("scan-dialog-%1.png").arg(language))) &&
+                       menu.save(out.filePath(QStringLiteral("menu-%1.png").arg(language))) &&
                        history.save(out.filePath(QStringLiteral("history-%1.png").arg(language))) &&
                        preview.save(out.filePath(QStringLiteral("restore-preview-%1.png").arg(language)));
     if (!saved) {
