@@ -12,13 +12,14 @@
 #include "restorecommand.h"
 #include "searchcommand.h"
 #include "setcommand.h"
+#include "traceoptions.h"
 
 #include <QCoreApplication>
 
 namespace {
 
 const char kOverview[] =
-    "Usage: confdevctl [--history FILE] COMMAND [options]\n\n"
+    "Usage: confdevctl [--history FILE] [--trace] [--trace-file FILE] COMMAND [options]\n\n"
     "Reads, backs up, restores, sets and verifies the configuration of communication modules, on the\n"
     "Ethernet segment (UDP broadcast, --uid UID) or on a serial line (--serial PORT --address A).\n"
     "Results for people go to standard output (machine formats with --format), errors and progress to\n"
@@ -97,6 +98,7 @@ void CommandSet::printOverview() const
     for (const auto &command : commands) {
         out << "  " << command->name().leftJustified(9) << command->summary() << '\n';
     }
+    out << "\nTrace options (with any command):\n" << TraceOptions::kHelp;
     out << kClosing << kHistoryFileHelp << "\n\n" << kExitCodesHelp << '\n';
     out.flush();
 }

@@ -1,5 +1,9 @@
 #include "commandset.h"
+#include "console.h"
+#include "exitcode.h"
 #include "llog.h"
+#include "traceoptions.h"
+#include "tracewriter.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -29,8 +33,18 @@ int main(int argc, char *argv[])
     startLog();
     LOG_INFO(kLogLabel) << "start" << QCoreApplication::arguments().value(1);
 
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    TraceOptions traceOptions;
+    TraceWriter trace;
+    QString traceError;
+    if (!traceOptions.take(&arguments, &traceError) || !trace.start(traceOptions, &traceError)) {
+        Console::err() << "confdevctl: " << traceError << " (see confdevctl --help)\n";
+        Console::err().flush();
+        return ExitInvalidInput;
+    }
+
     CommandSet commands;
-    const int exitCode = commands.run(QCoreApplication::arguments().mid(1));
+    const int exitCode = commands.run(arguments);
 
     LOG_INFO(kLogLabel) << "end" << exitCode;
     return exitCode;

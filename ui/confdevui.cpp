@@ -22,6 +22,7 @@
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "sharedips.h"
+#include "trafficmonitordialog.h"
 #include "windowbackup.h"
 #include "windowhistory.h"
 #include "windowrestore.h"
@@ -413,6 +414,9 @@ void ConfDevUI::createDeviceListMenu()
     connect(deviceListMenu->backupAllAction(), &QAction::triggered, this, &ConfDevUI::backupAllModules);
     connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
     connect(deviceListMenu->historyAction(), &QAction::triggered, this, &ConfDevUI::showModuleHistory);
+    addAction(deviceListMenu->trafficMonitorAction());
+    connect(deviceListMenu->trafficMonitorAction(), &QAction::triggered, this,
+            &ConfDevUI::showTrafficMonitor);
 }
 
 QString ConfDevUI::ipToString(quint32 ip)
@@ -1087,6 +1091,18 @@ void ConfDevUI::showModuleHistory()
     auto *dialog = new HistoryDialog(WindowHistory::path(), curMcuUid, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+// One monitor for the window's life: closing it only hides it (and stops
+// its listening), so the frames it holds are there when it is opened again.
+void ConfDevUI::showTrafficMonitor()
+{
+    if (!trafficMonitor) {
+        trafficMonitor = new TrafficMonitorDialog(this);
+    }
+    trafficMonitor->show();
+    trafficMonitor->raise();
+    trafficMonitor->activateWindow();
 }
 
 // ---- Opening and closing -----------------------------------------------------

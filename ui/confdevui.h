@@ -30,6 +30,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class SerialOpening;
+class TrafficMonitorDialog;
 class UartMbFunction;
 class UdPMbFunction;
 
@@ -80,6 +81,7 @@ private slots:
     void backupAllModules();
     void restoreFromFile();
     void showModuleHistory();
+    void showTrafficMonitor();
     void slotSerialLineLost(int err);
     void showModuleConfig(const ModuleConfig &config);
     void endFleetJob();
@@ -186,6 +188,7 @@ private:
     DeviceListModel *devListModel = nullptr;
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
+    TrafficMonitorDialog *trafficMonitor = nullptr;
     QTimer *searchTimer = nullptr;
     // Uids that answered the search but no read yet, and the reads that
     // follow; after the wait, a short grace for the first answers.

@@ -1,6 +1,7 @@
 #include "devicelistmenu.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 DeviceListMenu::DeviceListMenu(QWidget *parent) : QMenu(parent)
 {
@@ -12,6 +13,11 @@ DeviceListMenu::DeviceListMenu(QWidget *parent) : QMenu(parent)
     restore = addNamedAction("actionRestoreFromFile", tr("从文件恢复配置..."));
     addSeparator();
     history = addNamedAction("actionModuleHistory", tr("修改历史..."));
+    addSeparator();
+    // Also a window shortcut: the monitor is wanted most when no module answers.
+    trafficMonitor = addNamedAction("actionTrafficMonitor", tr("通信监视..."));
+    trafficMonitor->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    trafficMonitor->setShortcutContext(Qt::WindowShortcut);
 }
 
 QAction *DeviceListMenu::addNamedAction(const char *objectName, const QString &text)

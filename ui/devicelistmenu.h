@@ -5,7 +5,7 @@
 class QAction;
 
 // The device list's context menu: the fleet tools (exports, backups,
-// restore, history) live here so the window's fixed layout stays as it is.
+// restore, history) and the traffic monitor live here so the window's fixed layout stays as it is.
 // The actions are made once and keep object names, so they can be found
 // and triggered without opening the menu.
 class DeviceListMenu : public QMenu
@@ -21,6 +21,7 @@ public:
     QAction *backupAllAction() const { return backupAll; }
     QAction *restoreAction() const { return restore; }
     QAction *historyAction() const { return history; }
+    QAction *trafficMonitorAction() const { return trafficMonitor; }
 
     // What the list holds when the menu opens: the actions about one module
     // need a current one, the others any listed module.
@@ -35,4 +36,5 @@ private:
     QAction *backupAll = nullptr;
     QAction *restore = nullptr;
     QAction *history = nullptr;
+    QAction *trafficMonitor = nullptr;
 };

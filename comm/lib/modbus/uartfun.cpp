@@ -1,5 +1,8 @@
 #include "uartfun.h"
 
+#include "comm/lib/modbus/serialtrafficreporter.h"
+#include "comm/lib/modbus/traffictap.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -88,6 +91,9 @@ int UartFun::sendSwitchCommand(QString portName, int baud, uchar devId, QSerialP
     serialPort->setFlowControl(QSerialPort::NoFlowControl);
     serialPort->setReadBufferSize(kReadBufferSize);
     serialPort->write(switchCommand(devId));
+    if (TrafficTap::isWatched()) {
+        SerialTrafficReporter::switchCommandSent(switchCommand(devId), devId, portName);
+    }
     serialPort->flush();
     serialPort->waitForBytesWritten(kWriteWaitMs);
     return 0;
