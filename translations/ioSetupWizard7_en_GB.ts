@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+330"/>
+        <location filename="../ui/confdevui.cpp" line="+331"/>
         <source>通信配置工具</source>
         <translation>Communication Configuration Tool</translation>
     </message>
@@ -1051,7 +1051,7 @@
 <context>
     <name>DeviceListMenu</name>
     <message>
-        <location filename="../ui/devicelistmenu.cpp" line="+7"/>
+        <location filename="../ui/devicelistmenu.cpp" line="+8"/>
         <source>导出设备列表...</source>
         <translation>Export the list...</translation>
     </message>
@@ -1079,6 +1079,11 @@
         <location line="+2"/>
         <source>修改历史...</source>
         <translation>History...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>通信监视...</source>
+        <translation>Traffic monitor...</translation>
     </message>
 </context>
 <context>
@@ -1400,6 +1405,97 @@
         <location line="+0"/>
         <source>警告</source>
         <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficMonitorDialog</name>
+    <message>
+        <location filename="../ui/trafficmonitordialog.cpp" line="+22"/>
+        <source>通信监视</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>保存...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>模块 UID、地址或端口</source>
+        <translation>Module UID, address or port</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>筛选：</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>保存通信记录</source>
+        <translation>Save traffic</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>文本文件 (*.txt);;CSV 文件 (*.csv);;pcapng 抓包文件 (*.pcapng)</source>
+        <translation>Text files (*.txt);;CSV files (*.csv);;pcapng captures (*.pcapng)</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>无法写入文件 %1</source>
+        <translation>Cannot write the file %1</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficRowsModel</name>
+    <message>
+        <location filename="../ui/trafficrowsmodel.cpp" line="+29"/>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>接收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>内容</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>数据</source>
+        <translation>Bytes</translation>
     </message>
 </context>
 <context>

@@ -448,16 +448,21 @@ void ModbusPortForUdpBroadcast::takeDatagram(const QNetworkDatagram &received,
     const ReplyCheck check = checkReply(datagram);
     const QVector<MB_DATA> records =
         check == ReplyAccepted ? parseRevDatagram(datagram, &replyUid) : QVector<MB_DATA>();
-    QVector<bool> acceptedPairs(records.size(), false);
+    // Which pairs were taken matters only to the traffic monitor.
+    const bool watched = TrafficTap::isWatched();
+    QVector<bool> acceptedPairs;
     int accepted = 0;
-    for (int k = 0; k < records.size(); ++k) {
-        if (tracker.accept(records.at(k), replyUid)) {
-            finished.enqueue({records.at(k), replyUid});
-            acceptedPairs[k] = true;
+    for (const MB_DATA &record : records) {
+        const bool taken = tracker.accept(record, replyUid);
+        if (taken) {
+            finished.enqueue({record, replyUid});
             ++accepted;
         }
+        if (watched) {
+            acceptedPairs.append(taken);
+        }
     }
-    if (TrafficTap::isWatched()) {
+    if (watched) {
         traffic.datagramReceived(datagram, trafficDrop(check), records, acceptedPairs, replyUid, localAddress,
                                  received.senderAddress(), static_cast<quint16>(received.senderPort()));
     }
