@@ -60,7 +60,7 @@ void TrafficMonitorDialog::buildLayout()
 
     view = new QTableView(this);
     view->setObjectName(QStringLiteral("tabVTraffic"));
-    view->setModel(filtered);
+    view->setModel(rows);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
@@ -115,9 +115,15 @@ void TrafficMonitorDialog::clearRows()
     rows->clear();
 }
 
+// Without a filter the table shows the rows themselves: the proxy would
+// map every batch again for nothing.
 void TrafficMonitorDialog::applyFilter(const QString &text)
 {
     filtered->setModuleText(text.trimmed());
+    QAbstractItemModel *shown = text.trimmed().isEmpty() ? static_cast<QAbstractItemModel *>(rows) : filtered;
+    if (view->model() != shown) {
+        view->setModel(shown);
+    }
 }
 
 void TrafficMonitorDialog::chooseSaveFile()
@@ -150,8 +156,9 @@ bool TrafficMonitorDialog::saveTo(const QString &path) const
     const TrafficFile::Format format = TrafficFile::formatOf(path);
     file.write(TrafficFile::header(format));
     const QList<TrafficFrame> &frames = rows->frames();
-    for (int row = 0; row < filtered->rowCount(); ++row) {
-        const int source = filtered->mapToSource(filtered->index(row, 0)).row();
+    const QAbstractItemModel *shown = view->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const int source = shown == filtered ? filtered->mapToSource(filtered->index(row, 0)).row() : row;
         file.write(TrafficFile::record(frames.at(source), format));
     }
     return file.error() == QFileDevice::NoError;

@@ -22,7 +22,7 @@ class TrafficMonitorDialog : public QDialog, public TrafficListener
     Q_OBJECT
 
 public:
-    static constexpr int kBatchIntervalMs = 200;
+    static constexpr int kBatchIntervalMs = 100;
 
     explicit TrafficMonitorDialog(QWidget *parent);
     ~TrafficMonitorDialog() override;
