@@ -27,7 +27,7 @@ TrafficMonitorDialog::TrafficMonitorDialog(QWidget *parent) : QDialog(parent)
     buildLayout();
     batchTimer.setInterval(kBatchIntervalMs);
     connect(&batchTimer, &QTimer::timeout, this, &TrafficMonitorDialog::addPending);
-    resize(900, 500);
+    resize(1200, 500);
 }
 
 TrafficMonitorDialog::~TrafficMonitorDialog()
@@ -67,6 +67,12 @@ void TrafficMonitorDialog::buildLayout()
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->horizontalHeader()->setStretchLastSection(true);
+    // Room for a datagram's endpoints and a pair's summary; the bytes take the rest.
+    const int digit = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    view->horizontalHeader()->resizeSection(TrafficRowsModel::TimeColumn, 14 * digit);
+    view->horizontalHeader()->resizeSection(TrafficRowsModel::DirectionColumn, 10 * digit);
+    view->horizontalHeader()->resizeSection(TrafficRowsModel::ChannelColumn, 44 * digit);
+    view->horizontalHeader()->resizeSection(TrafficRowsModel::SummaryColumn, 84 * digit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);

@@ -1,5 +1,5 @@
-// docshots: pictures of the device list's menu, the history dialog and the
-// restore preview for the README, taken from the real window against
+// docshots: pictures of the device list's menu, the history dialog, the
+// traffic monitor and the restore preview for the README, taken from the real window against
 // simulated modules.
 //   docshots --language zh|en --out DIR --backups DIR   (run by scripts/screenshots)
 // It connects over Ethernet, writes three blocks to the second module so
@@ -12,6 +12,7 @@
 #include "ui/confdevui.h"
 #include "ui/devicelistmenu.h"
 #include "ui/historydialog.h"
+#include "ui/trafficmonitordialog.h"
 #include "ui/restorepreviewdialog.h"
 
 #include <QAction>
@@ -128,6 +129,23 @@ QImage historyDialog(ConfDevUI &window)
     return dialog ? dialog->grab().toImage() : QImage();
 }
 
+// Opened before the search, so it shows the search and the writes.
+void openTrafficMonitor(ConfDevUI &window)
+{
+    window.findChild<DeviceListMenu *>()->trafficMonitorAction()->trigger();
+}
+
+QImage trafficMonitor(ConfDevUI &window)
+{
+    auto *dialog = window.findChild<TrafficMonitorDialog *>();
+    if (!dialog) {
+        return QImage();
+    }
+    dialog->resize(1600, 420);
+    waitFor(kPaintWaitMs);
+    return dialog->grab().toImage();
+}
+
 QString chosenUid(const ConfDevUI &window)
 {
     const QTableView *list = child<QTableView>(window, "tabVDevList");
@@ -221,6 +239,7 @@ int main(int argc, char *argv[])
     }
     ConfDevUI window;
     window.show();
+    openTrafficMonitor(window);
     if (!connectEthernet(window)) {
         errors << "docshots: no modules found\n";
         return 1;
@@ -228,6 +247,7 @@ int main(int argc, char *argv[])
     writeThreeBlocks(window);
     const QImage menu = windowWithMenu(window);
     const QImage history = historyDialog(window);
+    const QImage monitor = trafficMonitor(window);
     const QString restoreFile = settingsFolder.filePath(QStringLiteral("other-unit.json"));
     QFile restore(restoreFile);
     const QByteArray document =
@@ -240,6 +260,7 @@ int main(int argc, char *argv[])
     const QImage preview = restorePreview(window, restoreFile);
     const bool saved = menu.save(out.filePath(QStringLiteral("menu-%1.png").arg(language))) &&
                        history.save(out.filePath(QStringLiteral("history-%1.png").arg(language))) &&
+                       monitor.save(out.filePath(QStringLiteral("monitor-%1.png").arg(language))) &&
                        preview.save(out.filePath(QStringLiteral("restore-preview-%1.png").arg(language)));
     if (!saved) {
         errors << "docshots: pictures not saved in " << out.path() << '\n';
