@@ -12,8 +12,8 @@
 #include "ui/confdevui.h"
 #include "ui/devicelistmenu.h"
 #include "ui/historydialog.h"
-#include "ui/trafficmonitordialog.h"
 #include "ui/restorepreviewdialog.h"
+#include "ui/trafficmonitordialog.h"
 
 #include <QAction>
 #include <QApplication>
