@@ -47,8 +47,9 @@ void UdpTrafficReporter::requestSent(const QByteArray &datagram, const UdpReques
     if (sentRequests.size() >= UdpRequestTracker::kMaxOutstandingRequests) {
         sentRequests.clear();
     }
-    sentRequests.insert(keyOf(request.uid, request.devId, request.direction, request.start, request.count),
-                        TrafficTap::publish(frame));
+    sentRequests.insert(
+        keyOf(localAddress, request.uid, request.devId, request.direction, request.start, request.count),
+        TrafficTap::publish(frame));
 }
 
 void UdpTrafficReporter::datagramReceived(const QByteArray &datagram, TrafficExchange::Drop frameDrop,
@@ -77,7 +78,7 @@ void UdpTrafficReporter::datagramReceived(const QByteArray &datagram, TrafficExc
         exchange.start = record.dataUnit.startAddress();
         exchange.count = static_cast<int>(record.dataUnit.valueCount());
         if (accepted.value(k)) {
-            exchange.answers = requestOf(record, uid);
+            exchange.answers = requestOf(record, uid, localAddress);
         } else {
             exchange.drop = TrafficExchange::Unsolicited;
         }
@@ -91,24 +92,28 @@ void UdpTrafficReporter::forget()
     sentRequests.clear();
 }
 
-QString UdpTrafficReporter::keyOf(const QString &uid, quint8 devId, int direction, int start, int count)
+QString UdpTrafficReporter::keyOf(const QHostAddress &localAddress, const QString &uid, quint8 devId,
+                                  int direction, int start, int count)
 {
-    return QStringLiteral("%1/%2/%3/%4/%5")
-        .arg(uid.toLower())
+    return QStringLiteral("%1/%2/%3/%4/%5/%6")
+        .arg(localAddress.toString(), uid.toLower())
         .arg(devId)
         .arg(direction)
         .arg(start)
         .arg(count);
 }
 
-// A module answers a request made by its own uid or a search.
-quint64 UdpTrafficReporter::requestOf(const MB_DATA &record, const QString &uid) const
+// A module answers a request made by its own uid or a search, the copy that
+// went out through the interface the answer came in on.
+quint64 UdpTrafficReporter::requestOf(const MB_DATA &record, const QString &uid,
+                                      const QHostAddress &localAddress) const
 {
     const int count = static_cast<int>(record.dataUnit.valueCount());
     const int start = record.dataUnit.startAddress();
-    const quint64 own = sentRequests.value(keyOf(uid, record.devId, record.rw, start, count));
+    const quint64 own = sentRequests.value(keyOf(localAddress, uid, record.devId, record.rw, start, count));
     if (own != 0) {
         return own;
     }
-    return sentRequests.value(keyOf(QLatin1String(kAllModules), record.devId, record.rw, start, count));
+    return sentRequests.value(
+        keyOf(localAddress, QLatin1String(kAllModules), record.devId, record.rw, start, count));
 }

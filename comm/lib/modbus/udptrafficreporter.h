@@ -27,9 +27,11 @@ public:
     void forget();
 
 private:
-    static QString keyOf(const QString &uid, quint8 devId, int direction, int start, int count);
-    quint64 requestOf(const MB_DATA &record, const QString &uid) const;
+    static QString keyOf(const QHostAddress &localAddress, const QString &uid, quint8 devId, int direction,
+                         int start, int count);
+    quint64 requestOf(const MB_DATA &record, const QString &uid, const QHostAddress &localAddress) const;
 
-    // The sequence number of the last request datagram with each key.
+    // The sequence number of the last request datagram with each key: the
+    // local address it went out from, and what it asked.
     QHash<QString, quint64> sentRequests;
 };
