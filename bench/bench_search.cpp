@@ -8,7 +8,10 @@
 
 #include "appsettings.h"
 #include "ui/confdevui.h"
+#include "ui/trafficmonitordialog.h"
+#include "ui/trafficrowsmodel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -274,6 +277,9 @@ struct Options
     // The log rules of the program: its lines per exchange off unless the
     // switch file is there.
     bool programLog = false;
+    // The window's traffic monitor open through the search: every frame
+    // goes to its table as well.
+    bool monitor = false;
 };
 
 Options parseOptions(const QStringList &arguments)
@@ -288,6 +294,7 @@ Options parseOptions(const QStringList &arguments)
     }
     options.unpaced = arguments.contains(QStringLiteral("--no-pace"));
     options.programLog = arguments.contains(QStringLiteral("--program-log"));
+    options.monitor = arguments.contains(QStringLiteral("--monitor"));
     return options;
 }
 
@@ -374,6 +381,7 @@ struct SearchFigures
     LogCounts atGrace;
     double cpuAtGrace = 0;
     qint64 afterSearchKb = 0;
+    double stallUntilQuiet = 0;
 };
 
 // Clicks connect and waits for the window to report what it found (the end
@@ -429,6 +437,7 @@ SearchFigures runSearch(ConfDevUI &window, bool programLog)
     figures.stallOfRebuild = meter.gapAtMarkMs();
     QTest::qWait(programLog ? kUnloggedReplyGraceMs : kReplyGraceMs);
     waitForQuiet();
+    figures.stallUntilQuiet = meter.longestGapMs();
     meter.stop();
     figures.atGrace = snapshot();
     figures.cpuAtGrace = Bench::cpuSeconds();
@@ -489,6 +498,7 @@ struct Report
     qint64 toolDrops = 0;
     qint64 segmentDrops = 0;
     int messageBoxes = 0;
+    int monitorRows = -1; // -1: no monitor open
 
     int resultsAtEnd() const { return total(search.atEnd); }
     int lastResultMs() const
@@ -510,7 +520,8 @@ void printTable(const Report &report)
     };
     const QString label = QStringLiteral("%1 modules, mask %2%3")
                               .arg(options.modules)
-                              .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString());
+                              .arg(options.mask, options.unpaced ? QStringLiteral(", unpaced") : QString()) +
+                          (options.monitor ? QStringLiteral(", traffic monitor open") : QString());
     Bench::printTable(
         QStringLiteral("Ethernet search through the window: ") + label,
         {QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("goal")},
@@ -564,6 +575,11 @@ void printTable(const Report &report)
           QStringLiteral("%1 / %2").arg(Bench::fixed(report.idleKb / 1024.0),
                                         Bench::fixed(search.afterSearchKb / 1024.0)),
           QStringLiteral("<= 60 / <= 120")},
+         {QStringLiteral("longest stall until the answers stopped (ms)"),
+          Bench::fixed(search.stallUntilQuiet), options.monitor ? QStringLiteral("<= 50") : QString()},
+         {QStringLiteral("frames in the traffic monitor"),
+          report.monitorRows < 0 ? QStringLiteral("- (not open)") : QString::number(report.monitorRows),
+          QString()},
          {QStringLiteral("message boxes"), QString::number(report.messageBoxes), QStringLiteral("0")}});
 }
 
@@ -609,6 +625,9 @@ void printBenchLine(const Report &report)
                     {QStringLiteral("cpuWithGraceS"), search.cpuAtGrace - search.cpuBefore},
                     {QStringLiteral("rssIdleKb"), report.idleKb},
                     {QStringLiteral("rssAfterSearchKb"), search.afterSearchKb},
+                    {QStringLiteral("stallUntilQuietMs"), search.stallUntilQuiet},
+                    {QStringLiteral("monitor"), options.monitor},
+                    {QStringLiteral("monitorRows"), report.monitorRows},
                     {QStringLiteral("messageBoxes"), report.messageBoxes}});
 }
 
@@ -645,6 +664,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    TrafficMonitorDialog *monitor = nullptr;
+    if (report.options.monitor) {
+        child<QAction>(window, "actionTrafficMonitor")->trigger();
+        monitor = window.findChild<TrafficMonitorDialog *>();
+    }
+
     const qint64 toolDropsBefore = udpCounter(toolSnmp(), "RcvbufErrors");
     const qint64 segmentDropsBefore = udpCounter(segmentSnmp(), "RcvbufErrors");
     report.search = runSearch(window, report.options.programLog);
@@ -653,6 +678,9 @@ int main(int argc, char *argv[])
     report.journal = readJournal(modules);
     report.cache = checkCache(window, identities, report.journal, report.search.listedAtEnd);
     report.messageBoxes = boxes.boxes().size();
+    if (monitor) {
+        report.monitorRows = monitor->rowsModel()->rowCount();
+    }
 
     printTable(report);
     printBenchLine(report);

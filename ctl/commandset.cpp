@@ -17,6 +17,7 @@
 #include "searchcommand.h"
 #include "setcommand.h"
 #include "textwrap.h"
+#include "traceoptions.h"
 
 #include <QCoreApplication>
 
@@ -35,7 +36,7 @@ const char kClosing[] =
     "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
     "(never a secret).\n\n";
 
-const char kUsage[] = "Usage: confdevctl [--history FILE] COMMAND [options]";
+const char kUsage[] = "Usage: confdevctl [--history FILE] [--trace] [--trace-file FILE] COMMAND [options]";
 const char kHistoryOption[] = "--history";
 // Where the command summaries start in the overview.
 const int kSummaryColumn = 11;
@@ -204,6 +205,7 @@ void CommandSet::printOverview() const
         out << TextWrap::entry(QStringLiteral("  ") + command->name(), command->summary(), kSummaryColumn,
                                width);
     }
+    out << "\nTrace options (with any command):\n" << TraceOptions::kHelp;
     out << TextWrap::paragraphs(QLatin1String(kClosing) + QLatin1String(kHistoryFileHelp) +
                                     QStringLiteral("\n\n") + QLatin1String(kExitCodesHelp),
                                 width)

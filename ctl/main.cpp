@@ -1,5 +1,10 @@
 #include "commandset.h"
+#include "console.h"
+#include "errorreport.h"
+#include "exitcode.h"
 #include "llog.h"
+#include "traceoptions.h"
+#include "tracewriter.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -35,8 +40,17 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(CONFDEV_VERSION));
     quietLog();
 
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    TraceOptions traceOptions;
+    TraceWriter trace;
+    QString traceError;
+    if (!traceOptions.take(&arguments, &traceError) || !trace.start(traceOptions, &traceError)) {
+        ErrorReport::error(QString(), traceError + QStringLiteral(" (see confdevctl --help)"));
+        return ExitInvalidInput;
+    }
+
     CommandSet commands(startLog);
-    const int exitCode = commands.run(QCoreApplication::arguments().mid(1));
+    const int exitCode = commands.run(arguments);
 
     LOG_INFO(kLogLabel) << "end" << exitCode;
     return exitCode;

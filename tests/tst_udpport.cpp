@@ -1,6 +1,8 @@
 // The UDP broadcast port on real sockets in the private network: binding,
 // requests reaching modules on the segment, replies and forged datagrams.
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/lib/modbus/traffictap.h"
+#include "comm/lib/modbus/traffictext.h"
 #include "finishrecorder.h"
 #include "forgedreplies.h"
 #include "journalvalues.h"
@@ -98,6 +100,16 @@ private:
     QEventLoop *nestedLoop = nullptr;
 };
 
+// The frames the traffic monitor would show, as its text lines.
+class TrafficLines : public TrafficListener
+{
+public:
+    TrafficLines() { TrafficTap::addListener(this); }
+    ~TrafficLines() override { TrafficTap::removeListener(this); }
+    void frameSeen(const TrafficFrame &frame) override { lines << TrafficText::line(frame); }
+    QStringList lines;
+};
+
 QStringList logTexts(const TestSupport::MessageCapture &capture)
 {
     QStringList texts;
@@ -119,6 +131,8 @@ private slots:
     void replyPortHeldByAnotherProgramIsReported();
     void forgedRepliesEmitNothing_data();
     void forgedRepliesEmitNothing();
+    void monitorShouldTellWhyADatagramWasDropped_data();
+    void monitorShouldTellWhyADatagramWasDropped();
     void floodOfForgedRepliesIsLoggedInFewLines();
     void writesToEveryModuleAreRefused();
     void nestedLoopClosingThePortOnTheSecondCardIsSafe();
@@ -247,6 +261,53 @@ void TestUdpPort::forgedRepliesEmitNothing()
     // the uid of a reply.
     QCOMPARE(capture.count(QtDebugMsg, QStringLiteral("readFromudpSocket data：")), 1);
     QCOMPARE(logTexts(capture).filter(kModuleUid).size(), 0);
+}
+
+void TestUdpPort::monitorShouldTellWhyADatagramWasDropped_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("why");
+    const QByteArray good = reply(kModuleUid, "060103a0000002"
+                                              "070103041234abcd");
+    QByteArray wrongChecksum = good;
+    wrongChecksum[good.size() - 1] = static_cast<char>(good.at(good.size() - 1) ^ 1);
+    QTest::newRow("wrong checksum") << wrongChecksum << QStringLiteral("[dropped: checksum]");
+    QTest::newRow("short") << good.left(16) << QStringLiteral("[dropped: wrong length]");
+    QTest::newRow("lengths beyond the end") << reply(kModuleUid, "ff0103a0000002"
+                                                                 "070103041234abcd")
+                                            << QStringLiteral("[dropped: wrong length]");
+    QTest::newRow("read nobody asked for")
+        << good
+        << QStringLiteral("[uid %1 dev 1 fc 0x03 start 0xA000 count 2 dropped: unsolicited]").arg(kModuleUid);
+}
+
+// The port's own request, a forged datagram, then the answer: the monitor
+// names the request the answer belongs to and why the forged one was dropped.
+void TestUdpPort::monitorShouldTellWhyADatagramWasDropped()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, why);
+    TrafficLines monitor;
+    ModbusPortForUdpBroadcast port(nullptr);
+    FinishRecorder finished(&port);
+    QCOMPARE(port.readHoldingReg(0x0515, 1, kNeverHeardUid), 0);
+    forge(datagram);
+    forge(sentinelReply());
+    QTRY_COMPARE(finished.count(), 1);
+
+    const QStringList requests =
+        monitor.lines.filter(QStringLiteral(" TX udp 10.77.1.1:52445 -> 255.255.255.255:52685 "));
+    QCOMPARE(requests.size(), 1);
+    QVERIFY2(requests.at(0).contains(
+                 QStringLiteral("[uid %1 dev 1 fc 0x03 start 0x0515 count 1]").arg(kNeverHeardUid)),
+             qPrintable(requests.at(0)));
+    const QString requestNumber = requests.at(0).section(QLatin1Char(' '), 1, 1);
+    const QStringList received =
+        monitor.lines.filter(QStringLiteral(" RX udp 10.77.1.1:52445 <- 10.77.2.1:"));
+    QCOMPARE(received.size(), 2);
+    QVERIFY2(received.at(0).contains(why), qPrintable(received.at(0)));
+    QVERIFY2(received.at(1).contains(QStringLiteral("count 1 answers %1]").arg(requestNumber)),
+             qPrintable(received.at(1)));
 }
 
 // Replies nobody asked for are counted, not logged one by one.

@@ -28,6 +28,7 @@
 #include "prj/session/serialopening.h"
 #include "serialscandialog.h"
 #include "sharedips.h"
+#include "trafficmonitordialog.h"
 #include "windowbackup.h"
 #include "windowhistory.h"
 #include "windowrestore.h"
@@ -432,6 +433,9 @@ void ConfDevUI::createDeviceListMenu()
     connect(deviceListMenu->restoreAction(), &QAction::triggered, this, &ConfDevUI::restoreFromFile);
     connect(deviceListMenu->historyAction(), &QAction::triggered, this, &ConfDevUI::showModuleHistory);
     connect(deviceListMenu->scanSerialAction(), &QAction::triggered, this, &ConfDevUI::showSerialScan);
+    addAction(deviceListMenu->trafficMonitorAction());
+    connect(deviceListMenu->trafficMonitorAction(), &QAction::triggered, this,
+            &ConfDevUI::showTrafficMonitor);
 }
 
 QString ConfDevUI::ipToString(quint32 ip)
@@ -1102,6 +1106,14 @@ void ConfDevUI::showSerialScan()
     }
     dialog->show();
     dialog->raise();
+// One monitor for the window's life: closing it only hides it (and stops
+// its listening), so the frames it holds are there when it is opened again.
+void ConfDevUI::showTrafficMonitor()
+    if (!trafficMonitor) {
+        trafficMonitor = new TrafficMonitorDialog(this);
+    trafficMonitor->show();
+    trafficMonitor->raise();
+    trafficMonitor->activateWindow();
 }
 
 // ---- Opening and closing -----------------------------------------------------

@@ -32,6 +32,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class SerialOpening;
+class TrafficMonitorDialog;
 class UartMbFunction;
 class UdPMbFunction;
 
@@ -83,6 +84,7 @@ private slots:
     void restoreFromFile();
     void showModuleHistory();
     void showSerialScan();
+    void showTrafficMonitor();
     void slotSerialLineLost(int err);
     void showModuleConfig(const ModuleConfig &config);
     void endFleetJob();
@@ -185,6 +187,7 @@ private:
     DeviceListModel *devListModel = nullptr;
     ChoiceTracker *choices = nullptr;
     DeviceListMenu *deviceListMenu = nullptr;
+    TrafficMonitorDialog *trafficMonitor = nullptr;
     QTimer *searchTimer = nullptr;
     // Uids that answered the search but no read yet, and the reads that
     // follow; after the wait, a short grace for the first answers.

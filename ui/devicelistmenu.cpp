@@ -1,6 +1,7 @@
 #include "devicelistmenu.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 DeviceListMenu::DeviceListMenu(QWidget *parent) : QMenu(parent)
 {
@@ -14,6 +15,10 @@ DeviceListMenu::DeviceListMenu(QWidget *parent) : QMenu(parent)
     history = addNamedAction("actionModuleHistory", tr("修改历史..."));
     addSeparator();
     scanSerial = addNamedAction("actionScanSerial", tr("扫描串口设备..."));
+    // Also a window shortcut: the monitor is wanted most when no module answers.
+    trafficMonitor = addNamedAction("actionTrafficMonitor", tr("通信监视..."));
+    trafficMonitor->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    trafficMonitor->setShortcutContext(Qt::WindowShortcut);
 }
 
 QAction *DeviceListMenu::addNamedAction(const char *objectName, const QString &text)

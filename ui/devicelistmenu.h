@@ -5,7 +5,7 @@
 class QAction;
 
 // The device list's context menu: the fleet tools (exports, backups,
-// restore, history) live here so the window's fixed layout stays as it is.
+// restore, history) and the traffic monitor live here so the window's fixed layout stays as it is.
 // The actions are made once and keep object names, so they can be found
 // and triggered without opening the menu.
 class DeviceListMenu : public QMenu
@@ -22,6 +22,7 @@ public:
     QAction *restoreAction() const { return restore; }
     QAction *historyAction() const { return history; }
     QAction *scanSerialAction() const { return scanSerial; }
+    QAction *trafficMonitorAction() const { return trafficMonitor; }
 
     // What the list holds when the menu opens: the actions about one module
     // need a current one, the others any listed module.
@@ -37,4 +38,5 @@ private:
     QAction *restore = nullptr;
     QAction *history = nullptr;
     QAction *scanSerial = nullptr;
+    QAction *trafficMonitor = nullptr;
 };

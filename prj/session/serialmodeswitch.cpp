@@ -1,5 +1,7 @@
 #include "serialmodeswitch.h"
 
+#include "comm/lib/modbus/serialtrafficreporter.h"
+#include "comm/lib/modbus/traffictap.h"
 #include "llog.h"
 #include "prj/session/modeswitchcommand.h"
 
@@ -40,7 +42,12 @@ void SerialModeSwitch::start(const LinkTarget &target)
     port.setParity(target.parity);
     port.setStopBits(target.stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
-    port.write(ModeSwitchCommand::bytes(target.address));
+    const QByteArray command = ModeSwitchCommand::bytes(target.address);
+    port.write(command);
+    if (TrafficTap::isWatched()) {
+        SerialTrafficReporter::switchCommandSent(command, static_cast<quint8>(target.address & 0xFF),
+                                                 target.portName);
+    }
     // On its way now: a caller that goes away at once still sends the command.
     port.flush();
     LOG_INFO(kLogLabel) << "mode switch sent" << target.portName << target.address;

@@ -1,7 +1,7 @@
 #include "serialscan.h"
 
-#include "comm/lib/modbus/uartfun.h"
 #include "llog.h"
+#include "prj/session/modeswitchcommand.h"
 #include "prj/session/seriallinetiming.h"
 
 namespace {
@@ -72,7 +72,7 @@ qint64 SerialScan::longestMs(const SerialScanPlan &plan)
         for (const QSerialPort::Parity parity : plan.parities) {
             qint64 perAddress = silentAddressWaitMs(baud, parity, plan.stopBits) + plan.extraWaitMs;
             if (plan.sendModeSwitch) {
-                perAddress += UartFun::switchSleepMs(baud) + SerialOpening::kSwitchSettleMs;
+                perAddress += ModeSwitchCommand::lineTimeMs(baud) + SerialOpening::kSwitchSettleMs;
             }
             total += perAddress * plan.addressCount();
         }

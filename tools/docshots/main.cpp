@@ -1,6 +1,6 @@
 // docshots: pictures of the device list's menu, the history dialog, the
-// restore preview and the serial scan for the README, taken from the real
-// window against simulated modules.
+// traffic monitor, the restore preview and the serial scan for the README,
+// taken from the real window against simulated modules.
 //   docshots --language zh|en --out DIR --backups DIR --serial PORT   (run by scripts/screenshots)
 // It connects over Ethernet, writes three blocks to the second module so
 // the history has rows, then grabs the window with the menu open and the
@@ -16,6 +16,7 @@
 #include "ui/restorepreviewdialog.h"
 #include "ui/scombobox.h"
 #include "ui/serialscandialog.h"
+#include "ui/trafficmonitordialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +134,23 @@ QImage historyDialog(ConfDevUI &window)
     waitFor(kPaintWaitMs);
     auto *dialog = window.findChild<HistoryDialog *>();
     return dialog ? dialog->grab().toImage() : QImage();
+}
+
+// Opened before the search, so it shows the search and the writes.
+void openTrafficMonitor(ConfDevUI &window)
+{
+    window.findChild<DeviceListMenu *>()->trafficMonitorAction()->trigger();
+}
+
+QImage trafficMonitor(ConfDevUI &window)
+{
+    auto *dialog = window.findChild<TrafficMonitorDialog *>();
+    if (!dialog) {
+        return QImage();
+    }
+    dialog->resize(1600, 420);
+    waitFor(kPaintWaitMs);
+    return dialog->grab().toImage();
 }
 
 QString chosenUid(const ConfDevUI &window)
@@ -253,6 +271,7 @@ int main(int argc, char *argv[])
     }
     ConfDevUI window;
     window.show();
+    openTrafficMonitor(window);
     if (!connectEthernet(window)) {
         errors << "docshots: no modules found\n";
         return 1;
@@ -260,6 +279,7 @@ int main(int argc, char *argv[])
     writeThreeBlocks(window);
     const QImage menu = windowWithMenu(window);
     const QImage history = historyDialog(window);
+    const QImage monitor = trafficMonitor(window);
     const QString restoreFile = settingsFolder.filePath(QStringLiteral("other-unit.json"));
     QFile restore(restoreFile);
     const QByteArray document =
@@ -278,6 +298,7 @@ int main(int argc, char *argv[])
     const bool saved = scan.save(out.filePath(QStringLiteral("scan-dialog-%1.png").arg(language))) &&
                        menu.save(out.filePath(QStringLiteral("menu-%1.png").arg(language))) &&
                        history.save(out.filePath(QStringLiteral("history-%1.png").arg(language))) &&
+                       monitor.save(out.filePath(QStringLiteral("monitor-%1.png").arg(language))) &&
                        preview.save(out.filePath(QStringLiteral("restore-preview-%1.png").arg(language)));
     if (!saved) {
         errors << "docshots: pictures not saved in " << out.path() << '\n';

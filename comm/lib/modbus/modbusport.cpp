@@ -1,6 +1,7 @@
 #include "modbusport.h"
 
 #include "comm/lib/modbus/linesettler.h"
+#include "comm/lib/modbus/traffictap.h"
 #include "llog.h"
 
 #include <QMetaEnum>
@@ -449,6 +450,9 @@ int ModbusPort::sendDirect(const QModbusDataUnit &unit, int rw, uchar devId)
         curMbData.devId = devId;
         reply = send(curMbData);
     }
+    if (reply && TrafficTap::isWatched()) {
+        traffic.requestSent(curMbData, portName());
+    }
     if (!reply) {
         if (rw == 0) {
             LOG_WARN(kLogLabel) << "writeData error:" << reply;
@@ -484,6 +488,9 @@ void ModbusPort::modbusTaskSer()
         return;
     }
     LOG_INFO(kLogLabel) << QStringLiteral("modbusTaskSer: read Write reply:%1").arg(reply->errorString());
+    if (TrafficTap::isWatched()) {
+        traffic.requestSent(curMbData, portName());
+    }
     lineState = LineState::AwaitingReply;
     exchangeClock.start();
     if (reply->isFinished()) {
@@ -551,6 +558,7 @@ void ModbusPort::finishReply(QModbusReply *reply)
         curReply = nullptr;
     }
     const int err = exchangeError(*reply, curMbData);
+    reportAnswer(*reply, err);
     // A time-out inside the exchange (even one the retry recovered from)
     // means an answer may still be on its way; so may the real answer when
     // this one belonged to another request.
@@ -569,6 +577,7 @@ void ModbusPort::finishReply(QModbusReply *reply)
 void ModbusPort::finishDirectReply(QModbusReply *reply)
 {
     const int err = exchangeError(*reply, curMbData);
+    reportAnswer(*reply, err);
     const QVector<quint16> values = reply->result().values();
     reply->deleteLater();
     completeCurrent(err, values);
@@ -583,6 +592,19 @@ void ModbusPort::completeCurrent(int err, const QVector<quint16> &values)
     curMbData.readValues =
         readSucceeded ? values.mid(0, static_cast<int>(curMbData.dataUnit.valueCount())) : QVector<quint16>();
     reportResult(curMbData);
+}
+
+void ModbusPort::reportAnswer(const QModbusReply &reply, int err)
+{
+    if (TrafficTap::isWatched()) {
+        traffic.answerReceived(reply, curMbData, err, portName());
+    }
+}
+
+QString ModbusPort::portName() const
+{
+    return modbusDevice ? modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString()
+                        : QString();
 }
 
 void ModbusPort::reportResult(const MB_DATA &record)

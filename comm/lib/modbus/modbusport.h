@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/lib/modbus/serialtrafficreporter.h"
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include <QElapsedTimer>
@@ -125,6 +126,8 @@ private:
     void finishDirectReply(QModbusReply *reply);
     void completeCurrent(int err, const QVector<quint16> &values);
     void reportResult(const MB_DATA &record);
+    void reportAnswer(const QModbusReply &reply, int err);
+    QString portName() const;
     void startSettling();
     void lineSettled(qint64 elapsedMs);
     bool openLine();
@@ -150,6 +153,7 @@ private:
     // than the response time-out has seen one, whatever its outcome.
     QElapsedTimer exchangeClock;
     LineSettler *settler = nullptr;
+    SerialTrafficReporter traffic;
     // Set from the first error of a failed line until the line is closed.
     bool lineFailurePending = false;
 };

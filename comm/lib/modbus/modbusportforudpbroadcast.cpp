@@ -1,5 +1,6 @@
 #include "modbusportforudpbroadcast.h"
 
+#include "comm/lib/modbus/traffictap.h"
 #include "llog.h"
 
 #include <QHostAddress>
@@ -149,6 +150,21 @@ bool decodePair(const QByteArray &datagram, int i, int end, MB_DATA *record, int
     return decodeWritePair(datagram, pair, record);
 }
 
+TrafficExchange::Drop trafficDrop(ModbusPortForUdpBroadcast::ReplyCheck check)
+{
+    switch (check) {
+    case ModbusPortForUdpBroadcast::ReplyAccepted:
+        return TrafficExchange::NotDropped;
+    case ModbusPortForUdpBroadcast::ReplyWrongChecksum:
+        return TrafficExchange::BadChecksum;
+    case ModbusPortForUdpBroadcast::ReplyWrongMagic:
+        return TrafficExchange::Unsolicited;
+    case ModbusPortForUdpBroadcast::ReplyTooShort:
+        break;
+    }
+    return TrafficExchange::WrongLength;
+}
+
 bool isRequestFunction(quint8 function)
 {
     return function == FcReadHolding || function == FcWriteSingle || function == FcWriteMultiple;
@@ -196,6 +212,7 @@ void ModbusPortForUdpBroadcast::closePort()
 void ModbusPortForUdpBroadcast::forgetExchanges()
 {
     tracker.forget();
+    traffic.forget();
     finished.clear();
 }
 
@@ -294,7 +311,7 @@ int ModbusPortForUdpBroadcast::sendRequest(const UdpRequestTracker::Request &req
         LOG_WARN(kLogLabel) << "request refused: too many requests wait for their answers";
         return -1;
     }
-    sendDatagram(buildRequestDatagram(uidBytes, pdu), tracked.uid);
+    sendDatagram(buildRequestDatagram(uidBytes, pdu), tracked);
     return 0;
 }
 
@@ -316,14 +333,18 @@ void ModbusPortForUdpBroadcast::lookAtInterfacesOncePerPass()
 // answered on: a write carries the MQTT password and the device secret,
 // which have no business on the other networks. A search, and a request to
 // a module never heard from, goes out on every interface.
-void ModbusPortForUdpBroadcast::sendDatagram(const QByteArray &datagram, const QString &uid)
+void ModbusPortForUdpBroadcast::sendDatagram(const QByteArray &datagram,
+                                             const UdpRequestTracker::Request &request)
 {
     lookAtInterfacesOncePerPass();
-    const QList<QHostAddress> answeredThrough = tracker.addressesOf(uid);
+    const QList<QHostAddress> answeredThrough = tracker.addressesOf(request.uid);
     const QHostAddress destination(QString::fromLatin1(kBroadcastAddress));
     for (QUdpSocket *socket : qAsConst(udpSockets)) {
         if (answeredThrough.isEmpty() || answeredThrough.contains(socket->localAddress())) {
             socket->writeDatagram(datagram, destination, kModulePort);
+            if (TrafficTap::isWatched()) {
+                traffic.requestSent(datagram, request, socket->localAddress());
+            }
         }
     }
 }
@@ -411,23 +432,39 @@ void ModbusPortForUdpBroadcast::readFromudpSocket()
 void ModbusPortForUdpBroadcast::readPending(QUdpSocket *socket)
 {
     while (socket->hasPendingDatagrams()) {
-        takeDatagram(socket->receiveDatagram().data(), socket->localAddress());
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        takeDatagram(datagram, socket->localAddress());
     }
     if (!finished.isEmpty()) {
         scheduleDelivery();
     }
 }
 
-void ModbusPortForUdpBroadcast::takeDatagram(const QByteArray &datagram, const QHostAddress &localAddress)
+void ModbusPortForUdpBroadcast::takeDatagram(const QNetworkDatagram &received,
+                                             const QHostAddress &localAddress)
 {
+    const QByteArray datagram = received.data();
     QString replyUid;
-    const QVector<MB_DATA> records = decodeReply(datagram, &replyUid);
+    const ReplyCheck check = checkReply(datagram);
+    const QVector<MB_DATA> records =
+        check == ReplyAccepted ? parseRevDatagram(datagram, &replyUid) : QVector<MB_DATA>();
+    // Which pairs were taken matters only to the traffic monitor.
+    const bool watched = TrafficTap::isWatched();
+    QVector<bool> acceptedPairs;
     int accepted = 0;
     for (const MB_DATA &record : records) {
-        if (tracker.accept(record, replyUid)) {
+        const bool taken = tracker.accept(record, replyUid);
+        if (taken) {
             finished.enqueue({record, replyUid});
             ++accepted;
         }
+        if (watched) {
+            acceptedPairs.append(taken);
+        }
+    }
+    if (watched) {
+        traffic.datagramReceived(datagram, trafficDrop(check), records, acceptedPairs, replyUid, localAddress,
+                                 received.senderAddress(), static_cast<quint16>(received.senderPort()));
     }
     if (accepted == 0) {
         countDropped(1, records.size());

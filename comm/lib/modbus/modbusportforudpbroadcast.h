@@ -1,6 +1,7 @@
 #pragma once
 
 #include "udprequesttracker.h"
+#include "udptrafficreporter.h"
 #include "virmodbusport.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QVector>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 // Modbus holding-register requests to modules on the local Ethernet segment.
@@ -106,9 +108,9 @@ private:
     void forgetExchanges();
     int sendRequest(const UdpRequestTracker::Request &request, const QString &mcuUid, const QByteArray &pdu);
     void lookAtInterfacesOncePerPass();
-    void sendDatagram(const QByteArray &datagram, const QString &uid);
+    void sendDatagram(const QByteArray &datagram, const UdpRequestTracker::Request &request);
     void readPending(QUdpSocket *socket);
-    void takeDatagram(const QByteArray &datagram, const QHostAddress &localAddress);
+    void takeDatagram(const QNetworkDatagram &received, const QHostAddress &localAddress);
     void scheduleDelivery();
     void deliverFinished();
     void countDropped(int datagrams, int pairs);
@@ -121,6 +123,7 @@ private:
     // A bind failed because another program holds the reply port.
     bool bindRefusedInUse = false;
     UdpRequestTracker tracker;
+    UdpTrafficReporter traffic;
     QQueue<Finished> finished;
     bool deliveryScheduled = false;
     int droppedDatagrams = 0;
