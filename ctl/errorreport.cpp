@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "portholder.h"
-#include "prj/session/modulelink.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "prj/session/modulelink.h"
 
 #include <QFile>
 
@@ -35,9 +35,25 @@ QString heldBy(const PortHolder &holder, const QString &likely)
     return who + QStringLiteral(": end that program, then try again");
 }
 
+QString udpPortHeld(quint16 port)
+{
+    return QStringLiteral("UDP port %1 is held by ").arg(port) +
+           heldBy(PortHolder::ofUdpPort(port),
+                  QStringLiteral("an open confdev window or another confdevctl (search, backup, apply)"));
+}
+
+} // namespace
+
+void ErrorReport::error(const QString &command, const QString &message)
+{
+    Console::err() << "confdevctl" << (command.isEmpty() ? QString() : QLatin1Char(' ') + command)
+                   << ": error: " << Console::visible(message) << '\n';
+    Console::err().flush();
+}
+
 // The serial port as the system sees it for this user: access() tells
 // permission apart from a port that is missing or held.
-QString serialNotOpened(const QString &portName, const QString &reason)
+QString ErrorReport::serialNotOpened(const QString &portName, const QString &reason)
 {
     const QString cannotOpen = QStringLiteral("cannot open %1: ").arg(portName);
     const QByteArray path = QFile::encodeName(portName);
@@ -60,22 +76,6 @@ QString serialNotOpened(const QString &portName, const QString &reason)
                       QStringLiteral("an open confdev window, another confdevctl or a terminal program"));
     }
     return reason;
-}
-
-QString udpPortHeld(quint16 port)
-{
-    return QStringLiteral("UDP port %1 is held by ").arg(port) +
-           heldBy(PortHolder::ofUdpPort(port),
-                  QStringLiteral("an open confdev window or another confdevctl (search, backup, apply)"));
-}
-
-} // namespace
-
-void ErrorReport::error(const QString &command, const QString &message)
-{
-    Console::err() << "confdevctl" << (command.isEmpty() ? QString() : QLatin1Char(' ') + command)
-                   << ": error: " << Console::visible(message) << '\n';
-    Console::err().flush();
 }
 
 QString ErrorReport::linkNotOpened(const ModuleLink &link, const QString &reason)

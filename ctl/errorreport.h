@@ -15,6 +15,9 @@ public:
 
     // Why the link to the modules did not open, and what to do about it.
     static QString linkNotOpened(const ModuleLink &link, const QString &reason);
+    // Why a serial port did not open, as the system sees it for this user:
+    // permission, a missing adapter or a holder; otherwise the reason given.
+    static QString serialNotOpened(const QString &portName, const QString &reason);
     // A file that cannot be read or written, with the system's reason.
     static QString fileNotUsable(const QString &action, const QString &path, const QString &reason);
 

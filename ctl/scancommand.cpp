@@ -2,10 +2,12 @@
 
 #include "commandparser.h"
 #include "console.h"
+#include "errorreport.h"
 #include "exitcode.h"
 #include "formatoption.h"
 #include "interruptwatcher.h"
 #include "prj/document/codetables.h"
+#include "prj/session/serialopening.h"
 #include "prj/session/serialparity.h"
 #include "prj/session/serialscan.h"
 #include "reportprinter.h"
@@ -23,7 +25,7 @@ const int kHighestAddress = 247;
 const int kMsPerSecond = 1000;
 const int kMostExtraWaitMs = 5000;
 
-QString description()
+QString commandDescription()
 {
     return QStringLiteral(
                "Reads the device information of every address at every rate and parity given, one\n"
@@ -35,14 +37,15 @@ QString description()
                "default, every rate at no parity, about 4 minutes. The first line says how long at most.\n"
                "--switch first sends each address the ASCII-to-Modbus command, for modules still in\n"
                "their factory protocol; each address then also waits for the command to leave the\n"
-               "line and 300 ms for the module to settle, about 0.4 s more an address: some 95 s\n"
+               "line and %1 ms for the module to settle, about 0.4 s more an address: some 95 s\n"
                "more for 247 addresses, for each rate and parity. A module it finds stays in\n"
                "Modbus RTU until it restarts. --extra-wait adds to every address's wait.\n\n"
                "Examples:\n"
                "  confdevctl scan --serial /dev/ttyUSB0\n"
                "  confdevctl scan --serial /dev/ttyUSB0 --bauds 9600,19200 --parity none,even "
                "--addresses 1-32\n"
-               "  confdevctl scan --serial /dev/ttyUSB0 --bauds 9600 --switch --format csv > found.csv\n\n") +
+               "  confdevctl scan --serial /dev/ttyUSB0 --bauds 9600 --switch --format csv > found.csv\n\n")
+               .arg(SerialOpening::kSwitchSettleMs) +
            QLatin1String(kExitCodesHelp);
 }
 
@@ -55,7 +58,7 @@ QString defaultBauds()
     return names.join(QLatin1Char(','));
 }
 
-struct ScanOptions
+struct SerialScanOptions
 {
     QCommandLineOption serial{QStringLiteral("serial"), QStringLiteral("The serial port to scan (required)."),
                               QStringLiteral("PORT")};
@@ -84,7 +87,7 @@ struct ScanOptions
 
     void addTo(CommandParser &command) const
     {
-        command.parser().addOptions({serial, bauds, parity, stopBits, addresses, modeSwitch, extraWait});
+        command.addOptions({serial, bauds, parity, stopBits, addresses, modeSwitch, extraWait});
     }
     bool read(const CommandParser &command, SerialScanPlan *plan, QString *error) const;
 };
@@ -140,7 +143,7 @@ bool readAddresses(const QString &text, SerialScanPlan *plan, QString *error)
     return true;
 }
 
-bool ScanOptions::read(const CommandParser &command, SerialScanPlan *plan, QString *error) const
+bool SerialScanOptions::read(const CommandParser &command, SerialScanPlan *plan, QString *error) const
 {
     const QCommandLineParser &parser = command.parser();
     if (!parser.isSet(serial) || parser.value(serial).isEmpty()) {
@@ -220,6 +223,13 @@ void print(const QVector<SerialScanHit> &hits, TextTable::Format format)
     Console::out().flush();
 }
 
+// The options, made once: the parser matches them by name.
+const SerialScanOptions &scanOptions()
+{
+    static const SerialScanOptions options;
+    return options;
+}
+
 } // namespace
 
 QString ScanCommand::summary() const
@@ -227,26 +237,24 @@ QString ScanCommand::summary() const
     return QLatin1String(kSummary);
 }
 
-int ScanCommand::run(const QStringList &arguments)
+QString ScanCommand::description() const
 {
-    CommandParser command(name(), description());
-    const ScanOptions options;
-    options.addTo(command);
-    const FormatOption format({QStringLiteral("table"), QStringLiteral("json"), QStringLiteral("csv")});
-    format.addTo(command);
-    TextTable::Format printFormat = TextTable::Format::Table;
-    SerialScanPlan plan;
-    int result = command.parse(arguments);
-    if (result < 0) {
-        result = format.read(command, &printFormat);
-    }
-    QString error;
-    if (result < 0 && !options.read(command, &plan, &error)) {
-        result = command.usageError(error);
-    }
-    if (result >= 0) {
-        return result;
-    }
+    return commandDescription();
+}
+
+void ScanCommand::declare(CommandParser &parser)
+{
+    scanOptions().addTo(parser);
+    format.addTo(parser);
+}
+
+bool ScanCommand::take(const CommandParser &parsed, QString *error)
+{
+    return format.read(parsed, &printFormat, error) && scanOptions().read(parsed, &plan, error);
+}
+
+int ScanCommand::run()
+{
     Console::err() << QStringLiteral("scanning %1 address(es) at %2 line setting(s), at most %3 s\n")
                           .arg(plan.addressCount())
                           .arg(plan.bauds.size() * plan.parities.size())
@@ -257,7 +265,7 @@ int ScanCommand::run(const QStringList &arguments)
     SerialScan::Outcome outcome = SerialScan::Outcome::Done;
     QString portError;
     QObject::connect(&scan, &SerialScan::progress, &loop,
-                     [&plan](int done, int total, int baud, QSerialPort::Parity parity, int address) {
+                     [this](int done, int total, int baud, QSerialPort::Parity parity, int address) {
                          reportProgress(done, total, baud, parity, address, plan);
                      });
     QObject::connect(&scan, &SerialScan::found, &loop, [&hits](const SerialScanHit &hit) {
@@ -281,9 +289,12 @@ int ScanCommand::run(const QStringList &arguments)
         Console::err() << kClearLine;
     }
     if (outcome == SerialScan::Outcome::PortFailed) {
-        ReportPrinter::error(
-            name(), portError.isEmpty() ? QStringLiteral("the serial port %1 failed").arg(plan.portName)
-                                        : QStringLiteral("cannot open %1: %2").arg(plan.portName, portError));
+        ErrorReport::error(
+            name(),
+            portError.isEmpty()
+                ? QStringLiteral("the serial port %1 failed").arg(plan.portName)
+                : ErrorReport::serialNotOpened(
+                      plan.portName, QStringLiteral("cannot open %1: %2").arg(plan.portName, portError)));
         print(hits, printFormat);
         return ExitPortUnavailable;
     }
@@ -292,7 +303,7 @@ int ScanCommand::run(const QStringList &arguments)
     }
     print(hits, printFormat);
     if (hits.isEmpty()) {
-        ReportPrinter::error(name(), QStringLiteral("no module answered"));
+        ErrorReport::error(name(), QStringLiteral("no module answered"));
         return ExitNotAnswering;
     }
     Console::err() << QStringLiteral("scan: %1 module(s) found\n").arg(hits.size());

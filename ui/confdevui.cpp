@@ -1106,11 +1106,15 @@ void ConfDevUI::showSerialScan()
     }
     dialog->show();
     dialog->raise();
+}
+
 // One monitor for the window's life: closing it only hides it (and stops
 // its listening), so the frames it holds are there when it is opened again.
 void ConfDevUI::showTrafficMonitor()
+{
     if (!trafficMonitor) {
         trafficMonitor = new TrafficMonitorDialog(this);
+    }
     trafficMonitor->show();
     trafficMonitor->raise();
     trafficMonitor->activateWindow();
