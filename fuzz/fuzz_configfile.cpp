@@ -1,7 +1,6 @@
 // Any bytes as a configuration file, as an engineer might hand-edit one. A
 // file that is accepted must be written back in a form that is accepted
 // again, holds the same configuration, and is written the same way.
-#include "fuzzsupport.h"
 #include "prj/document/configdiff.h"
 #include "prj/document/moduleconfigjson.h"
 
@@ -11,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    silenceLogOutput();
     const QByteArray document(reinterpret_cast<const char *>(data), static_cast<int>(size));
     ModuleConfig first;
     QVector<ConfigProblem> problems;

@@ -5,7 +5,6 @@
 // an error for every sheet that has rows. The same bytes, cut into cells at
 // each 0x1F, written by CsvWriter and read back as a sheet, give each
 // cell's text exactly.
-#include "fuzzsupport.h"
 #include "prj/document/csvsheet.h"
 #include "prj/document/csvwriter.h"
 #include "prj/document/sheetplan.h"
@@ -59,7 +58,6 @@ void checkRoundTrip(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    silenceLogOutput();
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
     checkRoundTrip(bytes);
     CsvSheet sheet;
