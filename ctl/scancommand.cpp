@@ -14,6 +14,7 @@
 #include "texttable.h"
 
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -210,12 +211,14 @@ void print(const QVector<SerialScanHit> &hits, TextTable::Format format)
                      {QStringLiteral("baud"), QStringLiteral("baud")},
                      {QStringLiteral("parity"), QStringLiteral("parity")},
                      {QStringLiteral("model"), QStringLiteral("model")},
-                     {QStringLiteral("uid"), QStringLiteral("uid")}});
+                     {QStringLiteral("uid"), QStringLiteral("uid")}},
+                    QStringLiteral("modules"));
     for (const SerialScanHit &hit : hits) {
         table.addRow(
             {QString::number(hit.address), QString::number(hit.baud), SerialParity::name(hit.parity),
              format == TextTable::Format::Table ? Console::visible(hit.device.model) : hit.device.model,
-             hit.device.uid});
+             hit.device.uid},
+            {{QStringLiteral("address"), hit.address}, {QStringLiteral("baud"), hit.baud}});
     }
     if (table.rowCount() > 0 || format != TextTable::Format::Table) {
         table.print(Console::out(), format);

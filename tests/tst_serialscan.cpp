@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -205,11 +204,11 @@ void TestSerialScan::commandShouldListTheModuleAndWriteNothing()
     QVERIFY2(scan.exitCode == 0, qPrintable(scan.summary()));
     const QString uid = moduleUid(module);
     if (format == QLatin1String("json")) {
-        const QJsonArray rows = QJsonDocument::fromJson(scan.out.toUtf8()).array();
+        const QJsonArray rows = scan.jsonList(QStringLiteral("modules"));
         QCOMPARE(rows.size(), 1);
         const QJsonObject row = rows.at(0).toObject();
-        QCOMPARE(row.value(QStringLiteral("address")).toVariant().toString(), QString::number(address));
-        QCOMPARE(row.value(QStringLiteral("baud")).toVariant().toString(), QStringLiteral("9600"));
+        QCOMPARE(row.value(QStringLiteral("address")).toInt(), address);
+        QCOMPARE(row.value(QStringLiteral("baud")).toInt(), 9600);
         QCOMPARE(row.value(QStringLiteral("parity")).toString(), QStringLiteral("none"));
         QCOMPARE(row.value(QStringLiteral("uid")).toString(), uid);
     } else {
@@ -243,10 +242,9 @@ void TestSerialScan::aModuleInItsAsciiProtocolShouldAnswerOnlyWithTheSwitch()
 
     const CtlRun withSwitch = CtlRun::run(plain + QStringList{QStringLiteral("--switch")});
     QVERIFY2(withSwitch.exitCode == 0, qPrintable(withSwitch.summary()));
-    const QJsonArray rows = QJsonDocument::fromJson(withSwitch.out.toUtf8()).array();
+    const QJsonArray rows = withSwitch.jsonList(QStringLiteral("modules"));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).toObject().value(QStringLiteral("address")).toVariant().toString(),
-             QString::number(address));
+    QCOMPARE(rows.at(0).toObject().value(QStringLiteral("address")).toInt(), address);
     QCOMPARE(module.events(QStringLiteral("mode-switch")).size(), 1);
     QCOMPARE(module.requests().size(), 1);
     QVERIFY(onlyInformationReads(module.requests()));
