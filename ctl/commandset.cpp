@@ -186,11 +186,11 @@ int CommandSet::unknownCommand(const QString &name) const
     return usageError(QStringLiteral("unknown command %1").arg(name) + ClosestName::hint(name, names()));
 }
 
-int CommandSet::shortUsage()
+int CommandSet::shortUsage() const
 {
     QTextStream &err = Console::err();
     err << kUsage << "\n"
-        << "Commands: search, read, backup, restore, diff, set, apply, restart, history.\n"
+        << "Commands: " << names().join(QStringLiteral(", ")) << ".\n"
         << "confdevctl --help tells more; confdevctl help COMMAND gives a command's options.\n";
     err.flush();
     return ExitInvalidInput;

@@ -202,7 +202,11 @@ void TestConfdevctlHelp::noCommandShouldGiveTheShortUsage()
     const CtlRun run = CtlRun::run({}, folder.path());
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith(QLatin1String("Usage: confdevctl [--history FILE] COMMAND [options]\n")),
+    QVERIFY2(run.err.startsWith(QLatin1String(
+                 "Usage: confdevctl [--history FILE] [--trace] [--trace-file FILE] COMMAND [options]\n")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("Commands: search, read, backup, restore, diff, set, apply, "
+                                            "restart, history, scan.\n")),
              qPrintable(run.err));
     QVERIFY2(run.err.count(QLatin1Char('\n')) <= 4, qPrintable(run.err));
 }
