@@ -18,10 +18,14 @@ const char kHelp[] =
     "Files, in the working directory: App.ini (Language=EN for the English interface) and\n"
     "llog/ (a diagnostic log per start while the file llog/llog exists). The history of\n"
     "changes: $CONFDEV_HISTORY, else App.ini's HistoryPath, else\n"
-    "$XDG_DATA_HOME/confdev/history.sqlite (~/.local/share/confdev/history.sqlite).\n"
+    "$XDG_DATA_HOME/confdev/history.sqlite (~/.local/share/confdev/ when XDG_DATA_HOME\n"
+    "is unset).\n"
     "Ethernet: UDP port 52445 on every local address, requests to the modules' port 52685.\n"
     "\n"
-    "The menu entry starts confdev-desktop, which runs confdev in ~/.local/share/confdev.\n"
+    "The device list's right-click menu holds the fleet tools (export, backup, restore,\n"
+    "history), the serial line scan and the traffic monitor.\n"
+    "The desktop menu entry starts confdev-desktop, which runs confdev in\n"
+    "~/.local/share/confdev.\n"
     "The command line is confdevctl; see confdev(1) and confdevctl(1).\n";
 
 void print(const QByteArray &text)

@@ -37,6 +37,8 @@ const char kClosing[] =
     "(never a secret).\n\n";
 
 const char kUsage[] = "Usage: confdevctl [--history FILE] [--trace] [--trace-file FILE] COMMAND [options]";
+// Where a wrapped usage line goes on: under the first option.
+const int kUsageIndent = 18;
 const char kHistoryOption[] = "--history";
 // Where the command summaries start in the overview.
 const int kSummaryColumn = 11;
@@ -52,6 +54,11 @@ int printVersion()
     Console::out() << "confdevctl " << QCoreApplication::applicationVersion() << '\n';
     Console::out().flush();
     return ExitDone;
+}
+
+QString usage(int width)
+{
+    return TextWrap::fill(QLatin1String(kUsage), kUsageIndent, 0, width);
 }
 
 bool isHelp(const QString &argument)
@@ -186,11 +193,11 @@ int CommandSet::unknownCommand(const QString &name) const
     return usageError(QStringLiteral("unknown command %1").arg(name) + ClosestName::hint(name, names()));
 }
 
-int CommandSet::shortUsage()
+int CommandSet::shortUsage() const
 {
     QTextStream &err = Console::err();
-    err << kUsage << "\n"
-        << "Commands: search, read, backup, restore, diff, set, apply, restart, history.\n"
+    err << usage(Console::helpWidth()) << "\n"
+        << "Commands: " << names().join(QStringLiteral(", ")) << ".\n"
         << "confdevctl --help tells more; confdevctl help COMMAND gives a command's options.\n";
     err.flush();
     return ExitInvalidInput;
@@ -200,12 +207,12 @@ void CommandSet::printOverview() const
 {
     const int width = Console::helpWidth();
     QTextStream &out = Console::out();
-    out << kUsage << "\n\n" << TextWrap::paragraphs(QLatin1String(kOverview), width) << "\nCommands:\n";
+    out << usage(width) << "\n\n" << TextWrap::paragraphs(QLatin1String(kOverview), width) << "\nCommands:\n";
     for (const auto &command : commands) {
         out << TextWrap::entry(QStringLiteral("  ") + command->name(), command->summary(), kSummaryColumn,
                                width);
     }
-    out << "\nTrace options (with any command):\n" << TraceOptions::kHelp;
+    out << "\nTrace options (with any command):\n" << TraceOptions::help(width);
     out << TextWrap::paragraphs(QLatin1String(kClosing) + QLatin1String(kHistoryFileHelp) +
                                     QStringLiteral("\n\n") + QLatin1String(kExitCodesHelp),
                                 width)

@@ -28,7 +28,7 @@ private:
     int help(const QString &commandName) const;
     int unknownCommand(const QString &name) const;
     void printOverview() const;
-    static int shortUsage();
+    int shortUsage() const;
 
     std::function<void(const QString &command)> starting;
     std::vector<std::unique_ptr<CtlCommand>> commands;

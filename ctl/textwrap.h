@@ -12,8 +12,7 @@ public:
     // One entry of a two-column list: the term, then its description filled
     // from the column on (on the next line when the term reaches it).
     static QString entry(const QString &term, const QString &description, int column, int width);
-
-private:
-    // The words filled into lines of at most width, each line after indent.
+    // The words filled into lines of at most width, each line after indent;
+    // firstLineUsed: how much of the first line is taken already.
     static QString fill(const QString &words, int indent, int firstLineUsed, int width);
 };

@@ -1,15 +1,26 @@
 #include "traceoptions.h"
 
+#include "textwrap.h"
+
 namespace {
 const char kTraceOption[] = "--trace";
 const char kTraceFileOption[] = "--trace-file";
 const char kPcapngSuffix[] = ".pcapng";
+// Where the descriptions start in the overview.
+const int kDescriptionColumn = 21;
 } // namespace
 
-const char TraceOptions::kHelp[] =
-    "  --trace            print every frame sent and received to standard error\n"
-    "  --trace-file FILE  write them to FILE: a pcapng capture of the Ethernet side when FILE ends\n"
-    "                     in .pcapng, text otherwise (secrets are masked in both)\n";
+QString TraceOptions::help(int width)
+{
+    return TextWrap::entry(QStringLiteral("  --trace"),
+                           QStringLiteral("print every frame sent and received to standard error"),
+                           kDescriptionColumn, width) +
+           TextWrap::entry(
+               QStringLiteral("  --trace-file FILE"),
+               QStringLiteral("write them to FILE: a pcapng capture of the Ethernet side when "
+                              "FILE ends in .pcapng, text otherwise (secrets are masked in both)"),
+               kDescriptionColumn, width);
+}
 
 bool TraceOptions::take(QStringList *arguments, QString *error)
 {

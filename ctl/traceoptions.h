@@ -18,7 +18,8 @@ public:
     QString filePath() const { return path; }
     bool filePcapng() const;
 
-    static const char kHelp[];
+    // The options as the overview lists them, laid out for the width.
+    static QString help(int width);
 
 private:
     bool standardError = false;

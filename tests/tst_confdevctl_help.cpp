@@ -119,7 +119,8 @@ void TestConfdevctlHelp::helpShouldOpenNothing_data()
             << QStringList{command, QStringLiteral("--version")} << version;
         QTest::addRow("%s -V", qPrintable(command)) << QStringList{command, QStringLiteral("-V")} << version;
     }
-    const QString overview = QStringLiteral("Usage: confdevctl [--history FILE] COMMAND");
+    const QString overview =
+        QStringLiteral("Usage: confdevctl [--history FILE] [--trace] [--trace-file FILE] COMMAND");
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << overview;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << overview;
     QTest::newRow("help") << QStringList{QStringLiteral("help")} << overview;
@@ -202,9 +203,13 @@ void TestConfdevctlHelp::noCommandShouldGiveTheShortUsage()
     const CtlRun run = CtlRun::run({}, folder.path());
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith(QLatin1String("Usage: confdevctl [--history FILE] COMMAND [options]\n")),
+    QVERIFY2(run.err.startsWith(
+                 QLatin1String("Usage: confdevctl [--history FILE] [--trace] [--trace-file FILE] COMMAND")),
              qPrintable(run.err));
-    QVERIFY2(run.err.count(QLatin1Char('\n')) <= 4, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("Commands: search, read, backup, restore, diff, set, apply, "
+                                            "restart, history, scan.\n")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.count(QLatin1Char('\n')) <= 5, qPrintable(run.err));
 }
 
 void TestConfdevctlHelp::aMistypedNameShouldOfferTheClosest_data()
