@@ -7,8 +7,8 @@
 #include "formatoption.h"
 #include "interruptwatcher.h"
 #include "prj/document/codetables.h"
+#include "prj/session/seriallinecodes.h"
 #include "prj/session/serialopening.h"
-#include "prj/session/serialparity.h"
 #include "prj/session/serialscan.h"
 #include "reportprinter.h"
 #include "texttable.h"
@@ -114,7 +114,7 @@ bool readParities(const QString &text, QVector<QSerialPort::Parity> *parities, Q
     parities->clear();
     for (const QString &item : text.split(QLatin1Char(','))) {
         QSerialPort::Parity parity = QSerialPort::NoParity;
-        if (!SerialParity::fromName(item.trimmed(), &parity)) {
+        if (!SerialLineCodes::parityFromName(item.trimmed(), &parity)) {
             *error = QStringLiteral("--parity takes none, odd or even, not \"%1\"").arg(item);
             return false;
         }
@@ -152,12 +152,10 @@ bool SerialScanOptions::read(const CommandParser &command, SerialScanPlan *plan,
     }
     plan->portName = parser.value(serial);
     plan->sendModeSwitch = parser.isSet(modeSwitch);
-    const QString stopBitsText = parser.value(stopBits);
-    if (stopBitsText != QLatin1String("1") && stopBitsText != QLatin1String("2")) {
-        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(stopBitsText);
+    if (!SerialLineCodes::stopBitsFromCount(parser.value(stopBits), &plan->stopBits)) {
+        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(parser.value(stopBits));
         return false;
     }
-    plan->stopBits = stopBitsText == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
     return command.number(extraWait, 0, kMostExtraWaitMs, &plan->extraWaitMs, error) &&
            readBauds(parser.value(bauds), &plan->bauds, error) &&
            readParities(parser.value(parity), &plan->parities, error) &&
@@ -166,7 +164,7 @@ bool SerialScanOptions::read(const CommandParser &command, SerialScanPlan *plan,
 
 QString lineSetting(int baud, QSerialPort::Parity parity)
 {
-    return QStringLiteral("%1 %2").arg(baud).arg(SerialParity::name(parity));
+    return QStringLiteral("%1 %2").arg(baud).arg(SerialLineCodes::parityName(parity));
 }
 
 // On a terminal one line that keeps its place; elsewhere a line as each
@@ -213,7 +211,7 @@ void print(const QVector<SerialScanHit> &hits, TextTable::Format format)
                      {QStringLiteral("uid"), QStringLiteral("uid")}});
     for (const SerialScanHit &hit : hits) {
         table.addRow(
-            {QString::number(hit.address), QString::number(hit.baud), SerialParity::name(hit.parity),
+            {QString::number(hit.address), QString::number(hit.baud), SerialLineCodes::parityName(hit.parity),
              format == TextTable::Format::Table ? Console::visible(hit.device.model) : hit.device.model,
              hit.device.uid});
     }

@@ -1,10 +1,8 @@
-#include "serialparity.h"
+#include "seriallinecodes.h"
 
 #include "prj/document/codetables.h"
 
-namespace {
-
-QSerialPort::Parity portParity(int code)
+QSerialPort::Parity SerialLineCodes::parity(int code)
 {
     switch (code) {
     case CodeTables::ParityOdd:
@@ -16,23 +14,49 @@ QSerialPort::Parity portParity(int code)
     }
 }
 
-} // namespace
+int SerialLineCodes::parityCode(QSerialPort::Parity parity)
+{
+    switch (parity) {
+    case QSerialPort::OddParity:
+        return CodeTables::ParityOdd;
+    case QSerialPort::EvenParity:
+        return CodeTables::ParityEven;
+    default:
+        return CodeTables::ParityNone;
+    }
+}
 
-QString SerialParity::name(QSerialPort::Parity parity)
+QString SerialLineCodes::parityName(QSerialPort::Parity parity)
 {
     for (const CodeName &entry : CodeTables::parities) {
-        if (portParity(entry.code) == parity) {
+        if (SerialLineCodes::parity(entry.code) == parity) {
             return QLatin1String(entry.name);
         }
     }
     return QString::number(parity);
 }
 
-bool SerialParity::fromName(const QString &name, QSerialPort::Parity *parity)
+bool SerialLineCodes::parityFromName(const QString &name, QSerialPort::Parity *parity)
 {
     for (const CodeName &entry : CodeTables::parities) {
         if (name == QLatin1String(entry.name)) {
-            *parity = portParity(entry.code);
+            *parity = SerialLineCodes::parity(entry.code);
+            return true;
+        }
+    }
+    return false;
+}
+
+QSerialPort::StopBits SerialLineCodes::stopBits(int count)
+{
+    return count == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+bool SerialLineCodes::stopBitsFromCount(const QString &count, QSerialPort::StopBits *stopBits)
+{
+    for (const CodeName &entry : CodeTables::stopBits) {
+        if (count == QString::number(entry.code)) {
+            *stopBits = SerialLineCodes::stopBits(entry.code);
             return true;
         }
     }
