@@ -263,6 +263,22 @@ QString FactWording::failure(const ExchangeFailure &failure)
     return failure.text();
 }
 
+QString FactWording::linkFailure(const LinkFailure &failure)
+{
+    switch (failure.reason) {
+    case LinkFailure::Reason::SerialNotOpened:
+        if (failure.systemReason.isEmpty()) {
+            return QStringLiteral("cannot open %1").arg(failure.portName);
+        }
+        return QStringLiteral("cannot open %1: %2").arg(failure.portName, failure.systemReason);
+    case LinkFailure::Reason::UdpPortHeld:
+        return QStringLiteral("UDP port %1 is held by another program").arg(failure.udpPort);
+    case LinkFailure::Reason::NoBroadcastAddress:
+        return QStringLiteral("no network address to broadcast from");
+    }
+    return QString();
+}
+
 QString FactWording::outcome(ApplyReport::Outcome outcome)
 {
     switch (outcome) {

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "errorreport.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "formatoption.h"
 #include "interruptwatcher.h"
 #include "prj/document/codetables.h"
@@ -288,11 +289,11 @@ int ScanCommand::run()
     }
     if (outcome == SerialScan::Outcome::PortFailed) {
         ErrorReport::error(
-            name(),
-            portError.isEmpty()
-                ? QStringLiteral("the serial port %1 failed").arg(plan.portName)
-                : ErrorReport::serialNotOpened(
-                      plan.portName, QStringLiteral("cannot open %1: %2").arg(plan.portName, portError)));
+            name(), portError.isEmpty()
+                        ? QStringLiteral("the serial port %1 failed").arg(plan.portName)
+                        : ErrorReport::serialNotOpened(
+                              plan.portName, FactWording::linkFailure({LinkFailure::Reason::SerialNotOpened,
+                                                                       plan.portName, portError})));
         print(hits, printFormat);
         return ExitPortUnavailable;
     }
