@@ -174,6 +174,16 @@ QString sheetMessage(const ConfigProblem &problem)
 {
     const QStringList &a = problem.arguments;
     switch (problem.code) {
+    case Code::NotUtf8Sheet:
+        return QStringLiteral("the sheet is not UTF-8 text");
+    case Code::EmptySheet:
+        return QStringLiteral("the sheet is empty");
+    case Code::TextAfterClosingQuote:
+        return QStringLiteral("row %1: text after a closing quote").arg(a.value(0));
+    case Code::QuoteNotClosed:
+        return QStringLiteral("row %1: a quote is not closed").arg(a.value(0));
+    case Code::TooManyCells:
+        return QStringLiteral("row %1: %2 cells, the header has %3").arg(a.value(0), a.value(1), a.value(2));
     case Code::UnknownColumn:
         return unknownKey(problem.path,
                           QStringList{QStringLiteral("uid")} + a.value(0).split(QStringLiteral(", ")));
