@@ -209,8 +209,8 @@ int verifiedRows(const QString &reportPath)
 {
     QFile file(reportPath);
     CsvSheet report;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !CsvSheet::parse(file.readAll(), &report, &error)) {
+    ConfigProblem problem;
+    if (!file.open(QIODevice::ReadOnly) || !CsvSheet::parse(file.readAll(), &report, &problem)) {
         return 0;
     }
     const int resultColumn = report.header().indexOf(QStringLiteral("result"));

@@ -189,9 +189,10 @@ int ApplyCommand::loadSheet(const QString &path, CsvSheet *sheet) const
                                .arg(path));
         return ExitInvalidInput;
     }
-    QString error;
-    if (!CsvSheet::parse(content, sheet, &error)) {
-        ErrorReport::error(name(), QStringLiteral("%1 is not a sheet: %2").arg(path, error));
+    ConfigProblem problem;
+    if (!CsvSheet::parse(content, sheet, &problem)) {
+        ErrorReport::error(name(),
+                           QStringLiteral("%1 is not a sheet: %2").arg(path, FactWording::message(problem)));
         return ExitInvalidInput;
     }
     return ExitDone;

@@ -1,9 +1,8 @@
 #include "errorreport.h"
 
 #include "console.h"
+#include "factwording.h"
 #include "portholder.h"
-#include "prj/modbus/udpmbfunction.h"
-#include "prj/session/modulelink.h"
 
 #include <QFile>
 
@@ -78,17 +77,19 @@ QString ErrorReport::serialNotOpened(const QString &portName, const QString &rea
     return reason;
 }
 
-QString ErrorReport::linkNotOpened(const ModuleLink &link, const QString &reason)
+QString ErrorReport::linkNotOpened(const LinkFailure &failure)
 {
-    if (link.transport() == Transport::Serial) {
-        return serialNotOpened(link.target().portName, reason);
+    switch (failure.reason) {
+    case LinkFailure::Reason::SerialNotOpened:
+        return serialNotOpened(failure.portName, FactWording::linkFailure(failure));
+    case LinkFailure::Reason::UdpPortHeld:
+        return udpPortHeld(failure.udpPort);
+    case LinkFailure::Reason::NoBroadcastAddress:
+        break;
     }
-    if (link.ethernet() && link.ethernet()->port->replyPortInUse()) {
-        return udpPortHeld(ModbusPortForUdpBroadcast::kLocalPort);
-    }
-    // No interface with an IPv4 address and a broadcast address is up.
-    return reason + QStringLiteral(": connect the Ethernet cable or give the interface an IPv4 address "
-                                   "(ip -4 address lists them)");
+    return FactWording::linkFailure(failure) +
+           QStringLiteral(": connect the Ethernet cable or give the interface an IPv4 address "
+                          "(ip -4 address lists them)");
 }
 
 QString ErrorReport::fileNotUsable(const QString &action, const QString &path, const QString &reason)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "prj/session/linkfailure.h"
 
-class ModuleLink;
+#include <QString>
 
 // Every error confdevctl tells, in one style: "confdevctl COMMAND: error:
 // what, the system's reason, and the next step where there is one" on
@@ -14,7 +14,7 @@ public:
     static void error(const QString &command, const QString &message);
 
     // Why the link to the modules did not open, and what to do about it.
-    static QString linkNotOpened(const ModuleLink &link, const QString &reason);
+    static QString linkNotOpened(const LinkFailure &failure);
     // Why a serial port did not open, as the system sees it for this user:
     // permission, a missing adapter or a holder; otherwise the reason given.
     static QString serialNotOpened(const QString &portName, const QString &reason);

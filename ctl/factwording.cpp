@@ -174,6 +174,16 @@ QString sheetMessage(const ConfigProblem &problem)
 {
     const QStringList &a = problem.arguments;
     switch (problem.code) {
+    case Code::NotUtf8Sheet:
+        return QStringLiteral("the sheet is not UTF-8 text");
+    case Code::EmptySheet:
+        return QStringLiteral("the sheet is empty");
+    case Code::TextAfterClosingQuote:
+        return QStringLiteral("row %1: text after a closing quote").arg(a.value(0));
+    case Code::QuoteNotClosed:
+        return QStringLiteral("row %1: a quote is not closed").arg(a.value(0));
+    case Code::TooManyCells:
+        return QStringLiteral("row %1: %2 cells, the header has %3").arg(a.value(0), a.value(1), a.value(2));
     case Code::UnknownColumn:
         return unknownKey(problem.path,
                           QStringList{QStringLiteral("uid")} + a.value(0).split(QStringLiteral(", ")));
@@ -261,6 +271,22 @@ QString FactWording::message(const SheetPlan::Problem &problem)
 QString FactWording::failure(const ExchangeFailure &failure)
 {
     return failure.text();
+}
+
+QString FactWording::linkFailure(const LinkFailure &failure)
+{
+    switch (failure.reason) {
+    case LinkFailure::Reason::SerialNotOpened:
+        if (failure.systemReason.isEmpty()) {
+            return QStringLiteral("cannot open %1").arg(failure.portName);
+        }
+        return QStringLiteral("cannot open %1: %2").arg(failure.portName, failure.systemReason);
+    case LinkFailure::Reason::UdpPortHeld:
+        return QStringLiteral("UDP port %1 is held by another program").arg(failure.udpPort);
+    case LinkFailure::Reason::NoBroadcastAddress:
+        return QStringLiteral("no network address to broadcast from");
+    }
+    return QString();
 }
 
 QString FactWording::outcome(ApplyReport::Outcome outcome)

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "prj/session/applyreport.h"
 #include "prj/document/configproblem.h"
-#include "prj/session/exchangefailure.h"
 #include "prj/document/restoreplan.h"
 #include "prj/document/sheetplan.h"
 #include "prj/history/historyfailure.h"
+#include "prj/session/applyreport.h"
+#include "prj/session/exchangefailure.h"
+#include "prj/session/linkfailure.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
     static QString message(const SheetPlan::Problem &problem);
     // "uart: no answer within 1500 ms (3 attempts)"
     static QString failure(const ExchangeFailure &failure);
+    // "cannot open /dev/ttyUSB0: Permission denied"
+    static QString linkFailure(const LinkFailure &failure);
     // "written and verified"
     static QString outcome(ApplyReport::Outcome outcome);
     // Why a block failed, empty when it did not: "written, but the read-back failed: ..."

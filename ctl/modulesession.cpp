@@ -26,7 +26,7 @@ void ModuleSession::close()
     link.close();
 }
 
-bool ModuleSession::openLink(ModuleLink &link, QString *reason)
+bool ModuleSession::openLink(ModuleLink &link, LinkFailure *failure)
 {
     QEventLoop loop;
     bool opened = false;
@@ -34,8 +34,8 @@ bool ModuleSession::openLink(ModuleLink &link, QString *reason)
         opened = true;
         loop.quit();
     });
-    QObject::connect(&link, &ModuleLink::openFailed, &loop, [&](const QString &why) {
-        *reason = why;
+    QObject::connect(&link, &ModuleLink::openFailed, &loop, [&](const LinkFailure &why) {
+        *failure = why;
         loop.quit();
     });
     link.open();
@@ -45,9 +45,9 @@ bool ModuleSession::openLink(ModuleLink &link, QString *reason)
 
 int ModuleSession::open()
 {
-    QString reason;
-    if (!openLink(link, &reason)) {
-        ErrorReport::error(command, ErrorReport::linkNotOpened(link, reason));
+    LinkFailure failure;
+    if (!openLink(link, &failure)) {
+        ErrorReport::error(command, ErrorReport::linkNotOpened(failure));
         return ExitPortUnavailable;
     }
     channel = std::make_unique<ModuleChannel>(link.router(), link.target().uid, timing);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "prj/document/moduleconfig.h"
+#include "prj/document/restoreplan.h"
 #include "prj/session/applyreport.h"
 #include "prj/session/exchangefailure.h"
 #include "prj/session/linktarget.h"
 #include "prj/session/moduleapplier.h"
 #include "prj/session/modulechannel.h"
-#include "prj/document/moduleconfig.h"
 #include "prj/session/modulelink.h"
-#include "prj/document/restoreplan.h"
 
 #include <QString>
 
@@ -32,8 +32,8 @@ public:
     ApplyReport apply(const RestorePlan &plan, ModuleApplier::Restart restart);
     int restart();
 
-    // Opens a link and waits for the outcome; false with the reason.
-    static bool openLink(ModuleLink &link, QString *reason);
+    // Opens a link and waits for the outcome; false with why it did not open.
+    static bool openLink(ModuleLink &link, LinkFailure *failure);
 
 private:
     QString command;

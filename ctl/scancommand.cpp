@@ -4,11 +4,12 @@
 #include "console.h"
 #include "errorreport.h"
 #include "exitcode.h"
+#include "factwording.h"
 #include "formatoption.h"
 #include "interruptwatcher.h"
 #include "prj/document/codetables.h"
+#include "prj/session/seriallinecodes.h"
 #include "prj/session/serialopening.h"
-#include "prj/session/serialparity.h"
 #include "prj/session/serialscan.h"
 #include "reportprinter.h"
 #include "texttable.h"
@@ -115,7 +116,7 @@ bool readParities(const QString &text, QVector<QSerialPort::Parity> *parities, Q
     parities->clear();
     for (const QString &item : text.split(QLatin1Char(','))) {
         QSerialPort::Parity parity = QSerialPort::NoParity;
-        if (!SerialParity::fromName(item.trimmed(), &parity)) {
+        if (!SerialLineCodes::parityFromName(item.trimmed(), &parity)) {
             *error = QStringLiteral("--parity takes none, odd or even, not \"%1\"").arg(item);
             return false;
         }
@@ -153,12 +154,10 @@ bool SerialScanOptions::read(const CommandParser &command, SerialScanPlan *plan,
     }
     plan->portName = parser.value(serial);
     plan->sendModeSwitch = parser.isSet(modeSwitch);
-    const QString stopBitsText = parser.value(stopBits);
-    if (stopBitsText != QLatin1String("1") && stopBitsText != QLatin1String("2")) {
-        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(stopBitsText);
+    if (!SerialLineCodes::stopBitsFromCount(parser.value(stopBits), &plan->stopBits)) {
+        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(parser.value(stopBits));
         return false;
     }
-    plan->stopBits = stopBitsText == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
     return command.number(extraWait, 0, kMostExtraWaitMs, &plan->extraWaitMs, error) &&
            readBauds(parser.value(bauds), &plan->bauds, error) &&
            readParities(parser.value(parity), &plan->parities, error) &&
@@ -167,7 +166,7 @@ bool SerialScanOptions::read(const CommandParser &command, SerialScanPlan *plan,
 
 QString lineSetting(int baud, QSerialPort::Parity parity)
 {
-    return QStringLiteral("%1 %2").arg(baud).arg(SerialParity::name(parity));
+    return QStringLiteral("%1 %2").arg(baud).arg(SerialLineCodes::parityName(parity));
 }
 
 // On a terminal one line that keeps its place; elsewhere a line as each
@@ -215,7 +214,7 @@ void print(const QVector<SerialScanHit> &hits, TextTable::Format format)
                     QStringLiteral("modules"));
     for (const SerialScanHit &hit : hits) {
         table.addRow(
-            {QString::number(hit.address), QString::number(hit.baud), SerialParity::name(hit.parity),
+            {QString::number(hit.address), QString::number(hit.baud), SerialLineCodes::parityName(hit.parity),
              format == TextTable::Format::Table ? Console::visible(hit.device.model) : hit.device.model,
              hit.device.uid},
             {{QStringLiteral("address"), hit.address}, {QStringLiteral("baud"), hit.baud}});
@@ -293,11 +292,11 @@ int ScanCommand::run()
     }
     if (outcome == SerialScan::Outcome::PortFailed) {
         ErrorReport::error(
-            name(),
-            portError.isEmpty()
-                ? QStringLiteral("the serial port %1 failed").arg(plan.portName)
-                : ErrorReport::serialNotOpened(
-                      plan.portName, QStringLiteral("cannot open %1: %2").arg(plan.portName, portError)));
+            name(), portError.isEmpty()
+                        ? QStringLiteral("the serial port %1 failed").arg(plan.portName)
+                        : ErrorReport::serialNotOpened(
+                              plan.portName, FactWording::linkFailure({LinkFailure::Reason::SerialNotOpened,
+                                                                       plan.portName, portError})));
         print(hits, printFormat);
         return ExitPortUnavailable;
     }

@@ -31,9 +31,9 @@ SegmentScan::~SegmentScan()
 
 int SegmentScan::open(const QString &command)
 {
-    QString reason;
-    if (!ModuleSession::openLink(link, &reason)) {
-        ErrorReport::error(command, ErrorReport::linkNotOpened(link, reason));
+    LinkFailure failure;
+    if (!ModuleSession::openLink(link, &failure)) {
+        ErrorReport::error(command, ErrorReport::linkNotOpened(failure));
         return ExitPortUnavailable;
     }
     return ExitDone;

@@ -1,6 +1,7 @@
 #include "targetoptions.h"
 
 #include "comm/lib/modbus/udprequesttracker.h"
+#include "prj/session/seriallinecodes.h"
 #include "prj/session/serialopening.h"
 
 #include <QRegularExpression>
@@ -73,23 +74,14 @@ bool TargetOptions::read(const CommandParser &command, LinkTarget *target, QStri
         !command.number(baud, 1, kHighestBaud, &target->baud, error)) {
         return false;
     }
-    const QString parityName = parser.value(parity);
-    if (parityName == QLatin1String("none")) {
-        target->parity = QSerialPort::NoParity;
-    } else if (parityName == QLatin1String("odd")) {
-        target->parity = QSerialPort::OddParity;
-    } else if (parityName == QLatin1String("even")) {
-        target->parity = QSerialPort::EvenParity;
-    } else {
-        *error = QStringLiteral("--parity takes none, odd or even, not \"%1\"").arg(parityName);
+    if (!SerialLineCodes::parityFromName(parser.value(parity), &target->parity)) {
+        *error = QStringLiteral("--parity takes none, odd or even, not \"%1\"").arg(parser.value(parity));
         return false;
     }
-    const QString stopBitsText = parser.value(stopBits);
-    if (stopBitsText != QLatin1String("1") && stopBitsText != QLatin1String("2")) {
-        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(stopBitsText);
+    if (!SerialLineCodes::stopBitsFromCount(parser.value(stopBits), &target->stopBits)) {
+        *error = QStringLiteral("--stop-bits takes 1 or 2, not \"%1\"").arg(parser.value(stopBits));
         return false;
     }
-    target->stopBits = stopBitsText == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
     target->modeSwitch = parser.isSet(noSwitch) ? LinkTarget::ModeSwitch::Skip : LinkTarget::ModeSwitch::Send;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "prj/document/sheetplan.h"
 
 #include <QSet>
+#include <QVector>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,8 @@ void checkRoundTrip(const QByteArray &bytes)
         (CsvWriter::line(header, QStringLiteral("\r\n")) + CsvWriter::line(cells, QStringLiteral("\n")))
             .toUtf8();
     CsvSheet sheet;
-    QString error;
-    if (!CsvSheet::parse(written, &sheet, &error) || sheet.rows().size() != 1 ||
+    ConfigProblem problem;
+    if (!CsvSheet::parse(written, &sheet, &problem) || sheet.rows().size() != 1 ||
         sheet.rows().constFirst().cells != cells) {
         std::abort();
     }
@@ -61,9 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
     checkRoundTrip(bytes);
     CsvSheet sheet;
-    QString error;
-    if (!CsvSheet::parse(bytes, &sheet, &error)) {
-        if (error.isEmpty()) {
+    ConfigProblem problem;
+    if (!CsvSheet::parse(bytes, &sheet, &problem)) {
+        // A refusal always says which of the sheet's faults it is.
+        const QVector<ConfigProblem::Code> sheetFaults{
+            ConfigProblem::Code::NotUtf8Sheet, ConfigProblem::Code::EmptySheet,
+            ConfigProblem::Code::TextAfterClosingQuote, ConfigProblem::Code::QuoteNotClosed,
+            ConfigProblem::Code::TooManyCells};
+        if (!sheetFaults.contains(problem.code)) {
             std::abort();
         }
         return 0;

@@ -63,8 +63,8 @@ QMap<QString, QMap<QString, QString>> reportRows(const QString &path)
     QFile file(path);
     QMap<QString, QMap<QString, QString>> rows;
     CsvSheet sheet;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !CsvSheet::parse(file.readAll(), &sheet, &error)) {
+    ConfigProblem problem;
+    if (!file.open(QIODevice::ReadOnly) || !CsvSheet::parse(file.readAll(), &sheet, &problem)) {
         return rows;
     }
     for (const CsvSheet::Row &row : sheet.rows()) {

@@ -4,6 +4,7 @@
 #include "ctlrun.h"
 #include "forgedreplies.h"
 #include "journalvalues.h"
+#include "ctl/factwording.h"
 #include "prj/document/csvsheet.h"
 #include "prj/document/moduleconfigjson.h"
 #include "testsupport.h"
@@ -511,8 +512,8 @@ void TestConfdevctlEthernet::csvOutputShouldWriteAFormulaModelNameAsText()
     QVERIFY2(search.exitCode == 0, qPrintable(search.summary()));
     QVERIFY2(search.out.contains(QStringLiteral("\n%1,'%2,").arg(uid, model)), qPrintable(search.out));
     CsvSheet listed;
-    QString error;
-    QVERIFY2(CsvSheet::parse(search.out.toUtf8(), &listed, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(search.out.toUtf8(), &listed, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(listed.rows().size(), 1);
     QCOMPARE(listed.rows().constFirst().cells.at(listed.header().indexOf(QStringLiteral("model"))), model);
 

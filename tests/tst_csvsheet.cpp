@@ -1,6 +1,7 @@
 // Sheets as spreadsheets save them: byte-order mark or none, comma or
 // semicolon, quoted cells with separators, quotes and line ends inside,
 // CRLF or LF, blank rows; and what is not such a table.
+#include "ctl/factwording.h"
 #include "prj/document/csvsheet.h"
 
 #include <QtTest>
@@ -56,8 +57,8 @@ void TestCsvSheet::shouldReadTheCellsAsTheSpreadsheetHasThem()
     QFETCH(QStringList, header);
     QFETCH(QStringList, rows);
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(QString(sheet.separator()), separator);
     QCOMPARE(sheet.header(), header);
     QStringList found;
@@ -88,8 +89,10 @@ void TestCsvSheet::shouldRefuseWhatIsNoSheet()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expectedError);
     CsvSheet sheet;
-    QString error;
-    QVERIFY(!CsvSheet::parse(bytes, &sheet, &error));
+    ConfigProblem problem;
+    QVERIFY(!CsvSheet::parse(bytes, &sheet, &problem));
+    // The words the command line prints for it.
+    const QString error = FactWording::message(problem);
     QVERIFY2(error.contains(expectedError), qPrintable(error));
 }
 

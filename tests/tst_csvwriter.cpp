@@ -85,8 +85,8 @@ void TestCsvWriter::exportShouldWriteAFormulaLikeModelNameAsText()
     QCOMPARE(CsvWriter::cell(model), written);
 
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(text.toUtf8(), &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(text.toUtf8(), &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(sheet.rows().size(), 1);
     QCOMPARE(sheet.rows().constFirst().cells.at(1), model);
 }
@@ -143,8 +143,8 @@ void TestCsvWriter::writtenCellsShouldReadBackAsTheyWere()
          CsvWriter::line({QLatin1String(kUid), text, QStringLiteral("x")}, lineEnd))
             .toUtf8();
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(written, &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(written, &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(sheet.rows().size(), 1);
     QCOMPARE(sheet.rows().constFirst().cells, (QStringList{QLatin1String(kUid), text, QStringLiteral("x")}));
     QCOMPARE(sheet.header().at(1), text.trimmed());
@@ -197,8 +197,8 @@ void TestCsvWriter::exportedSheetShouldApplyAsTheModuleIs()
     QFETCH(ModuleConfig, module);
     const QByteArray bytes = DeviceListExport::csv({module}, DeviceListExport::Form::Sheet);
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(sheet.header().constFirst(), QStringLiteral("uid"));
     QCOMPARE(sheet.rows().size(), 1);
 

@@ -34,6 +34,9 @@ private slots:
     void stopBits_data();
     void stopBits();
     void baudAndAddress();
+    void itemsCarryTheirValues_data();
+    void itemsCarryTheirValues();
+    void scanHitIsChosenByValue();
     void portListRefresh_data();
     void portListRefresh();
     void refreshKeepsSelectedPort_data();
@@ -211,6 +214,55 @@ void TestDialogChoseConnPort::baudAndAddress()
     QCOMPARE(dialog->getDevAddr(), 247);
     child<QSpinBox>("sbxDevAddr")->setValue(300);
     QCOMPARE(dialog->getDevAddr(), 247);
+}
+
+void TestDialogChoseConnPort::itemsCarryTheirValues_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("rates") << "cbxBaud" << QStringList{"600",   "1200",  "2400",  "4800",  "9600",
+                                                       "19200", "38400", "57600", "115200"}
+                           << QVariantList{600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    QTest::newRow("stop bits") << "cbxStopBits" << QStringList{"1", "2"} << QVariantList{1, 2};
+    // The module's parity codes: none, odd, even.
+    QTest::newRow("parities") << "cbxParity" << QStringList{u("无校验"), u("奇校验"), u("偶校验")}
+                              << QVariantList{0, 1, 2};
+}
+
+// The items read as they always have, in their order, and each carries the
+// value a choice of it means.
+void TestDialogChoseConnPort::itemsCarryTheirValues()
+{
+    QFETCH(QString, combo);
+    QFETCH(QStringList, texts);
+    QFETCH(QVariantList, values);
+
+    makeDialog(QStringLiteral("zh"));
+    auto *box = child<QComboBox>(qPrintable(combo));
+    QStringList shownTexts;
+    QVariantList shownValues;
+    for (int item = 0; item < box->count(); ++item) {
+        shownTexts << box->itemText(item);
+        shownValues << box->itemData(item);
+    }
+    QCOMPARE(shownTexts, texts);
+    QCOMPARE(shownValues, values);
+}
+
+// A scan's hit selects the items of its rate and parity, the slow line
+// rates included.
+void TestDialogChoseConnPort::scanHitIsChosenByValue()
+{
+    makeDialog(QStringLiteral("en"));
+    dialog->chooseSerialModule(QStringLiteral("ttyUSB1"), 1200, QSerialPort::EvenParity, 17);
+    QVERIFY(dialog->isUseUart());
+    QCOMPARE(child<QComboBox>("cbxBaud")->currentText(), QStringLiteral("1200"));
+    QCOMPARE(child<QComboBox>("cbxParity")->currentText(), QStringLiteral("Even"));
+    QCOMPARE(dialog->getBaud(), 1200);
+    QCOMPARE(dialog->getParity(), QSerialPort::EvenParity);
+    QCOMPARE(dialog->getDevAddr(), 17);
 }
 
 void TestDialogChoseConnPort::portListRefresh_data()

@@ -229,19 +229,25 @@ void TestModuleTexts::windowShouldRefuseATextTheModuleCannotKeep_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("fieldName"); // the label beside the field
-    QTest::newRow("user name beyond Latin-1") << "ltxMqttUserName" << QStringLiteral("用户") << "用户名";
-    QTest::newRow("password beyond Latin-1") << "ltxMqttPassword" << QStringLiteral("pass\u20ac") << "密码";
+    QTest::addColumn<QString>("notice");
+    const QString notLatin1 = QStringLiteral("“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入");
+    QTest::newRow("user name beyond Latin-1")
+        << "ltxMqttUserName" << QStringLiteral("用户") << notLatin1.arg(QStringLiteral("用户名"));
+    QTest::newRow("password beyond Latin-1")
+        << "ltxMqttPassword" << QStringLiteral("pass\u20ac") << notLatin1.arg(QStringLiteral("密码"));
+    QTest::newRow("client id with a zero character") << "ltxMqttClient" << QStringLiteral("client\u0000id")
+                                                     << notLatin1.arg(QStringLiteral("ClientID(非必填）"));
     // The field stops typing at 120 characters; a text that got past it is refused all the same.
     QTest::newRow("topic longer than its field")
-        << "ltxMqttPubSubject" << QString(121, QLatin1Char('x')) << "MQTT发布主题（上传采集数据）";
+        << "ltxMqttPubSubject" << QString(121, QLatin1Char('x'))
+        << QStringLiteral("“MQTT发布主题（上传采集数据）”超过120个字符，模块无法保存，未写入");
 }
 
 void TestModuleTexts::windowShouldRefuseATextTheModuleCannotKeep()
 {
     QFETCH(QString, edit);
     QFETCH(QString, text);
-    QFETCH(QString, fieldName);
+    QFETCH(QString, notice);
     MessageBoxWatcher boxes;
     WindowDriver driver;
     showModule(driver);
@@ -251,8 +257,7 @@ void TestModuleTexts::windowShouldRefuseATextTheModuleCannotKeep()
     const int before = modules->journal().size();
     driver.button("btnWEthMqtt")->click();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.titles(), QStringList{QStringLiteral("MQTT配置")}, kWaitMs);
-    const QString boxText = boxes.boxes().constFirst().text;
-    QVERIFY2(boxText.contains(QStringLiteral("“%1”").arg(fieldName)), qPrintable(boxText));
+    QCOMPARE(boxes.boxes().constFirst().text, notice);
     QTest::qWait(300);
     QCOMPARE(writesOf(journalSince(before), uid()), QStringList());
 }

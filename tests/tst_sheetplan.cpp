@@ -127,8 +127,8 @@ void TestSheetPlan::shouldTellEveryProblemWithItsRowAndColumn()
     QFETCH(QByteArray, sheet);
     QFETCH(QStringList, expected);
     CsvSheet table;
-    QString error;
-    QVERIFY2(CsvSheet::parse(sheet, &table, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(sheet, &table, &problem), qPrintable(FactWording::message(problem)));
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
@@ -154,8 +154,8 @@ void TestSheetPlan::everyDuplicateShouldBeToldInTheSheetsOrder()
              .join(QLatin1Char('\n')))
             .toUtf8();
     CsvSheet table;
-    QString error;
-    QVERIFY2(CsvSheet::parse(sheet, &table, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(sheet, &table, &problem), qPrintable(FactWording::message(problem)));
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QStringList found;
     for (const SheetPlan::Problem &problem : plan.problems) {
@@ -181,8 +181,8 @@ void TestSheetPlan::everyDuplicateShouldBeToldInTheSheetsOrder()
 void TestSheetPlan::aGoodSheetShouldGiveOneDocumentPerRow()
 {
     CsvSheet table;
-    QString error;
-    QVERIFY(CsvSheet::parse(sheetOf(goodRows()), &table, &error));
+    ConfigProblem problem;
+    QVERIFY(CsvSheet::parse(sheetOf(goodRows()), &table, &problem));
     const SheetPlan plan = SheetPlan::make(table, sixModules());
     QCOMPARE(plan.modules.size(), 5);
     const SheetPlan::Module &first = plan.modules.at(0);

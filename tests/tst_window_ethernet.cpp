@@ -357,22 +357,28 @@ void TestWindowEthernet::addressNoModuleCanHaveIsRefused_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("notice");
+    // The box names the address as the configuration's checks write it,
+    // without the padding the edit shows.
     const QString ipNotice = QStringLiteral("IP地址%1不可用：它是%2，设备重启后将无法访问");
     QTest::newRow("loopback") << "127.000.000.001"
-                              << "255.255.255.000"
-                              << ipNotice.arg("127.000.000.001", "环回地址(127.0.0.0/8)");
+                              << "255.255.255.000" << ipNotice.arg("127.0.0.1", "环回地址(127.0.0.0/8)");
     QTest::newRow("multicast") << "224.000.000.251"
-                               << "255.255.255.000"
-                               << ipNotice.arg("224.000.000.251", "组播地址(224.0.0.0/4)");
+                               << "255.255.255.000" << ipNotice.arg("224.0.0.251", "组播地址(224.0.0.0/4)");
     QTest::newRow("broadcast of the subnet")
         << "192.168.001.255"
-        << "255.255.255.000" << ipNotice.arg("192.168.001.255", "本子网的广播地址");
-    QTest::newRow("network of a /16")
-        << "172.016.000.000"
-        << "255.255.000.000" << ipNotice.arg("172.016.000.000", "本子网的网络地址");
+        << "255.255.255.000" << ipNotice.arg("192.168.1.255", "本子网的广播地址");
+    QTest::newRow("network of a /16") << "172.016.000.000"
+                                      << "255.255.000.000" << ipNotice.arg("172.16.0.0", "本子网的网络地址");
     QTest::newRow("mask with holes") << "192.168.001.050"
                                      << "255.000.255.000"
-                                     << "子网掩码255.000.255.000不可用：掩码中的1必须连续，如255.255.255.0";
+                                     << "子网掩码255.0.255.0不可用：掩码中的1必须连续，如255.255.255.0";
+    QTest::newRow("mask without network") << "192.168.001.050"
+                                          << "000.000.000.000"
+                                          << "子网掩码0.0.0.0不可用：掩码不能全为0";
+    // Both refused: the address is told first.
+    QTest::newRow("loopback with a mask with holes")
+        << "127.000.000.001"
+        << "255.000.255.000" << ipNotice.arg("127.0.0.1", "环回地址(127.0.0.0/8)");
 }
 
 // The write stops at a box naming the field; the CAN write after it is the

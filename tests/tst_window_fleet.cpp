@@ -6,6 +6,7 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "ctl/factwording.h"
 #include "prj/document/csvsheet.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historystore.h"
@@ -891,8 +892,8 @@ void TestWindowFleet::exportHoldsEveryModulesValues()
     QVERIFY(bytes.contains("\r\n"));
     QVERIFY(!bytes.contains("zt-pass"));
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(sheet.header().mid(0, 5),
              (QStringList{QStringLiteral("uid"), QStringLiteral("设备型号"), QStringLiteral("串口地址"),
                           QStringLiteral("MAC"), QStringLiteral("网口当前地址")}));
@@ -1002,8 +1003,8 @@ void TestWindowFleet::exportedSheetAppliesWithNothingToChange()
     QVERIFY(!bytes.contains("zt-pass"));
     QVERIFY(bytes.contains("'=cmd"));
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(bytes, &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(bytes, &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(sheet.header().mid(0, 3), (QStringList{QStringLiteral("uid"), QStringLiteral("uart.protocol"),
                                                     QStringLiteral("uart.address")}));
     QVERIFY(sheet.header().contains(QStringLiteral("eth.ip")));
@@ -1053,8 +1054,8 @@ void TestWindowFleet::exportedSheetLeavesUnreadBlocksEmpty()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     CsvSheet sheet;
-    QString error;
-    QVERIFY2(CsvSheet::parse(file.readAll(), &sheet, &error), qPrintable(error));
+    ConfigProblem problem;
+    QVERIFY2(CsvSheet::parse(file.readAll(), &sheet, &problem), qPrintable(FactWording::message(problem)));
     QCOMPARE(sheet.rows().size(), 1);
     const QStringList &cells = sheet.rows().constFirst().cells;
     for (int column = 1; column < sheet.header().size(); ++column) {

@@ -5,7 +5,7 @@
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+349"/>
+        <location filename="../ui/confdevui.cpp" line="+323"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -193,7 +193,7 @@
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../ui/confdevuitexts.h" line="+112"/>
+        <location filename="../ui/confdevuitexts.h" line="+98"/>
         <source>MQTT配置</source>
         <translation>MQTT配置</translation>
     </message>
@@ -208,7 +208,7 @@
         <translation>主题发布模式</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-35"/>
+        <location filename="../ui/confdevuitexts.h" line="-21"/>
         <source>定时发送</source>
         <translation>定时发送</translation>
     </message>
@@ -612,61 +612,6 @@
         <translation>DNS2格式错误</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>IP地址%1不可用：它是%2，设备重启后将无法访问</source>
-        <translation>IP地址%1不可用：它是%2，设备重启后将无法访问</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>子网掩码%1不可用：%2</source>
-        <translation>子网掩码%1不可用：%2</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>未指定地址</source>
-        <translation>未指定地址</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>广播地址</source>
-        <translation>广播地址</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>环回地址(127.0.0.0/8)</source>
-        <translation>环回地址(127.0.0.0/8)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>组播地址(224.0.0.0/4)</source>
-        <translation>组播地址(224.0.0.0/4)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>保留地址(240.0.0.0/4)</source>
-        <translation>保留地址(240.0.0.0/4)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>本子网的网络地址</source>
-        <translation>本子网的网络地址</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>本子网的广播地址</source>
-        <translation>本子网的广播地址</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>掩码中的1必须连续，如255.255.255.0</source>
-        <translation>掩码中的1必须连续，如255.255.255.0</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>掩码不能全为0</source>
-        <translation>掩码不能全为0</translation>
-    </message>
-    <message>
         <location line="+2"/>
         <source>请选择串口波特率</source>
         <translation>请选择串口波特率</translation>
@@ -707,22 +652,7 @@
         <translation>最小发送间隔时间（s）</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入</source>
-        <translation>“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>“%1”超过%2个字符，模块无法保存，未写入</source>
-        <translation>“%1”超过%2个字符，模块无法保存，未写入</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>“%1”的值%2超出范围（%3），未写入</source>
-        <translation>“%1”的值%2超出范围（%3），未写入</translation>
-    </message>
-    <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>语言设置未能保存到%1，请确认该文件可以写入</source>
         <translation>语言设置未能保存到%1，请确认该文件可以写入</translation>
     </message>
@@ -1017,86 +947,31 @@
     </message>
     <message>
         <location line="+24"/>
-        <source>600</source>
-        <translation>600</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>1200</source>
-        <translation>1200</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>2400</source>
-        <translation>2400</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>4800</source>
-        <translation>4800</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>9600</source>
-        <translation>9600</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>19200</source>
-        <translation>19200</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>38400</source>
-        <translation>38400</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>57600</source>
-        <translation>57600</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>115200</source>
-        <translation>115200</translation>
-    </message>
-    <message>
-        <location line="+8"/>
         <source>停止位</source>
         <translation>停止位</translation>
     </message>
     <message>
-        <location line="+21"/>
-        <source>1</source>
-        <translation>1</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>2</source>
-        <translation>2</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+24"/>
         <source>校验位</source>
         <translation>校验位</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../ui/dialogchoseconnport.cpp" line="+15"/>
         <source>无校验</source>
         <translation>无校验</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>奇校验</source>
         <translation>奇校验</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>偶校验</source>
         <translation>偶校验</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../ui/dialogchoseconnport.ui" line="+24"/>
         <source>设备地址</source>
         <translation>设备地址</translation>
     </message>
@@ -1114,7 +989,32 @@
 <context>
     <name>FactText</name>
     <message>
-        <location filename="../ui/facttext.cpp" line="+42"/>
+        <location filename="../ui/facttext.cpp" line="+39"/>
+        <source>“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入</source>
+        <translation>“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>“%1”超过%2个字符，模块无法保存，未写入</source>
+        <translation>“%1”超过%2个字符，模块无法保存，未写入</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>IP地址%1不可用：它是%2，设备重启后将无法访问</source>
+        <translation>IP地址%1不可用：它是%2，设备重启后将无法访问</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>子网掩码%1不可用：%2</source>
+        <translation>子网掩码%1不可用：%2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>“%1”的值%2超出范围（%3），未写入</source>
+        <translation>“%1”的值%2超出范围（%3），未写入</translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>已写入, 但读回失败: %1</source>
         <translation>已写入, 但读回失败: %1</translation>
     </message>
@@ -1360,52 +1260,52 @@
         <translation>最多 120 个单字节西欧字符的文本</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <source>未指定的地址</source>
-        <translation>未指定的地址</translation>
+        <location line="+24"/>
+        <source>未指定地址</source>
+        <translation>未指定地址</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>环回地址(127.0.0.0/8)</source>
+        <translation>环回地址(127.0.0.0/8)</translation>
     </message>
     <message>
         <location line="+2"/>
+        <source>组播地址(224.0.0.0/4)</source>
+        <translation>组播地址(224.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>保留地址(240.0.0.0/4)</source>
+        <translation>保留地址(240.0.0.0/4)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>本子网的网络地址</source>
+        <translation>本子网的网络地址</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>本子网的广播地址</source>
+        <translation>本子网的广播地址</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>掩码中的1必须连续，如255.255.255.0</source>
+        <translation>掩码中的1必须连续，如255.255.255.0</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>掩码不能全为0</source>
+        <translation>掩码不能全为0</translation>
+    </message>
+    <message>
+        <location line="-14"/>
         <source>广播地址</source>
         <translation>广播地址</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>环回地址 (127.0.0.0/8)</source>
-        <translation>环回地址 (127.0.0.0/8)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>组播地址 (224.0.0.0/4)</source>
-        <translation>组播地址 (224.0.0.0/4)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>保留地址 (240.0.0.0/4)</source>
-        <translation>保留地址 (240.0.0.0/4)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>所在子网的网络地址</source>
-        <translation>所在子网的网络地址</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>所在子网的广播地址</source>
-        <translation>所在子网的广播地址</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>掩码中的 1 必须连续, 如 255.255.255.0</source>
-        <translation>掩码中的 1 必须连续, 如 255.255.255.0</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>没有留给网络的位</source>
-        <translation>没有留给网络的位</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+22"/>
         <source>%1 不是设备可以使用的地址: %2</source>
         <translation>%1 不是设备可以使用的地址: %2</translation>
     </message>

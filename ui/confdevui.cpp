@@ -20,7 +20,6 @@
 #include "prj/document/configvalidator.h"
 #include "prj/document/moduleaddressrule.h"
 #include "prj/document/moduleconfigjson.h"
-#include "prj/modbus/moduletext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "prj/session/blockrequests.h"
@@ -115,31 +114,6 @@ QString asWritten(const char *text)
 QString translated(const char *text)
 {
     return ConfDevUI::tr(text);
-}
-
-// Why an address or a mask cannot go to the module, as the window says it.
-const struct
-{
-    ModuleAddressRule::Fault fault;
-    const char *text;
-} kAddressFaults[] = {{ModuleAddressRule::Fault::Unspecified, ConfDevUiText::kUnspecifiedAddress},
-                      {ModuleAddressRule::Fault::LimitedBroadcast, ConfDevUiText::kLimitedBroadcast},
-                      {ModuleAddressRule::Fault::Loopback, ConfDevUiText::kLoopbackAddress},
-                      {ModuleAddressRule::Fault::Multicast, ConfDevUiText::kMulticastAddress},
-                      {ModuleAddressRule::Fault::Reserved, ConfDevUiText::kReservedAddress},
-                      {ModuleAddressRule::Fault::SubnetNetwork, ConfDevUiText::kSubnetNetwork},
-                      {ModuleAddressRule::Fault::SubnetBroadcast, ConfDevUiText::kSubnetBroadcast},
-                      {ModuleAddressRule::Fault::MaskWithHoles, ConfDevUiText::kMaskWithHoles},
-                      {ModuleAddressRule::Fault::MaskWithoutNetwork, ConfDevUiText::kMaskWithoutNetwork}};
-
-QString addressFaultText(ModuleAddressRule::Fault fault)
-{
-    for (const auto &row : kAddressFaults) {
-        if (row.fault == fault) {
-            return ConfDevUI::tr(row.text);
-        }
-    }
-    return QString();
 }
 
 // The window's labels for the codes of the configuration layer's tables. A
@@ -1440,33 +1414,13 @@ bool ConfDevUI::refusesValues(ConfigBlock block, const ModuleConfig &document, c
         if (!judged || !field->appliesTo(document)) {
             continue;
         }
-        const QJsonValue value = field->value(document);
-        if (ConfigProblem::anyError(ConfigValidator::checkValue(*field, value))) {
-            showWarning(title, refusalText(*field, value));
+        const QVector<ConfigProblem> problems = ConfigValidator::checkValue(*field, field->value(document));
+        if (ConfigProblem::anyError(problems)) {
+            showWarning(title, FactText::refusal(problems.first(), labelOf(field->path())));
             return true;
         }
     }
     return false;
-}
-
-// The refusal in the window's words.
-QString ConfDevUI::refusalText(const ConfigField &field, const QJsonValue &value) const
-{
-    const QString label = labelOf(field.path());
-    if (field.kind() == ConfigField::Kind::Text) {
-        if (ModuleText::firstUnkeptCharacter(value.toString()) >= 0) {
-            return tr(ConfDevUiText::kTextNotLatin1).arg(label);
-        }
-        return tr(ConfDevUiText::kTextTooLong).arg(label).arg(ModuleText::kLongestText);
-    }
-    QStringList allowed;
-    for (qint64 number : field.allowedValues()) {
-        allowed << QString::number(number);
-    }
-    const QString range = allowed.isEmpty()
-                              ? QStringLiteral("%1-%2").arg(field.minimum()).arg(field.maximum())
-                              : allowed.join(QStringLiteral(", "));
-    return tr(ConfDevUiText::kValueOutOfRange).arg(label, field.displayText(value), range);
 }
 
 // The label beside the field's widget, as the user reads it.
@@ -1553,10 +1507,10 @@ void ConfDevUI::on_btnWEthConf_clicked()
         }
         field.setValue(document, typed);
     }
-    conf = *document.eth;
-    if (!acceptsAddresses(conf)) {
+    if (!acceptsAddresses(document)) {
         return;
     }
+    conf = *document.eth;
     logWrite(ConfigBlock::Ethernet, document);
     if (devConfMap.contains(curMcuUid)) {
         devConfMap[curMcuUid].eth = conf;
@@ -1566,24 +1520,25 @@ void ConfDevUI::on_btnWEthConf_clicked()
 }
 
 // The write sends a static address (DHCP off): the configuration's own
-// rule says which the module can have, the address's own faults first.
-bool ConfDevUI::acceptsAddresses(const ETH_CONF &conf)
+// checks say which the module can have, the address's own faults first.
+// Their warnings (a gateway outside the subnet) do not stop the window.
+bool ConfDevUI::acceptsAddresses(const ModuleConfig &document)
 {
-    const ModuleAddressRule::Fault addressFault = ModuleAddressRule::addressFault(conf.ipAddr, conf.netMask);
-    if (addressFault != ModuleAddressRule::Fault::None) {
-        showWarning(
-            tr(ConfDevUiText::kNetworkConfTitle),
-            tr(ConfDevUiText::kIpUnusable).arg(ipToString(conf.ipAddr), addressFaultText(addressFault)));
-        return false;
+    const QVector<ConfigProblem> problems = ConfigValidator::checkTogether(document);
+    const ConfigProblem *refused = nullptr;
+    for (const ConfigProblem &problem : problems) {
+        if (problem.severity != ConfigProblem::Severity::Error) {
+            continue;
+        }
+        if (!refused || problem.path == QLatin1String("eth.ip")) {
+            refused = &problem;
+        }
     }
-    const ModuleAddressRule::Fault maskFault = ModuleAddressRule::maskFault(conf.netMask);
-    if (maskFault != ModuleAddressRule::Fault::None) {
-        showWarning(
-            tr(ConfDevUiText::kNetworkConfTitle),
-            tr(ConfDevUiText::kMaskUnusable).arg(ipToString(conf.netMask), addressFaultText(maskFault)));
-        return false;
+    if (!refused) {
+        return true;
     }
-    return true;
+    showWarning(tr(ConfDevUiText::kNetworkConfTitle), FactText::refusal(*refused, labelOf(refused->path)));
+    return false;
 }
 
 void ConfDevUI::on_btnWEthMqtt_clicked()

@@ -4,9 +4,9 @@
 #include "devicelistexport.h"
 #include "dialogchoseconnport.h"
 #include "moduleconfirmation.h"
-#include "prj/session/linktarget.h"
 #include "prj/document/moduleconfig.h"
 #include "prj/modbus/virmbfunction.h"
+#include "prj/session/linktarget.h"
 #include "windowchangelog.h"
 #include "windowhistory.h"
 
@@ -167,10 +167,9 @@ private:
     // True, with a box naming the field by its label, for a value of the
     // block the configuration's checks refuse.
     bool refusesValues(ConfigBlock block, const ModuleConfig &document, const QString &title);
-    QString refusalText(const ConfigField &field, const QJsonValue &value) const;
     QString labelOf(const QString &path) const;
     // False, with a box naming the field, for an address or mask no module can have.
-    bool acceptsAddresses(const ETH_CONF &conf);
+    bool acceptsAddresses(const ModuleConfig &document);
     void keepReportedCodes(UART_CONF &conf, const UART_CONF &reported) const;
     void showWarning(const QString &title, const QString &text);
     void showWarningLater(const QString &title, const QString &text);

@@ -99,19 +99,6 @@ constexpr const char kMaskFormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "子网
 constexpr const char kGatewayFormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "网关格式错误");
 constexpr const char kDns1FormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "DNS1格式错误");
 constexpr const char kDns2FormatError[] = QT_TRANSLATE_NOOP("ConfDevUI", "DNS2格式错误");
-// An address or mask that is well formed but that no module can have; %2 says why.
-constexpr const char kIpUnusable[] =
-    QT_TRANSLATE_NOOP("ConfDevUI", "IP地址%1不可用：它是%2，设备重启后将无法访问");
-constexpr const char kMaskUnusable[] = QT_TRANSLATE_NOOP("ConfDevUI", "子网掩码%1不可用：%2");
-constexpr const char kUnspecifiedAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "未指定地址");
-constexpr const char kLimitedBroadcast[] = QT_TRANSLATE_NOOP("ConfDevUI", "广播地址");
-constexpr const char kLoopbackAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "环回地址(127.0.0.0/8)");
-constexpr const char kMulticastAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "组播地址(224.0.0.0/4)");
-constexpr const char kReservedAddress[] = QT_TRANSLATE_NOOP("ConfDevUI", "保留地址(240.0.0.0/4)");
-constexpr const char kSubnetNetwork[] = QT_TRANSLATE_NOOP("ConfDevUI", "本子网的网络地址");
-constexpr const char kSubnetBroadcast[] = QT_TRANSLATE_NOOP("ConfDevUI", "本子网的广播地址");
-constexpr const char kMaskWithHoles[] = QT_TRANSLATE_NOOP("ConfDevUI", "掩码中的1必须连续，如255.255.255.0");
-constexpr const char kMaskWithoutNetwork[] = QT_TRANSLATE_NOOP("ConfDevUI", "掩码不能全为0");
 // A write that needs a choice the box does not hold.
 constexpr const char kChooseUartBaud[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择串口波特率");
 constexpr const char kChooseStopBits[] = QT_TRANSLATE_NOOP("ConfDevUI", "请选择停止位");
@@ -122,14 +109,7 @@ constexpr const char kChooseServerType[] = QT_TRANSLATE_NOOP("ConfDevUI", "请�
 constexpr const char kUndefinedType[] = QT_TRANSLATE_NOOP("ConfDevUI", "未定义类型");
 constexpr const char kPeriodicInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "定时发送间隔时间（s）");
 constexpr const char kMinimumInterval[] = QT_TRANSLATE_NOOP("ConfDevUI", "最小发送间隔时间（s）");
-// A text field whose text the module cannot keep as typed.
 constexpr const char kMqttConfTitle[] = QT_TRANSLATE_NOOP("ConfDevUI", "MQTT配置");
-constexpr const char kTextNotLatin1[] =
-    QT_TRANSLATE_NOOP("ConfDevUI", "“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入");
-constexpr const char kTextTooLong[] =
-    QT_TRANSLATE_NOOP("ConfDevUI", "“%1”超过%2个字符，模块无法保存，未写入");
-// A number the field cannot take; %3 what it can.
-constexpr const char kValueOutOfRange[] = QT_TRANSLATE_NOOP("ConfDevUI", "“%1”的值%2超出范围（%3），未写入");
 
 // The language toggle.
 constexpr const char kLanguageNotStored[] =

@@ -1,22 +1,39 @@
 #include "dialogchoseconnport.h"
 #include "ui_dialogchoseconnport.h"
 
+#include "prj/document/codetables.h"
+#include "prj/session/seriallinecodes.h"
 #include "scombobox.h"
 
 namespace {
 
-// Item positions in the form. The choices are read by position, not by item
-// text, so they hold whichever catalogue renders the texts.
-enum ParityItem { kParityNone = 0, kParityOdd = 1, kParityEven = 2 };
-enum StopBitsItem { kStopBitsOne = 0, kStopBitsTwo = 1 };
-const int kBaud9600Item = 4;
+// The window's labels for the parity codes.
+const struct
+{
+    int code;
+    const char *label;
+} kParityLabels[] = {{CodeTables::ParityNone, QT_TRANSLATE_NOOP("DialogChoseConnPort", "无校验")},
+                     {CodeTables::ParityOdd, QT_TRANSLATE_NOOP("DialogChoseConnPort", "奇校验")},
+                     {CodeTables::ParityEven, QT_TRANSLATE_NOOP("DialogChoseConnPort", "偶校验")}};
+
+const int kDefaultBaud = 9600;
+const int kDefaultStopBits = 1;
 const int kDefaultDevAddr = 1;
+
+void chooseData(QComboBox *box, int data)
+{
+    const int item = box->findData(data);
+    if (item >= 0) {
+        box->setCurrentIndex(item);
+    }
+}
 
 } // namespace
 
 DialogChoseConnPort::DialogChoseConnPort(QWidget *parent) : QDialog(parent), ui(new Ui::DialogChoseConnPort)
 {
     ui->setupUi(this);
+    fillLineChoices();
     fillPortList(SComboBox::availablePortNames());
     updateUartFrame();
 }
@@ -43,24 +60,17 @@ QString DialogChoseConnPort::getPortName() const
 
 int DialogChoseConnPort::getBaud() const
 {
-    return ui->cbxBaud->currentText().toInt();
+    return ui->cbxBaud->currentData().toInt();
 }
 
 QSerialPort::Parity DialogChoseConnPort::getParity() const
 {
-    switch (ui->cbxParity->currentIndex()) {
-    case kParityEven:
-        return QSerialPort::EvenParity;
-    case kParityOdd:
-        return QSerialPort::OddParity;
-    default:
-        return QSerialPort::NoParity;
-    }
+    return SerialLineCodes::parity(ui->cbxParity->currentData().toInt());
 }
 
 QSerialPort::StopBits DialogChoseConnPort::getStopBits() const
 {
-    return ui->cbxStopBits->currentIndex() == kStopBitsTwo ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    return SerialLineCodes::stopBits(ui->cbxStopBits->currentData().toInt());
 }
 
 int DialogChoseConnPort::getDevAddr() const
@@ -71,6 +81,7 @@ int DialogChoseConnPort::getDevAddr() const
 void DialogChoseConnPort::retranslate()
 {
     ui->retranslateUi(this);
+    labelParities();
 }
 
 void DialogChoseConnPort::chooseSerialModule(const QString &portName, int baud, QSerialPort::Parity parity,
@@ -82,22 +93,37 @@ void DialogChoseConnPort::chooseSerialModule(const QString &portName, int baud, 
         ui->cbxUartPort->addItem(portName);
     }
     ui->cbxUartPort->setCurrentText(portName);
-    const int baudItem = ui->cbxBaud->findText(QString::number(baud));
-    if (baudItem >= 0) {
-        ui->cbxBaud->setCurrentIndex(baudItem);
-    }
-    switch (parity) {
-    case QSerialPort::EvenParity:
-        ui->cbxParity->setCurrentIndex(kParityEven);
-        break;
-    case QSerialPort::OddParity:
-        ui->cbxParity->setCurrentIndex(kParityOdd);
-        break;
-    default:
-        ui->cbxParity->setCurrentIndex(kParityNone);
-        break;
-    }
+    chooseData(ui->cbxBaud, baud);
+    chooseData(ui->cbxParity, SerialLineCodes::parityCode(parity));
     ui->sbxDevAddr->setValue(address);
+}
+
+// Each item carries its rate or code from the code tables: a choice never
+// depends on an item's text or place.
+void DialogChoseConnPort::fillLineChoices()
+{
+    for (const qint64 rate : CodeTables::lineOnlyBauds + CodeTables::uartBauds) {
+        ui->cbxBaud->addItem(QString::number(rate), static_cast<int>(rate));
+    }
+    for (const CodeName &entry : CodeTables::stopBits) {
+        ui->cbxStopBits->addItem(QString::number(entry.code), entry.code);
+    }
+    for (const CodeName &entry : CodeTables::parities) {
+        ui->cbxParity->addItem(QString(), entry.code);
+    }
+    labelParities();
+    chooseData(ui->cbxBaud, kDefaultBaud);
+}
+
+void DialogChoseConnPort::labelParities()
+{
+    for (int item = 0; item < ui->cbxParity->count(); ++item) {
+        for (const auto &label : kParityLabels) {
+            if (label.code == ui->cbxParity->itemData(item).toInt()) {
+                ui->cbxParity->setItemText(item, tr(label.label));
+            }
+        }
+    }
 }
 
 void DialogChoseConnPort::updateUartFrame()
@@ -149,8 +175,8 @@ void DialogChoseConnPort::on_btnSure_clicked()
 
 void DialogChoseConnPort::on_btnLoadDefUartConf_clicked()
 {
-    ui->cbxBaud->setCurrentIndex(kBaud9600Item);
-    ui->cbxParity->setCurrentIndex(kParityNone);
-    ui->cbxStopBits->setCurrentIndex(kStopBitsOne);
+    chooseData(ui->cbxBaud, kDefaultBaud);
+    chooseData(ui->cbxParity, CodeTables::ParityNone);
+    chooseData(ui->cbxStopBits, kDefaultStopBits);
     ui->sbxDevAddr->setValue(kDefaultDevAddr);
 }

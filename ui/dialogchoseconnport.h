@@ -41,6 +41,8 @@ private slots:
     void on_btnLoadDefUartConf_clicked();
 
 private:
+    void fillLineChoices();
+    void labelParities();
     void updateUartFrame();
     void fillPortList(const QStringList &portNames);
 

@@ -29,6 +29,28 @@ QString FactText::problem(const ConfigProblem &problem)
     return problem.path.isEmpty() ? text : problem.path + QStringLiteral(": ") + text;
 }
 
+QString FactText::refusal(const ConfigProblem &problem, const QString &label)
+{
+    const QStringList &a = problem.arguments;
+    switch (problem.code) {
+    case Code::ZeroCharacter:
+    case Code::NotLatin1Secret:
+    case Code::NotLatin1:
+        return tr("“%1”中有模块无法保存的字符（只能使用Latin-1字符），未写入").arg(label);
+    case Code::TooLong:
+        return tr("“%1”超过%2个字符，模块无法保存，未写入").arg(label, a.value(1));
+    case Code::NotModuleAddress:
+        return tr("IP地址%1不可用：它是%2，设备重启后将无法访问")
+            .arg(a.value(0), addressFault(problem.addressFault));
+    case Code::NotSubnetMask:
+        return tr("子网掩码%1不可用：%2").arg(a.value(0), addressFault(problem.addressFault));
+    case Code::NotAllowed:
+        return tr("“%1”的值%2超出范围（%3），未写入").arg(label, a.value(0), range(problem.path));
+    default:
+        return problem.path.isEmpty() ? message(problem) : label + QStringLiteral(": ") + message(problem);
+    }
+}
+
 QString FactText::failure(const ExchangeFailure &failure)
 {
     return requestName(failure.block) + QStringLiteral(": ") + failureReason(failure);
@@ -224,29 +246,42 @@ QString FactText::allowed(const ConfigField &field)
     return QString();
 }
 
+// A number field's bounds, or the numbers it takes, briefly.
+QString FactText::range(const QString &path)
+{
+    const ConfigField *field = ConfigField::find(path);
+    if (!field) {
+        return QString();
+    }
+    if (field->allowedValues().isEmpty()) {
+        return QStringLiteral("%1-%2").arg(field->minimum()).arg(field->maximum());
+    }
+    return joined(field->allowedValues());
+}
+
 QString FactText::addressFault(Fault fault)
 {
     switch (fault) {
     case Fault::None:
         return QString();
     case Fault::Unspecified:
-        return tr("未指定的地址");
+        return tr("未指定地址");
     case Fault::LimitedBroadcast:
         return tr("广播地址");
     case Fault::Loopback:
-        return tr("环回地址 (127.0.0.0/8)");
+        return tr("环回地址(127.0.0.0/8)");
     case Fault::Multicast:
-        return tr("组播地址 (224.0.0.0/4)");
+        return tr("组播地址(224.0.0.0/4)");
     case Fault::Reserved:
-        return tr("保留地址 (240.0.0.0/4)");
+        return tr("保留地址(240.0.0.0/4)");
     case Fault::SubnetNetwork:
-        return tr("所在子网的网络地址");
+        return tr("本子网的网络地址");
     case Fault::SubnetBroadcast:
-        return tr("所在子网的广播地址");
+        return tr("本子网的广播地址");
     case Fault::MaskWithHoles:
-        return tr("掩码中的 1 必须连续, 如 255.255.255.0");
+        return tr("掩码中的1必须连续，如255.255.255.0");
     case Fault::MaskWithoutNetwork:
-        return tr("没有留给网络的位");
+        return tr("掩码不能全为0");
     }
     return QString();
 }

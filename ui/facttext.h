@@ -1,9 +1,9 @@
 #pragma once
 
-#include "prj/session/applyreport.h"
 #include "prj/document/configproblem.h"
-#include "prj/session/exchangefailure.h"
 #include "prj/history/historyfailure.h"
+#include "prj/session/applyreport.h"
+#include "prj/session/exchangefailure.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -20,6 +20,9 @@ class FactText
 public:
     // "uart.address: 0 不允许 (允许: 1-247)"
     static QString problem(const ConfigProblem &problem);
+    // The box that stops a write button: label names the field as the window
+    // shows it. "“自动发送间隔时间（ms）”的值70000超出范围（0-65535），未写入"
+    static QString refusal(const ConfigProblem &problem, const QString &label);
     // "串口配置: 1500 毫秒内无应答 (已尝试 3 次)"
     static QString failure(const ExchangeFailure &failure);
     // Why a block failed, empty when it did not.
@@ -37,6 +40,7 @@ private:
     static QString sheetMessage(const ConfigProblem &problem);
     static QString notAllowed(const ConfigProblem &problem);
     static QString allowed(const ConfigField &field);
+    static QString range(const QString &path);
     static QString addressFault(ModuleAddressRule::Fault fault);
     static QString moduleAddress(const ConfigProblem &problem);
     static QString interfaceOfBlock(const QString &block);

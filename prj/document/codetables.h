@@ -28,6 +28,9 @@ inline const QVector<CodeName> serverTypes = {{GenericBroker, "generic"}, {Aliyu
 
 // The serial and CAN rates a module accepts (CAN in kbit/s).
 inline const QVector<qint64> uartBauds = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// Slower rates a serial line may run at, offered for a connection before
+// the module rates: a line is opened at them, a module is never set to them.
+inline const QVector<qint64> lineOnlyBauds = {600, 1200};
 inline const QVector<qint64> canRatesKbps = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
 
 } // namespace CodeTables

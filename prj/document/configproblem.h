@@ -46,6 +46,12 @@ struct ConfigProblem
         NotOfWantedServerType, //
         WrittenEmpty,          //
         NoInterface,           // the block lacking (its name)
+        // A sheet's text.
+        NotUtf8Sheet,          //
+        EmptySheet,            //
+        TextAfterClosingQuote, // the row
+        QuoteNotClosed,        // the row
+        TooManyCells,          // the row, its cells, the header's cells
         // A sheet.
         UnknownColumn,              // every key
         ColumnTwice,                //

@@ -23,25 +23,30 @@ bool isBlank(const QStringList &cells)
     return true;
 }
 
+ConfigProblem sheetProblem(ConfigProblem::Code code, const QStringList &arguments = {})
+{
+    return ConfigProblem{ConfigProblem::Severity::Error, QString(), code, arguments};
+}
+
 } // namespace
 
-bool CsvSheet::parse(const QByteArray &bytes, CsvSheet *sheet, QString *error)
+bool CsvSheet::parse(const QByteArray &bytes, CsvSheet *sheet, ConfigProblem *problem)
 {
     QTextCodec::ConverterState state;
     const QString text =
         QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0) {
-        *error = QStringLiteral("the sheet is not UTF-8 text");
+        *problem = sheetProblem(ConfigProblem::Code::NotUtf8Sheet);
         return false;
     }
     *sheet = CsvSheet();
     // The codec drops a leading byte-order mark already; a second one would be text.
     sheet->fieldSeparator = separatorOf(text);
-    if (!sheet->split(text, error)) {
+    if (!sheet->split(text, problem)) {
         return false;
     }
     if (sheet->headerCells.isEmpty()) {
-        *error = QStringLiteral("the sheet is empty");
+        *problem = sheetProblem(ConfigProblem::Code::EmptySheet);
         return false;
     }
     return true;
@@ -68,7 +73,7 @@ QChar CsvSheet::separatorOf(const QString &text)
 
 // One pass over the characters: a quoted field runs to the quote that is not
 // doubled, whatever it holds (separators, line ends).
-bool CsvSheet::split(const QString &text, QString *error)
+bool CsvSheet::split(const QString &text, ConfigProblem *problem)
 {
     QStringList cells;
     QString field;
@@ -99,28 +104,28 @@ bool CsvSheet::split(const QString &text, QString *error)
                 ++index;
             }
             cells << CsvWriter::textOfCell(field);
-            if (!addRecord(cells, record++, error)) {
+            if (!addRecord(cells, record++, problem)) {
                 return false;
             }
             cells.clear();
             field.clear();
             closedQuote = false;
         } else if (closedQuote) {
-            *error = QStringLiteral("row %1: text after a closing quote").arg(record);
+            *problem = sheetProblem(ConfigProblem::Code::TextAfterClosingQuote, {QString::number(record)});
             return false;
         } else {
             field += character;
         }
     }
     if (quoted) {
-        *error = QStringLiteral("row %1: a quote is not closed").arg(record);
+        *problem = sheetProblem(ConfigProblem::Code::QuoteNotClosed, {QString::number(record)});
         return false;
     }
     cells << CsvWriter::textOfCell(field);
-    return addRecord(cells, record, error);
+    return addRecord(cells, record, problem);
 }
 
-bool CsvSheet::addRecord(const QStringList &cells, int number, QString *error)
+bool CsvSheet::addRecord(const QStringList &cells, int number, ConfigProblem *problem)
 {
     if (isBlank(cells)) {
         return true;
@@ -132,10 +137,9 @@ bool CsvSheet::addRecord(const QStringList &cells, int number, QString *error)
         return true;
     }
     if (cells.size() > headerCells.size()) {
-        *error = QStringLiteral("row %1: %2 cells, the header has %3")
-                     .arg(number)
-                     .arg(cells.size())
-                     .arg(headerCells.size());
+        *problem = sheetProblem(
+            ConfigProblem::Code::TooManyCells,
+            {QString::number(number), QString::number(cells.size()), QString::number(headerCells.size())});
         return false;
     }
     Row row;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prj/document/configproblem.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
@@ -19,9 +21,9 @@ public:
         QStringList cells; // as many as the header, missing ones empty
     };
 
-    // False with the reason (naming the row) when the bytes are not such a
+    // False with the problem (naming the row) when the bytes are not such a
     // table. Blank lines are skipped.
-    static bool parse(const QByteArray &bytes, CsvSheet *sheet, QString *error);
+    static bool parse(const QByteArray &bytes, CsvSheet *sheet, ConfigProblem *problem);
 
     QChar separator() const { return fieldSeparator; }
     const QStringList &header() const { return headerCells; }
@@ -29,8 +31,8 @@ public:
 
 private:
     static QChar separatorOf(const QString &text);
-    bool split(const QString &text, QString *error);
-    bool addRecord(const QStringList &cells, int number, QString *error);
+    bool split(const QString &text, ConfigProblem *problem);
+    bool addRecord(const QStringList &cells, int number, ConfigProblem *problem);
 
     QChar fieldSeparator = QLatin1Char(',');
     QStringList headerCells;

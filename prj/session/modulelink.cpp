@@ -67,13 +67,13 @@ void ModuleLink::close()
 void ModuleLink::openEthernet()
 {
     if (udp->port->connectPort() != 0) {
-        const QString reason = udp->port->replyPortInUse()
-                                   ? QStringLiteral("UDP port %1 is held by another program")
-                                         .arg(ModbusPortForUdpBroadcast::kLocalPort)
-                                   : QStringLiteral("no network address to broadcast from");
+        LinkFailure failure;
+        failure.reason = udp->port->replyPortInUse() ? LinkFailure::Reason::UdpPortHeld
+                                                     : LinkFailure::Reason::NoBroadcastAddress;
+        failure.udpPort = ModbusPortForUdpBroadcast::kLocalPort;
         LOG_WARN(kLogLabel) << "udp port not opened";
         QMetaObject::invokeMethod(
-            this, [this, reason]() { emit openFailed(reason); }, Qt::QueuedConnection);
+            this, [this, failure]() { emit openFailed(failure); }, Qt::QueuedConnection);
         return;
     }
     LOG_INFO(kLogLabel) << "udp port open";
@@ -82,7 +82,9 @@ void ModuleLink::openEthernet()
 
 void ModuleLink::serialFailed(const QString &portError)
 {
-    emit openFailed(portError.isEmpty()
-                        ? QStringLiteral("cannot open %1").arg(where.portName)
-                        : QStringLiteral("cannot open %1: %2").arg(where.portName, portError));
+    LinkFailure failure;
+    failure.reason = LinkFailure::Reason::SerialNotOpened;
+    failure.portName = where.portName;
+    failure.systemReason = portError;
+    emit openFailed(failure);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prj/session/linkfailure.h"
 #include "prj/session/linktarget.h"
 #include "prj/session/resultrouter.h"
 #include "prj/session/serialopening.h"
@@ -36,7 +37,7 @@ public:
 
 signals:
     void opened();
-    void openFailed(const QString &reason);
+    void openFailed(const LinkFailure &failure);
 
 private:
     void openEthernet();
