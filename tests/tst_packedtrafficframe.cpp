@@ -64,6 +64,12 @@ void TestPackedTrafficFrame::comesBackWhole_data()
                                                              QHostAddress(QStringLiteral("::ffff:10.0.0.9")));
     QTest::newRow("any address") << udpFrame(QHostAddress(QHostAddress::AnyIPv4), QHostAddress());
 
+    TrafficFrame mixedUids =
+        udpFrame(QHostAddress(QStringLiteral("10.0.0.1")), QHostAddress(QHostAddress::Broadcast));
+    mixedUids.exchanges << exchange(QStringLiteral("ffffffffffffffffffffffff"), 3, 0x03, 0xA100, 8)
+                        << exchange(QString(), 4, 0x03, 0xA100, 8);
+    QTest::newRow("pairs of different modules") << mixedUids;
+
     TrafficFrame wholeDrop = udpFrame(QHostAddress(QStringLiteral("10.0.0.1")), QHostAddress());
     wholeDrop.drop = TrafficExchange::BadChecksum;
     wholeDrop.exchanges.clear();

@@ -4,7 +4,11 @@
 
 namespace {
 
-// One exchange as it lies in the packed bytes, followed by its uid (UTF-8).
+// One exchange as it lies in the packed bytes, followed by uidBytes of its
+// uid (UTF-8), or by nothing when it has the uid of the exchange before it
+// (the pairs of one datagram all do).
+const quint16 kSameUid = 0xFFFF;
+
 struct ExchangeRecord
 {
     quint64 answers;
@@ -47,11 +51,12 @@ PackedTrafficFrame::PackedTrafficFrame(const TrafficFrame &frame)
 {
     localIpv4 = localKind == Ipv4Address ? frame.localAddress.toIPv4Address() : 0;
     peerIpv4 = peerKind == Ipv4Address ? frame.peerAddress.toIPv4Address() : 0;
-    packed.reserve(byteCount + exchangeCount * static_cast<int>(sizeof(ExchangeRecord) + 24));
+    packed.reserve(byteCount + exchangeCount * static_cast<int>(sizeof(ExchangeRecord)) + 24);
     packed.append(frame.bytes);
     for (int k = 0; k < exchangeCount; ++k) {
         const TrafficExchange &exchange = frame.exchanges.at(k);
-        const QByteArray uid = exchange.uid.toUtf8();
+        const bool sameUid = k > 0 && exchange.uid == frame.exchanges.at(k - 1).uid;
+        const QByteArray uid = sameUid ? QByteArray() : exchange.uid.toUtf8().left(kSameUid - 1);
         ExchangeRecord record{};
         record.answers = exchange.answers;
         record.devId = exchange.devId;
@@ -60,8 +65,9 @@ PackedTrafficFrame::PackedTrafficFrame(const TrafficFrame &frame)
         record.count = exchange.count;
         record.exception = exchange.exception;
         record.drop = static_cast<quint8>(exchange.drop);
+        record.uidBytes = sameUid ? kSameUid : static_cast<quint16>(uid.size());
         packed.append(reinterpret_cast<const char *>(&record), sizeof record);
-        appendSized(&packed, uid);
+        packed.append(uid);
     }
     appendAddressText(frame.localAddress, localKind);
     appendAddressText(frame.peerAddress, peerKind);
@@ -87,7 +93,12 @@ TrafficFrame PackedTrafficFrame::unpacked() const
         std::memcpy(&record, packed.constData() + offset, sizeof record);
         offset += sizeof record;
         TrafficExchange exchange;
-        exchange.uid = QString::fromUtf8(sizedAt(packed, &offset));
+        if (record.uidBytes == kSameUid) {
+            exchange.uid = frame.exchanges.constLast().uid;
+        } else {
+            exchange.uid = QString::fromUtf8(packed.constData() + offset, record.uidBytes);
+            offset += record.uidBytes;
+        }
         exchange.answers = record.answers;
         exchange.devId = record.devId;
         exchange.function = record.function;
