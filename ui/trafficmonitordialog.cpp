@@ -88,31 +88,39 @@ void TrafficMonitorDialog::frameSeen(const TrafficFrame &frame)
     if (pauseButton->isChecked()) {
         return;
     }
-    // More than the table keeps would only be dropped again; dropped in
-    // bulk, so that each frame costs the same.
-    if (pending.size() >= 2 * TrafficRowsModel::kMaxFrames) {
-        pending.remove(0, TrafficRowsModel::kMaxFrames);
+    // More than the table keeps would only be dropped again.
+    if (pending.size() >= static_cast<size_t>(TrafficRowsModel::kMaxFrames)) {
+        pending.pop_front();
     }
-    pending.append(frame);
+    pending.emplace_back(frame);
     if (!batchTimer.isActive()) {
-        batchTimer.start();
+        batchTimer.start(kBatchIntervalMs);
     }
 }
 
 void TrafficMonitorDialog::addPending()
 {
-    if (pending.isEmpty()) {
+    if (pending.empty()) {
         batchTimer.stop();
         return;
+    }
+    const int count = static_cast<int>(qMin(pending.size(), static_cast<size_t>(kMostRowsPerBatch)));
+    QVector<PackedTrafficFrame> batch;
+    batch.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        batch.append(std::move(pending.front()));
+        pending.pop_front();
     }
     // Follows the newest frames unless the user has scrolled back to read.
     const QScrollBar *scrollBar = view->verticalScrollBar();
     const bool atBottom = scrollBar->value() == scrollBar->maximum();
-    rows->append(pending);
-    pending.clear();
+    rows->append(batch);
     if (atBottom) {
         view->scrollToBottom();
     }
+    // A backlog goes in at the next turn of the event loop, after what else
+    // waits there.
+    batchTimer.setInterval(pending.empty() ? kBatchIntervalMs : 0);
 }
 
 void TrafficMonitorDialog::clearRows()
@@ -161,11 +169,10 @@ bool TrafficMonitorDialog::saveTo(const QString &path) const
     }
     const TrafficFile::Format format = TrafficFile::formatOf(path);
     file.write(TrafficFile::header(format));
-    const QList<TrafficFrame> &frames = rows->frames();
     const QAbstractItemModel *shown = view->model();
     for (int row = 0; row < shown->rowCount(); ++row) {
         const int source = shown == filtered ? filtered->mapToSource(filtered->index(row, 0)).row() : row;
-        file.write(TrafficFile::record(frames.at(source), format));
+        file.write(TrafficFile::record(rows->frameAt(source), format));
     }
     return file.error() == QFileDevice::NoError;
 }

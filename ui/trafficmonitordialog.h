@@ -1,10 +1,12 @@
 #pragma once
 
+#include "comm/lib/modbus/packedtrafficframe.h"
 #include "comm/lib/modbus/traffictap.h"
 
 #include <QDialog>
 #include <QTimer>
-#include <QVector>
+
+#include <deque>
 
 class QLineEdit;
 class QPushButton;
@@ -15,14 +17,16 @@ class TrafficRowsModel;
 // The traffic monitor: every frame the window's ports send and receive, as
 // the transports report them (secrets already masked). Non-modal; it
 // listens only while it is shown. Frames are collected as they come and
-// put into the table in batches on a timer, so a flood of answers never
-// holds up the window; the table keeps the last TrafficRowsModel::kMaxFrames.
+// put into the table in batches on a timer, at most kMostRowsPerBatch in one
+// turn of the event loop, so a flood of answers never holds up the window;
+// the table keeps the last TrafficRowsModel::kMaxFrames.
 class TrafficMonitorDialog : public QDialog, public TrafficListener
 {
     Q_OBJECT
 
 public:
     static constexpr int kBatchIntervalMs = 100;
+    static constexpr int kMostRowsPerBatch = 2000;
 
     explicit TrafficMonitorDialog(QWidget *parent);
     ~TrafficMonitorDialog() override;
@@ -51,7 +55,7 @@ private:
     QTableView *view = nullptr;
     QPushButton *pauseButton = nullptr;
     QLineEdit *moduleFilter = nullptr;
-    QVector<TrafficFrame> pending;
+    std::deque<PackedTrafficFrame> pending;
     QTimer batchTimer;
     bool listening = false;
 };

@@ -8,7 +8,7 @@ TrafficRowsModel::TrafficRowsModel(QObject *parent) : QAbstractTableModel(parent
 
 int TrafficRowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : rows.size();
+    return parent.isValid() ? 0 : static_cast<int>(rows.size());
 }
 
 int TrafficRowsModel::columnCount(const QModelIndex &parent) const
@@ -18,21 +18,23 @@ int TrafficRowsModel::columnCount(const QModelIndex &parent) const
 
 QVariant TrafficRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size() || role != Qt::DisplayRole) {
+    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) {
         return QVariant();
     }
-    const TrafficFrame &frame = rows.at(index.row());
+    const PackedTrafficFrame &packed = rows.at(static_cast<size_t>(index.row()));
     switch (index.column()) {
     case TimeColumn:
-        return QDateTime::fromMSecsSinceEpoch(frame.timeMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+        return QDateTime::fromMSecsSinceEpoch(packed.timeMs()).toString(QStringLiteral("HH:mm:ss.zzz"));
     case DirectionColumn:
-        return frame.direction == TrafficFrame::Sent ? tr("发送") : tr("接收");
-    case ChannelColumn:
+        return packed.direction() == TrafficFrame::Sent ? tr("发送") : tr("接收");
+    case ChannelColumn: {
+        const TrafficFrame frame = packed.unpacked();
         return TrafficText::transport(frame) + QLatin1Char(' ') + TrafficText::endpoints(frame);
+    }
     case SummaryColumn:
-        return TrafficText::summary(frame);
+        return TrafficText::summary(packed.unpacked());
     case BytesColumn:
-        return TrafficText::hexBytes(frame.bytes);
+        return TrafficText::hexBytes(packed.bytes());
     default:
         return QVariant();
     }
@@ -59,22 +61,20 @@ QVariant TrafficRowsModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
-void TrafficRowsModel::append(const QVector<TrafficFrame> &batch)
+void TrafficRowsModel::append(const QVector<PackedTrafficFrame> &batch)
 {
     if (batch.isEmpty()) {
         return;
     }
     const int keep = qMin(batch.size(), kMaxFrames);
-    const int overflow = rows.size() + keep - kMaxFrames;
+    const int overflow = rowCount() + keep - kMaxFrames;
     if (overflow > 0) {
         beginRemoveRows(QModelIndex(), 0, overflow - 1);
         rows.erase(rows.begin(), rows.begin() + overflow);
         endRemoveRows();
     }
-    beginInsertRows(QModelIndex(), rows.size(), rows.size() + keep - 1);
-    for (int k = batch.size() - keep; k < batch.size(); ++k) {
-        rows.append(batch.at(k));
-    }
+    beginInsertRows(QModelIndex(), rowCount(), rowCount() + keep - 1);
+    rows.insert(rows.end(), batch.end() - keep, batch.end());
     endInsertRows();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "comm/lib/modbus/trafficframe.h"
+#include "comm/lib/modbus/packedtrafficframe.h"
 
 #include <QAbstractTableModel>
-#include <QList>
 #include <QVector>
+
+#include <deque>
 
 // The frames the monitor shows, oldest first, at most kMaxFrames: older
 // frames leave as new ones come. Frames arrive in batches, each added with
 // one insertion, so a flood of answers costs the view one update per batch.
+// They are kept packed; a row's texts are made only when it is shown.
 class TrafficRowsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,10 +26,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void append(const QVector<TrafficFrame> &batch);
+    void append(const QVector<PackedTrafficFrame> &batch);
     void clear();
-    const QList<TrafficFrame> &frames() const { return rows; }
+    TrafficFrame frameAt(int row) const { return rows.at(static_cast<size_t>(row)).unpacked(); }
 
 private:
-    QList<TrafficFrame> rows;
+    std::deque<PackedTrafficFrame> rows;
 };

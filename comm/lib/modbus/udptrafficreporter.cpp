@@ -47,9 +47,9 @@ void UdpTrafficReporter::requestSent(const QByteArray &datagram, const UdpReques
     if (sentRequests.size() >= UdpRequestTracker::kMaxOutstandingRequests) {
         sentRequests.clear();
     }
-    sentRequests.insert(
-        keyOf(localAddress, request.uid, request.devId, request.direction, request.start, request.count),
-        TrafficTap::publish(frame));
+    sentRequests.insert(SentKey{localAddress, request.uid.toLower(), request.devId, request.direction,
+                                request.start, request.count},
+                        TrafficTap::publish(frame));
 }
 
 void UdpTrafficReporter::datagramReceived(const QByteArray &datagram, TrafficExchange::Drop frameDrop,
@@ -92,15 +92,16 @@ void UdpTrafficReporter::forget()
     sentRequests.clear();
 }
 
-QString UdpTrafficReporter::keyOf(const QHostAddress &localAddress, const QString &uid, quint8 devId,
-                                  int direction, int start, int count)
+bool UdpTrafficReporter::SentKey::operator==(const SentKey &other) const
 {
-    return QStringLiteral("%1/%2/%3/%4/%5/%6")
-        .arg(localAddress.toString(), uid.toLower())
-        .arg(devId)
-        .arg(direction)
-        .arg(start)
-        .arg(count);
+    return devId == other.devId && direction == other.direction && start == other.start &&
+           count == other.count && uid == other.uid && localAddress == other.localAddress;
+}
+
+uint qHash(const UdpTrafficReporter::SentKey &key, uint seed)
+{
+    return qHash(key.uid, seed) ^ qHash(key.localAddress, seed) ^
+           qHash((key.devId << 24) ^ (key.direction << 20) ^ (key.start << 4) ^ key.count, seed);
 }
 
 // A module answers a request made by its own uid or a search, the copy that
@@ -110,10 +111,11 @@ quint64 UdpTrafficReporter::requestOf(const MB_DATA &record, const QString &uid,
 {
     const int count = static_cast<int>(record.dataUnit.valueCount());
     const int start = record.dataUnit.startAddress();
-    const quint64 own = sentRequests.value(keyOf(localAddress, uid, record.devId, record.rw, start, count));
+    const quint64 own =
+        sentRequests.value(SentKey{localAddress, uid.toLower(), record.devId, record.rw, start, count});
     if (own != 0) {
         return own;
     }
     return sentRequests.value(
-        keyOf(localAddress, QLatin1String(kAllModules), record.devId, record.rw, start, count));
+        SentKey{localAddress, QLatin1String(kAllModules), record.devId, record.rw, start, count});
 }

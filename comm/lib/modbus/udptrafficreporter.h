@@ -26,12 +26,25 @@ public:
 
     void forget();
 
+    // A request datagram by the local address it went out from and what it
+    // asked (uid in lower case). Looked up for every pair received while the
+    // monitor is open, so it is built without any text.
+    struct SentKey
+    {
+        QHostAddress localAddress;
+        QString uid;
+        int devId;
+        int direction;
+        int start;
+        int count;
+        bool operator==(const SentKey &other) const;
+    };
+
 private:
-    static QString keyOf(const QHostAddress &localAddress, const QString &uid, quint8 devId, int direction,
-                         int start, int count);
     quint64 requestOf(const MB_DATA &record, const QString &uid, const QHostAddress &localAddress) const;
 
-    // The sequence number of the last request datagram with each key: the
-    // local address it went out from, and what it asked.
-    QHash<QString, quint64> sentRequests;
+    // The sequence number of the last request datagram with each key.
+    QHash<SentKey, quint64> sentRequests;
 };
+
+uint qHash(const UdpTrafficReporter::SentKey &key, uint seed = 0);
