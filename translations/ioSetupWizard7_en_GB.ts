@@ -1788,7 +1788,7 @@
         <translation>Filter:</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+88"/>
         <source>保存通信记录</source>
         <translation>Save traffic</translation>
     </message>
@@ -1821,7 +1821,7 @@
         <translation>Received</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
         <source>时间</source>
         <translation>Time</translation>
     </message>

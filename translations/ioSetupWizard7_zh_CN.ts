@@ -1788,7 +1788,7 @@
         <translation>筛选：</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+88"/>
         <source>保存通信记录</source>
         <translation>保存通信记录</translation>
     </message>
@@ -1821,7 +1821,7 @@
         <translation>接收</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
         <source>时间</source>
         <translation>时间</translation>
     </message>
