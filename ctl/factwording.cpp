@@ -236,6 +236,12 @@ QString historyReason(const HistoryFailure &failure)
         return QStringLiteral("written by a newer version (schema %1)").arg(failure.schemaVersion);
     case HistoryFailure::Reason::ReadOnly:
         return QStringLiteral("opened read-only");
+    case HistoryFailure::Reason::ServerDriverMissing:
+        return QStringLiteral("the Qt PostgreSQL driver is not installed");
+    case HistoryFailure::Reason::PasswordInAddress:
+        return QStringLiteral("the address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
+    case HistoryFailure::Reason::BadServerAddress:
+        return QStringLiteral("not an address of the form postgresql://user@host:port/dbname");
     }
     return QString();
 }

@@ -5,6 +5,10 @@
 //   historywriter --hold FILE: holds the file's write lock (BEGIN IMMEDIATE
 //     on a connection of its own, as an open sqlite3 session does), says
 //     "held" on stdout, and lets it go when a line or the end comes on stdin.
+//   historywriter --climb-slowly ADDRESS: opens the history with one step
+//     more on top of this program's ladder, a step that makes a table and
+//     takes a while, as a newer program's first start does; exit 0 when it
+//     was opened.
 #include "ctl/factwording.h"
 #include "prj/history/historystore.h"
 
@@ -58,6 +62,19 @@ int hold(const QString &path)
     return 0;
 }
 
+int climbSlowly(const QString &address)
+{
+    HistorySchema ladder = HistorySchema::current();
+    ladder.addStep(
+        {QStringLiteral("CREATE TABLE climbed (step INTEGER)"), QStringLiteral("SELECT pg_sleep(0.5)")});
+    HistoryStore store(address, HistoryStore::Access::ReadWrite, ladder);
+    if (!store.record({})) {
+        QTextStream(stderr) << FactWording::history(store.failure()) << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,6 +83,9 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--hold")) {
         return hold(arguments.at(2));
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--climb-slowly")) {
+        return climbSlowly(arguments.at(2));
     }
     if (arguments.size() != 4) {
         return 2;

@@ -190,6 +190,7 @@ private slots:
     void aHeldLockShouldDelayRowsNotLoseThem();
     void aLaterStepShouldMigrateNotRefuse_data();
     void aLaterStepShouldMigrateNotRefuse();
+    void aFileOfTheFirstVersionShouldGainRowIds();
     void confdevctlShouldFindTheHistoryInOrder_data();
     void confdevctlShouldFindTheHistoryInOrder();
 
@@ -219,9 +220,11 @@ void TestHistoryStore::shouldCreateTheFileWithItsSchemaOnFirstUse()
         database.setDatabaseName(path());
         QVERIFY(database.open());
         QSqlQuery query(database);
-        QVERIFY(query.exec(QStringLiteral("SELECT version FROM schema_version")) && query.next());
+        // Every step of the ladder, once each.
+        QVERIFY(query.exec(QStringLiteral("SELECT MAX(version), COUNT(*) FROM schema_version")) &&
+                query.next());
         QCOMPARE(query.value(0).toInt(), HistoryStore::kSchemaVersion);
-        QVERIFY(!query.next());
+        QCOMPARE(query.value(1).toInt(), HistoryStore::kSchemaVersion);
         QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
         QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
         database.close();
@@ -564,10 +567,11 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse_data()
     QTest::addColumn<int>("version");
     const QStringList addColumn{QStringLiteral("ALTER TABLE changes ADD COLUMN note TEXT")};
     const QStringList failing = addColumn + QStringList{QStringLiteral("UPDATE no_such_table SET x = 1")};
-    QTest::newRow("new file, both steps") << false << addColumn << true << 2;
-    QTest::newRow("older file, its missing step") << true << addColumn << true << 2;
-    QTest::newRow("older file, a failing step undone") << true << failing << false << 1;
-    QTest::newRow("new file, the first step kept") << false << failing << false << 1;
+    const int top = HistoryStore::kSchemaVersion;
+    QTest::newRow("new file, every step") << false << addColumn << true << top + 1;
+    QTest::newRow("older file, its missing step") << true << addColumn << true << top + 1;
+    QTest::newRow("older file, a failing step undone") << true << failing << false << top;
+    QTest::newRow("new file, the steps before kept") << false << failing << false << top;
 }
 
 // A ladder one step above this program's: an older file climbs it, each step
@@ -598,7 +602,7 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
     QCOMPARE(columns.contains(QStringLiteral("note")), usable);
 
     HistoryStore reader(path(), HistoryStore::Access::ReadOnly,
-                        version == 2 ? ladder : HistorySchema::current());
+                        version > HistoryStore::kSchemaVersion ? ladder : HistorySchema::current());
     QVector<HistoryEntry> entries;
     QVERIFY2(reader.read(HistoryFilter(), &entries), qPrintable(FactWording::history(reader.failure())));
     QStringList expected;
@@ -612,6 +616,49 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
 
     HistoryStore thisProgram(path(), HistoryStore::Access::ReadOnly);
     QCOMPARE(thisProgram.read(HistoryFilter(), &entries), version == HistoryStore::kSchemaVersion);
+}
+
+// A file written before rows had ids climbs to the step that adds them,
+// keeps its rows, and from then on keeps a row sent twice once.
+void TestHistoryStore::aFileOfTheFirstVersionShouldGainRowIds()
+{
+    {
+        // As the program of the first version left it.
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+        database.setDatabaseName(path());
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        const QStringList statements =
+            HistorySchema::current().step(1) +
+            QStringList{"CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                        "INSERT INTO schema_version (version) VALUES (1)",
+                        "INSERT INTO changes (time, uid, block) VALUES ('2026-01-01T00:00:00.000Z', "
+                        "'a41ca55897ee36281c054e72', 'uart')"};
+        for (const QString &statement : statements) {
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+    QStringList columns;
+    QCOMPARE(versionOf(path(), &columns), 1);
+    QVERIFY(!columns.contains(QStringLiteral("row_id")));
+
+    HistoryEntry entry = entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth");
+    entry.rowId = HistoryEntry::newRowId();
+    {
+        HistoryStore store(path());
+        QVERIFY2(store.record({entry}), qPrintable(FactWording::history(store.failure())));
+        QVERIFY(store.record({entry}));
+    }
+    columns.clear();
+    QCOMPARE(versionOf(path(), &columns), HistoryStore::kSchemaVersion);
+    QVERIFY(columns.contains(QStringLiteral("row_id")));
+    HistoryStore reader(path(), HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    QVERIFY(reader.read(HistoryFilter(), &entries));
+    QCOMPARE(blocksOf(entries), (QStringList{"a41c/uart", "0123/eth"}));
+    QCOMPARE(entries.at(1).rowId, entry.rowId);
 }
 
 void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder_data()

@@ -1049,6 +1049,21 @@
         <translation>opened read-only</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>没有安装 Qt 的 PostgreSQL 驱动</source>
+        <translation>the Qt PostgreSQL driver is not installed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>地址中含有密码: 请改用 ~/.pgpass 或 PGPASSWORD 提供密码</source>
+        <translation>the address holds a password: give it in ~/.pgpass or PGPASSWORD instead</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不是 postgresql://用户@主机:端口/数据库 形式的地址</source>
+        <translation>not an address of the form postgresql://user@host:port/dbname</translation>
+    </message>
+    <message>
         <location line="+9"/>
         <source>打开</source>
         <translation>open</translation>
@@ -1492,7 +1507,7 @@
         <translation>Read-back</translation>
     </message>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+34"/>
+        <location filename="../ui/historydialog.cpp" line="+36"/>
         <source>修改历史</source>
         <translation>History of changes</translation>
     </message>
@@ -1897,7 +1912,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+48"/>
+        <location filename="../ui/windowhistory.cpp" line="+49"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>The change could not be recorded in the history yet; it will be once the file is free (%1 waiting): %2</translation>
     </message>

@@ -1049,6 +1049,21 @@
         <translation>以只读方式打开</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>没有安装 Qt 的 PostgreSQL 驱动</source>
+        <translation>没有安装 Qt 的 PostgreSQL 驱动</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>地址中含有密码: 请改用 ~/.pgpass 或 PGPASSWORD 提供密码</source>
+        <translation>地址中含有密码: 请改用 ~/.pgpass 或 PGPASSWORD 提供密码</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>不是 postgresql://用户@主机:端口/数据库 形式的地址</source>
+        <translation>不是 postgresql://用户@主机:端口/数据库 形式的地址</translation>
+    </message>
+    <message>
         <location line="+9"/>
         <source>打开</source>
         <translation>打开</translation>
@@ -1492,7 +1507,7 @@
         <translation>回读结果</translation>
     </message>
     <message>
-        <location filename="../ui/historydialog.cpp" line="+34"/>
+        <location filename="../ui/historydialog.cpp" line="+36"/>
         <source>修改历史</source>
         <translation>修改历史</translation>
     </message>
@@ -1897,7 +1912,7 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+48"/>
+        <location filename="../ui/windowhistory.cpp" line="+49"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</translation>
     </message>

@@ -85,6 +85,12 @@ QString FactText::historyReason(const HistoryFailure &failure)
         return tr("由更新的版本写入 (结构版本 %1)").arg(failure.schemaVersion);
     case HistoryFailure::Reason::ReadOnly:
         return tr("以只读方式打开");
+    case HistoryFailure::Reason::ServerDriverMissing:
+        return tr("没有安装 Qt 的 PostgreSQL 驱动");
+    case HistoryFailure::Reason::PasswordInAddress:
+        return tr("地址中含有密码: 请改用 ~/.pgpass 或 PGPASSWORD 提供密码");
+    case HistoryFailure::Reason::BadServerAddress:
+        return tr("不是 postgresql://用户@主机:端口/数据库 形式的地址");
     }
     return QString();
 }

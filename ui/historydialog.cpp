@@ -2,6 +2,8 @@
 
 #include "facttext.h"
 #include "historyrowsmodel.h"
+#include "prj/history/historylocation.h"
+#include "prj/history/historyserveraddress.h"
 #include "prj/history/historystore.h"
 
 #include <QFileInfo>
@@ -57,7 +59,7 @@ QString HistoryDialog::problem() const
 
 void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
 {
-    if (!QFileInfo::exists(historyPath)) {
+    if (!HistoryServerAddress::isServerAddress(historyPath) && !QFileInfo::exists(historyPath)) {
         showProblem(tr("还没有修改记录：%1 不存在").arg(historyPath));
         return;
     }
@@ -68,7 +70,8 @@ void HistoryDialog::showRows(const QString &historyPath, const QString &uid)
     if (!store.read(filter, &entries)) {
         const QString problem =
             store.isOpen() ? tr("无法读取修改记录 %1：%2") : tr("无法打开修改记录 %1：%2");
-        showProblem(problem.arg(historyPath, FactText::historyReason(store.failure())));
+        showProblem(
+            problem.arg(HistoryLocation::shown(historyPath), FactText::historyReason(store.failure())));
         return;
     }
     rows = new HistoryRowsModel(this);

@@ -5,6 +5,7 @@
 #include "llog.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyrecorder.h"
+#include "prj/history/historyserveraddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ QString WindowHistory::path()
     QString setting;
     if (appSettings) {
         setting = appSettings->value(QLatin1String(kPathKey)).toString();
-        if (!setting.isEmpty()) {
+        if (!setting.isEmpty() && !HistoryServerAddress::isServerAddress(setting)) {
             setting = QFileInfo(appSettings->fileName()).dir().filePath(setting);
         }
     }
@@ -78,7 +79,7 @@ void WindowHistory::reportUnrecorded(const QVector<HistoryEntry> &entries)
     }
     QTextStream err(stderr);
     err << "confdev: warning: " << entries.size() << " change(s) written to modules were not recorded in "
-        << path() << " (" << FactText::history(queue.lastProblem()) << "):\n";
+        << HistoryLocation::shown(path()) << " (" << FactText::history(queue.lastProblem()) << "):\n";
     for (const HistoryEntry &entry : entries) {
         const QString line = QStringLiteral("%1 %2 %3 %4 %5 -> %6")
                                  .arg(entry.time.toString(Qt::ISODateWithMs), entry.uid, entry.block,

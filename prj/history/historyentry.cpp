@@ -1,6 +1,7 @@
 #include "historyentry.h"
 
 #include <QSysInfo>
+#include <QUuid>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -43,4 +44,9 @@ HistoryEntry HistoryEntry::stamped(const QString &program)
     entry.user = userName();
     entry.host = QSysInfo::machineHostName();
     return entry;
+}
+
+QString HistoryEntry::newRowId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

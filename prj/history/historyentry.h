@@ -19,7 +19,11 @@ struct HistoryEntry
     QString after;
     QString commitResult;
     QString readBackResult;
+    // Made by the program when the row is first kept: the same row sent
+    // twice is stored once.
+    QString rowId;
 
     // The user and host this process runs for, and the current time.
     static HistoryEntry stamped(const QString &program);
+    static QString newRowId();
 };

@@ -10,11 +10,14 @@ struct HistoryFailure
 {
     enum class Operation { Open, Read, Write };
     enum class Reason {
-        System,         // SQLite's reason, in systemReason
-        DriverMissing,  // the Qt SQLite driver is not installed
-        NotHistoryFile, // a database without a schema version
-        NewerSchema,    // written by a newer program: schemaVersion
-        ReadOnly,       // a write to a file opened only to be read
+        System,              // the database's own reason, in systemReason
+        DriverMissing,       // the Qt SQLite driver is not installed
+        NotHistoryFile,      // a database without a schema version
+        NewerSchema,         // written by a newer program: schemaVersion
+        ReadOnly,            // a write to a file opened only to be read
+        ServerDriverMissing, // the Qt PostgreSQL driver is not installed
+        PasswordInAddress,   // a server address holding a password: refused
+        BadServerAddress,    // not a postgresql://user@host:port/dbname address
     };
 
     QString path;

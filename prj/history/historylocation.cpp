@@ -1,5 +1,7 @@
 #include "historylocation.h"
 
+#include "historyserveraddress.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,9 +32,18 @@ QString HistoryLocation::defaultPath()
 QString HistoryLocation::resolve(const QString &chosen, const QString &setting)
 {
     for (const QString &path : {chosen, qEnvironmentVariable(kVariable), setting}) {
+        if (HistoryServerAddress::isServerAddress(path)) {
+            return path;
+        }
         if (!path.isEmpty()) {
             return absolute(path);
         }
     }
     return defaultPath();
+}
+
+QString HistoryLocation::shown(const QString &location)
+{
+    return HistoryServerAddress::isServerAddress(location) ? HistoryServerAddress::parse(location).shown()
+                                                           : location;
 }

@@ -10,7 +10,8 @@
 //   3. the program's setting (the window's App.ini key HistoryPath),
 //   4. $XDG_DATA_HOME/confdev/history.sqlite, ~/.local/share/confdev/ when
 //      XDG_DATA_HOME is unset (or not an absolute path, as its rules say).
-// A relative path counts from the working folder.
+// A relative path counts from the working folder. A postgresql:// address
+// (HistoryServerAddress) in any of the first three names a team's server.
 class HistoryLocation
 {
 public:
@@ -18,4 +19,7 @@ public:
 
     static QString defaultPath();
     static QString resolve(const QString &chosen, const QString &setting = QString());
+    // The location as it may be printed or logged: a server address
+    // without the password it should not hold.
+    static QString shown(const QString &location);
 };

@@ -28,9 +28,16 @@ void HistoryQueue::record(const QVector<HistoryEntry> &entries)
         return;
     }
     waitingRows += entries.size();
+    // Each row gets its id here, once: the worker may send it again.
+    QVector<HistoryEntry> identified = entries;
+    for (HistoryEntry &entry : identified) {
+        if (entry.rowId.isEmpty()) {
+            entry.rowId = HistoryEntry::newRowId();
+        }
+    }
     HistoryQueueWorker *target = worker;
     QMetaObject::invokeMethod(
-        worker, [target, entries]() { target->take(entries); }, Qt::QueuedConnection);
+        worker, [target, identified]() { target->take(identified); }, Qt::QueuedConnection);
 }
 
 QVector<HistoryEntry> HistoryQueue::finish()

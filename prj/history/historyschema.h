@@ -11,7 +11,7 @@
 class HistorySchema
 {
 public:
-    static constexpr int kCurrentVersion = 1;
+    static constexpr int kCurrentVersion = 2;
 
     // The ladder of this program.
     static HistorySchema current();
@@ -19,6 +19,9 @@ public:
     int version() const { return steps.size(); }
     // The statements of the step that reaches `version` (1 to version()).
     QStringList step(int version) const { return steps.value(version - 1); }
+    // A step's statement as PostgreSQL takes it: the steps are written for
+    // SQLite, and only the self-counting key is said otherwise there.
+    static QString forServer(const QString &statement);
     // One more step on top.
     void addStep(const QStringList &statements) { steps.append(statements); }
 

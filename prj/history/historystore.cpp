@@ -16,6 +16,7 @@
 namespace {
 
 const char kDriver[] = "QSQLITE";
+const char kServerDriver[] = "QPSQL";
 const int kBusyRetryMs = 20;
 // A reader waits for a writer's checkpoint at most this long.
 const int kReaderBusyTimeoutMs = 2000;
@@ -26,11 +27,20 @@ const char kCreateVersion[] = "CREATE TABLE IF NOT EXISTS schema_version (versio
 const char kVersion[] = "SELECT MAX(version) FROM schema_version";
 const char kTables[] = "SELECT COUNT(*), COALESCE(SUM(name = 'schema_version'), 0) FROM sqlite_master "
                        "WHERE type = 'table'";
-const char kInsert[] = "INSERT INTO changes (time, program, user, host, transport, uid, model, block, "
-                       "value_before, value_after, commit_result, read_back_result) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char kSelect[] = "SELECT time, program, user, host, transport, uid, model, block, value_before, "
-                       "value_after, commit_result, read_back_result FROM changes "
+// A team's database holds other tables too: only the history's own count.
+const char kServerTables[] = "SELECT COUNT(*), COALESCE(SUM(CASE WHEN table_name = 'schema_version' THEN 1 "
+                             "ELSE 0 END), 0) FROM information_schema.tables "
+                             "WHERE table_schema = current_schema() "
+                             "AND table_name IN ('changes', 'schema_version')";
+// Taken by every program climbing the ladder on a server, for the length of
+// one step's transaction: the number is the history's own ("cfdv").
+const char kServerLadderLock[] = "SELECT pg_advisory_xact_lock(1667654774)";
+// A row sent again (after a lost answer, or copied twice) is already there.
+const char kInsert[] = "INSERT INTO changes (row_id, time, program, \"user\", host, transport, uid, model, "
+                       "block, value_before, value_after, commit_result, read_back_result) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (row_id) DO NOTHING";
+const char kSelect[] = "SELECT time, program, \"user\", host, transport, uid, model, block, value_before, "
+                       "value_after, commit_result, read_back_result, row_id FROM changes "
                        "WHERE (COALESCE(?, '') = '' OR uid = ?) AND time >= COALESCE(?, '') "
                        "ORDER BY time, id";
 
@@ -50,8 +60,12 @@ QString uniqueConnectionName()
     return QStringLiteral("history-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Only SQLite answers "busy": a server's transactions wait for each other.
 bool isBusy(const QSqlError &error)
 {
+    if (error.nativeErrorCode().size() >= 5) { // a server's SQLSTATE, never one of SQLite's codes
+        return false;
+    }
     const int code = error.nativeErrorCode().toInt() & 0xFF; // the primary code of an extended one
     return code == kSqliteBusy || code == kSqliteLocked;
 }
@@ -93,7 +107,9 @@ HistoryFailure systemFailure(const QSqlError &error)
 Schema checkSchema(const QSqlDatabase &database, int topVersion, int busyTimeoutMs, HistoryFailure *why)
 {
     QSqlQuery query(database);
-    if (!execPatiently(query, QLatin1String(kTables), busyTimeoutMs) || !query.next()) {
+    const bool onServer = database.driverName() == QLatin1String(kServerDriver);
+    const QLatin1String tables(onServer ? kServerTables : kTables);
+    if (!execPatiently(query, tables, busyTimeoutMs) || !query.next()) {
         *why = systemFailure(query.lastError());
         return Schema::Unreadable;
     }
@@ -197,8 +213,14 @@ Schema openReadOnly(const QString &path, const QString &connectionName, int topV
 } // namespace
 
 HistoryStore::HistoryStore(const QString &path, Access access, const HistorySchema &schema)
-    : path(path), access(access), schema(schema), connectionName(uniqueConnectionName())
+    : path(path), access(access), schema(schema), connectionName(uniqueConnectionName()),
+      onServer(HistoryServerAddress::isServerAddress(path))
 {
+    if (onServer) {
+        server = HistoryServerAddress::parse(path);
+        // Whatever was given, only the address without a secret is kept to be shown.
+        this->path = server.shown();
+    }
 }
 
 HistoryStore::~HistoryStore()
@@ -231,6 +253,9 @@ bool HistoryStore::open()
     busy = false;
     if (opened) {
         return true;
+    }
+    if (onServer) {
+        return openOnServer();
     }
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(kDriver))) {
         return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::DriverMissing);
@@ -268,6 +293,52 @@ bool HistoryStore::open()
     return opened;
 }
 
+bool HistoryStore::openOnServer()
+{
+    switch (server.problem()) {
+    case HistoryServerAddress::Problem::None:
+        break;
+    case HistoryServerAddress::Problem::PasswordGiven:
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::PasswordInAddress);
+    case HistoryServerAddress::Problem::NotAnAddress:
+    case HistoryServerAddress::Problem::UnsupportedOption:
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::BadServerAddress);
+    }
+    if (!QSqlDatabase::isDriverAvailable(QLatin1String(kServerDriver))) {
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::ServerDriverMissing);
+    }
+    removeConnection(connectionName);
+    QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(kServerDriver), connectionName);
+    server.configure(&database);
+    if (!database.open()) {
+        return fail(HistoryFailure::Operation::Open, HistoryFailure::Reason::System,
+                    errorText(database.lastError()));
+    }
+    // The server's notices ("already exists, skipping") would otherwise go
+    // to standard error through libpq.
+    QSqlQuery(database).exec(QStringLiteral("SET client_min_messages = warning"));
+    HistoryFailure why;
+    const Schema found = checkSchema(database, schema.version(), busyTimeoutMs, &why);
+    if (found == Schema::Foreign || found == Schema::Unreadable) {
+        database.close();
+        return failWith(HistoryFailure::Operation::Open, why);
+    }
+    if (access == Access::ReadOnly) {
+        empty = found == Schema::Empty;
+        opened = true;
+        return true;
+    }
+    bool done = false;
+    while (!done) {
+        if (!climbOneStep(&done)) {
+            database.close();
+            return false;
+        }
+    }
+    opened = true;
+    return true;
+}
+
 // One step of the ladder a write transaction, so two programs starting
 // on the same file at once take each step once, and a step that fails
 // leaves the file as the step before left it.
@@ -290,15 +361,17 @@ bool HistoryStore::prepareSchema()
 }
 
 // The version is read again inside the transaction: another program may
-// have taken the step meanwhile.
+// have taken the step meanwhile. On a server the transaction first takes
+// the ladder's own lock, which readers and writers of rows never wait for.
 bool HistoryStore::climbOneStep(bool *done)
 {
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
+    if (!execPatiently(query, beginStatement(), busyTimeoutMs)) {
         return failWith(HistoryFailure::Operation::Open, systemFailure(query.lastError()));
     }
-    bool climbed =
-        query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kVersion)) && query.next();
+    bool climbed = !onServer || query.exec(QLatin1String(kServerLadderLock));
+    climbed = climbed && query.exec(QLatin1String(kCreateVersion)) && query.exec(QLatin1String(kVersion)) &&
+              query.next();
     const int version = climbed ? query.value(0).toInt() : 0;
     query.finish(); // a statement still reading keeps a transaction from its commit
     if (climbed && version > schema.version()) {
@@ -308,7 +381,7 @@ bool HistoryStore::climbOneStep(bool *done)
     *done = climbed && version == schema.version();
     if (climbed && !*done) {
         for (const QString &statement : schema.step(version + 1)) {
-            climbed = climbed && query.exec(statement);
+            climbed = climbed && query.exec(onServer ? HistorySchema::forServer(statement) : statement);
         }
         climbed = climbed && query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
         query.addBindValue(version + 1);
@@ -333,13 +406,14 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
     }
     QSqlDatabase database = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(database);
-    if (!execPatiently(query, QStringLiteral("BEGIN IMMEDIATE"), busyTimeoutMs)) {
+    if (!execPatiently(query, beginStatement(), busyTimeoutMs)) {
         return failWith(HistoryFailure::Operation::Write, systemFailure(query.lastError()));
     }
     bool written = query.prepare(QLatin1String(kInsert));
     for (int index = 0; written && index < entries.size(); ++index) {
         const HistoryEntry &entry = entries.at(index);
-        for (const QString &value : {timeText(entry.time), entry.program, entry.user, entry.host,
+        const QString rowId = entry.rowId.isEmpty() ? HistoryEntry::newRowId() : entry.rowId;
+        for (const QString &value : {rowId, timeText(entry.time), entry.program, entry.user, entry.host,
                                      entry.transport, entry.uid, entry.model, entry.block, entry.before,
                                      entry.after, entry.commitResult, entry.readBackResult}) {
             query.addBindValue(value);
@@ -356,7 +430,7 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
 
 bool HistoryStore::read(const HistoryFilter &filter, QVector<HistoryEntry> *entries)
 {
-    if (access == Access::ReadOnly && !QFileInfo::exists(path)) {
+    if (access == Access::ReadOnly && !onServer && !QFileInfo::exists(path)) {
         return true;
     }
     if (!open()) {
@@ -390,7 +464,15 @@ bool HistoryStore::read(const HistoryFilter &filter, QVector<HistoryEntry> *entr
         entry.after = query.value(9).toString();
         entry.commitResult = query.value(10).toString();
         entry.readBackResult = query.value(11).toString();
+        entry.rowId = query.value(12).toString();
         entries->append(entry);
     }
     return true;
+}
+
+// SQLite takes the write lock at the start, so two writers never deadlock
+// half-way; a server locks row by row and needs no such thing.
+QString HistoryStore::beginStatement() const
+{
+    return onServer ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
 }

@@ -4,12 +4,15 @@
 #include "prj/history/historyfailure.h"
 #include "prj/history/historyfilter.h"
 #include "prj/history/historyschema.h"
+#include "prj/history/historyserveraddress.h"
 
 #include <QString>
 #include <QVector>
 
 // The history file (SQLite, write-ahead log so readers never block a
-// writer). A writer opens it on first use and creates it when missing; a
+// writer), or a team's history on a PostgreSQL server when the path is a
+// postgresql:// address (HistoryServerAddress): same schema, same ladder.
+// A writer opens it on first use and creates it when missing; a
 // reader only ever opens it read-only and never creates or converts it.
 // Both check the schema version before anything else and leave a newer
 // file alone; a writer brings an older one up to date (HistorySchema).
@@ -25,7 +28,7 @@ public:
 
     enum class Access { ReadWrite, ReadOnly };
 
-    // The path as HistoryLocation resolves it; the schema another ladder
+    // The path (or server address) as HistoryLocation resolves it; the schema another ladder
     // than this program's only to try one.
     explicit HistoryStore(const QString &path, Access access = Access::ReadWrite,
                           const HistorySchema &schema = HistorySchema::current());
@@ -52,6 +55,8 @@ public:
 
 private:
     bool open();
+    bool openOnServer();
+    QString beginStatement() const;
     bool prepareSchema();
     bool climbOneStep(bool *done);
     bool fail(HistoryFailure::Operation operation, HistoryFailure::Reason reason,
@@ -67,4 +72,6 @@ private:
     bool empty = false; // a reader found no tables yet
     bool busy = false;
     HistoryFailure lastFailure;
+    bool onServer = false;
+    HistoryServerAddress server;
 };

@@ -1,0 +1,282 @@
+// The change history on a PostgreSQL server (a real one, started for this
+// program): addresses taken apart, a password refused and never shown, rows
+// written and read back with the same ladder of schema steps, a row sent
+// twice kept once, two programs climbing a step at once, and confdevctl
+// recording a module's change there and listing it.
+#include "ctl/factwording.h"
+#include "ctlrun.h"
+#include "postgresserver.h"
+#include "prj/history/historylocation.h"
+#include "prj/history/historyserveraddress.h"
+#include "prj/history/historystore.h"
+#include "simulatedserialmodule.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kUid[] = "a41ca55897ee36281c054e72";
+const char kSecret[] = "Pg-Secret-77";
+
+HistoryEntry entryFor(const QString &block, const QDateTime &time)
+{
+    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("command line"));
+    entry.time = time;
+    entry.uid = QLatin1String(kUid);
+    entry.model = QStringLiteral("ZT-X");
+    entry.transport = QStringLiteral("ethernet uid ") + entry.uid;
+    entry.block = block;
+    entry.before = QStringLiteral("{\"address\":1}");
+    entry.after = QStringLiteral("{\"address\":7}");
+    entry.commitResult = QStringLiteral("committed");
+    entry.readBackResult = QStringLiteral("verified");
+    return entry;
+}
+
+} // namespace
+
+class TestHistoryServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void addressesShouldBeTakenApart_data();
+    void addressesShouldBeTakenApart();
+    void theLocationShouldKeepAServerAddressAsItIs();
+    void aPasswordInTheAddressShouldBeRefusedAndNeverShown_data();
+    void aPasswordInTheAddressShouldBeRefusedAndNeverShown();
+    void shouldReadBackWhatWasRecorded();
+    void aRowSentTwiceShouldBeKeptOnce();
+    void twoProgramsClimbingAtOnceShouldTakeTheStepOnce();
+    void confdevctlSetShouldRecordOnTheServerAndHistoryList();
+
+private:
+    std::unique_ptr<PostgresServer> server;
+    QString database;
+    int databaseCount = 0;
+};
+
+void TestHistoryServer::initTestCase()
+{
+    server = std::make_unique<PostgresServer>();
+    QVERIFY2(server->start(), qPrintable(server->problem()));
+}
+
+void TestHistoryServer::cleanupTestCase()
+{
+    server.reset();
+}
+
+// Each test its own empty database.
+void TestHistoryServer::init()
+{
+    database = QStringLiteral("history%1").arg(++databaseCount);
+    QVERIFY2(server->createDatabase(database), qPrintable(server->problem()));
+}
+
+void TestHistoryServer::addressesShouldBeTakenApart_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("host, port, user and database") << "postgresql://anna@db.site:5433/plant"
+                                                   << "db.site" << 5433 << "anna"
+                                                   << "plant" << QStringList{"connect_timeout=10"};
+    QTest::newRow("short scheme, no port") << "postgres://anna@db.site/plant"
+                                           << "db.site" << -1 << "anna"
+                                           << "plant" << QStringList{"connect_timeout=10"};
+    QTest::newRow("socket folder as host") << "postgresql://anna@%2Fvar%2Frun%2Fpostgresql/plant"
+                                           << "/var/run/postgresql" << -1 << "anna"
+                                           << "plant" << QStringList{"connect_timeout=10"};
+    QTest::newRow("socket folder among the options")
+        << "postgresql:///plant?host=/tmp/pg&port=5444"
+        << "/tmp/pg" << 5444 << QString() << "plant" << QStringList{"connect_timeout=10"};
+    QTest::newRow("IPv6 host") << "postgresql://anna@[::1]:5432/plant"
+                               << "::1" << 5432 << "anna"
+                               << "plant" << QStringList{"connect_timeout=10"};
+    QTest::newRow("TLS passes through")
+        << "postgresql://anna@db.site/plant?sslmode=verify-full&connect_timeout=3"
+        << "db.site" << -1 << "anna"
+        << "plant" << QStringList{"sslmode=verify-full", "connect_timeout=3"};
+}
+
+void TestHistoryServer::addressesShouldBeTakenApart()
+{
+    QFETCH(QString, address);
+    const HistoryServerAddress parsed = HistoryServerAddress::parse(address);
+    QVERIFY(parsed.isValid());
+    QTEST(parsed.host(), "host");
+    QTEST(parsed.port(), "port");
+    QTEST(parsed.user(), "user");
+    QTEST(parsed.database(), "database");
+    QTEST(parsed.options(), "options");
+    QCOMPARE(parsed.shown(), address);
+}
+
+void TestHistoryServer::theLocationShouldKeepAServerAddressAsItIs()
+{
+    const QString address = server->address(database);
+    QCOMPARE(HistoryLocation::resolve(address), address);
+    QCOMPARE(HistoryLocation::resolve(QString(), address), address);
+    QVERIFY(HistoryLocation::resolve(QStringLiteral("history.sqlite")).startsWith(QLatin1Char('/')));
+}
+
+void TestHistoryServer::aPasswordInTheAddressShouldBeRefusedAndNeverShown_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("user:password@") << QStringLiteral("postgresql://%1:%2@%3/%4");
+    QTest::newRow("password= option") << QStringLiteral("postgresql://%1@%3/%4?sslmode=disable&password=%2");
+}
+
+// Refused before any connection: not in the store's failure, not in what
+// confdevctl prints, nothing written to the server.
+void TestHistoryServer::aPasswordInTheAddressShouldBeRefusedAndNeverShown()
+{
+    QFETCH(QString, address);
+    const QString host = QString::fromLatin1(QUrl::toPercentEncoding(server->socketFolder()));
+    const QString withSecret =
+        address.arg(QLatin1String(PostgresServer::kUser), QLatin1String(kSecret), host, database);
+    HistoryStore store(withSecret);
+    QVERIFY(!store.record({entryFor(QStringLiteral("uart"), QDateTime::currentDateTimeUtc())}));
+    QCOMPARE(store.failure().reason, HistoryFailure::Reason::PasswordInAddress);
+    const QString said = FactWording::history(store.failure());
+    QVERIFY2(!said.contains(QLatin1String(kSecret)), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String(".pgpass")), qPrintable(said));
+
+    QTemporaryDir folder;
+    const CtlRun history =
+        CtlRun::run({QStringLiteral("--history"), withSecret, QStringLiteral("history")}, folder.path());
+    QVERIFY2(history.exitCode != 0, qPrintable(history.summary()));
+    QVERIFY2(!history.summary().contains(QLatin1String(kSecret)), qPrintable(history.summary()));
+    QVERIFY2(history.err.contains(QLatin1String("password")), qPrintable(history.summary()));
+    // Nothing reached the server: not even the tables.
+    QCOMPARE(server->query(database, QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                    "WHERE table_schema = current_schema()")),
+             QStringList{QStringLiteral("0")});
+}
+
+void TestHistoryServer::shouldReadBackWhatWasRecorded()
+{
+    const QDateTime first =
+        QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.125Z"), Qt::ISODateWithMs);
+    {
+        HistoryStore store(server->address(database));
+        QVERIFY2(
+            store.record({entryFor(QStringLiteral("uart"), first), entryFor(QStringLiteral("mqtt"), first)}),
+            qPrintable(FactWording::history(store.failure())));
+        QVERIFY(store.record({entryFor(QStringLiteral("eth"), first.addSecs(60))}));
+    }
+    // The same ladder as a file's: each step once.
+    QCOMPARE(server->query(database, QStringLiteral("SELECT version FROM schema_version ORDER BY version")),
+             (QStringList{"1", "2"}));
+    QCOMPARE(server->query(database, QStringLiteral("SELECT \"user\" FROM changes")).size(), 3);
+
+    HistoryStore reader(server->address(database), HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    QVERIFY(reader.read(HistoryFilter{QLatin1String(kUid), first.addSecs(30)}, &entries));
+    QCOMPARE(entries.size(), 1);
+    const HistoryEntry expected = entryFor(QStringLiteral("eth"), first.addSecs(60));
+    QCOMPARE(entries.at(0).block, expected.block);
+    QCOMPARE(entries.at(0).time, expected.time);
+    QCOMPARE(entries.at(0).user, expected.user); // the column, not the server's session user
+    QCOMPARE(entries.at(0).before, expected.before);
+    QCOMPARE(entries.at(0).readBackResult, expected.readBackResult);
+    QVERIFY(!entries.at(0).rowId.isEmpty());
+
+    entries.clear();
+    QVERIFY(reader.read(HistoryFilter(), &entries));
+    QCOMPARE(entries.size(), 3);
+}
+
+void TestHistoryServer::aRowSentTwiceShouldBeKeptOnce()
+{
+    HistoryEntry entry = entryFor(QStringLiteral("uart"), QDateTime::currentDateTimeUtc());
+    entry.rowId = HistoryEntry::newRowId();
+    HistoryStore store(server->address(database));
+    QVERIFY(store.record({entry}));
+    QVERIFY(store.record({entry, entryFor(QStringLiteral("eth"), QDateTime::currentDateTimeUtc())}));
+    QCOMPARE(server->query(database, QStringLiteral("SELECT block FROM changes ORDER BY id")),
+             (QStringList{"uart", "eth"}));
+}
+
+// Both start on an empty database and find a step to take: the ladder's
+// lock lets one take it while the other waits and then finds it taken.
+void TestHistoryServer::twoProgramsClimbingAtOnceShouldTakeTheStepOnce()
+{
+    QList<QProcess *> writers;
+    for (int index = 0; index < 3; ++index) {
+        auto *writer = new QProcess(this);
+        writer->setProcessChannelMode(QProcess::MergedChannels);
+        writer->start(TestSupport::builtProgram(QStringLiteral("historywriter")),
+                      {QStringLiteral("--climb-slowly"), server->address(database)});
+        writers << writer;
+    }
+    for (QProcess *writer : writers) {
+        QVERIFY(writer->waitForFinished(30000));
+        QVERIFY2(writer->exitCode() == 0, writer->readAll().constData());
+        delete writer;
+    }
+    QCOMPARE(server->query(database, QStringLiteral("SELECT version FROM schema_version ORDER BY version")),
+             (QStringList{"1", "2", "3"}));
+}
+
+// The module is written and the rows are on the server, where confdevctl
+// history lists them; the MQTT password reaches the module only.
+void TestHistoryServer::confdevctlSetShouldRecordOnTheServerAndHistoryList()
+{
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    SimulatedSerialModule module(pty.second(), {QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
+                                                QStringLiteral("--strict")});
+    QVERIFY(module.isReady());
+    QTemporaryDir folder;
+    const QString address = server->address(database);
+    const CtlRun set =
+        CtlRun::run({QStringLiteral("--history"), address, QStringLiteral("set"), QStringLiteral("--serial"),
+                     pty.first(), QStringLiteral("--baud"), QStringLiteral("9600"),
+                     QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("uart.address=7"),
+                     QStringLiteral("mqtt.serverType=generic"), QStringLiteral("mqtt.password=Top-Secret-9")},
+                    folder.path());
+    QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
+    QVERIFY2(!set.err.contains(QLatin1String("not recorded")), qPrintable(set.summary()));
+    QCOMPARE(module.events(QStringLiteral("commit")).size(), 2);
+    QCOMPARE(server->query(database, QStringLiteral("SELECT block FROM changes ORDER BY id")),
+             (QStringList{"uart", "mqtt"}));
+    QCOMPARE(
+        server->query(database, QStringLiteral("SELECT COUNT(*) FROM changes WHERE value_after LIKE "
+                                               "'%Top-Secret-9%' OR value_before LIKE '%Top-Secret-9%'")),
+        QStringList{QStringLiteral("0")});
+    // Nothing on the local disk: the server is the history.
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+
+    QProcessEnvironment environment = TestSupport::ctlEnvironment(folder.path());
+    environment.insert(QLatin1String(HistoryLocation::kVariable), address);
+    const CtlRun history =
+        CtlRun::run({QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")},
+                    folder.path(), environment);
+    QVERIFY2(history.exitCode == 0, qPrintable(history.summary()));
+    const QJsonArray rows = history.jsonList(QStringLiteral("changes"));
+    QCOMPARE(rows.size(), 2);
+    const QJsonObject uart = rows.at(0).toObject();
+    QCOMPARE(uart.value("block").toString(), QStringLiteral("uart"));
+    QCOMPARE(uart.value("transport").toString(), QStringLiteral("serial %1 address 1").arg(pty.first()));
+    QCOMPARE(uart.value("after").toObject().value("address"), QJsonValue(7));
+    QCOMPARE(rows.at(1).toObject().value("after").toObject().value("password").toString(),
+             QStringLiteral("changed"));
+}
+
+QTEST_GUILESS_MAIN(TestHistoryServer)
+#include "tst_historyserver.moc"
