@@ -8,10 +8,15 @@
 //     every row verified according to the report;
 //   - the check of a sheet of 10,000 and 100,000 rows (apply --dry-run),
 //     beyond the search and the reads, against another build's confdevctl
-//     (--baseline) in the same run.
+//     (--baseline) in the same run;
+//   - with --history-server-only: apply to 1000 modules with the history in
+//     a SQLite file and on a PostgreSQL server started here, rounds taken
+//     in turn, every row counted in its store.
 #include "benchsupport.h"
 #include "modsimrun.h"
+#include "postgresserver.h"
 #include "prj/document/csvsheet.h"
+#include "prj/history/historystore.h"
 #include "prj/session/modeswitchcommand.h"
 #include "prj/session/serialopening.h"
 #include "testsupport.h"
@@ -220,7 +225,8 @@ int verifiedRows(const QString &reportPath)
         }));
 }
 
-bool measureApply(int moduleCount, ApplyFigures *figures)
+// history: where the rows go (--history); empty: the working folder's file.
+bool measureApply(int moduleCount, ApplyFigures *figures, const QString &history = QString())
 {
     UdpModules modules;
     if (!modules.start(moduleCount, kApplySeed,
@@ -235,8 +241,13 @@ bool measureApply(int moduleCount, ApplyFigures *figures)
     }
     sheet.close();
     const QString report = folder.filePath(QStringLiteral("report.csv"));
-    // In its own folder: the history file lands there.
-    const Run run = runCtl({QStringLiteral("apply"), sheet.fileName(), QStringLiteral("--report"), report},
+    QStringList arguments;
+    if (!history.isEmpty()) {
+        arguments << QStringLiteral("--history") << history;
+    }
+    // In its own folder: the history file lands there unless told otherwise.
+    const Run run = runCtl(arguments + QStringList{QStringLiteral("apply"), sheet.fileName(),
+                                                   QStringLiteral("--report"), report},
                            folder.path());
     figures->modules = moduleCount;
     figures->seconds = run.ms / 1000.0;
@@ -247,6 +258,93 @@ bool measureApply(int moduleCount, ApplyFigures *figures)
                      qPrintable(run.err.right(2000)));
     }
     return true;
+}
+
+// ---- Apply with the history on a server ------------------------------------------
+
+const int kHistoryModules = 1000;
+const int kHistoryRounds = 3;
+
+struct HistoryStoreFigures
+{
+    QString store;
+    QVector<double> seconds;
+    QVector<int> rows; // found in the store after each round
+    QVector<int> verified;
+    QStringList exitCodes;
+};
+
+int rowsIn(const QString &location)
+{
+    HistoryStore store(location, HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    return store.read(HistoryFilter(), &entries) ? entries.size() : -1;
+}
+
+// One round on each store in turn, so the machine's noise falls on both.
+bool measureHistoryStores(QVector<HistoryStoreFigures> *figures)
+{
+    PostgresServer server;
+    server.setSyncToDisk(true); // as a site's server keeps its data
+    if (!server.start()) {
+        std::fprintf(stderr, "bench_ctl: %s\n", qPrintable(server.problem()));
+        return false;
+    }
+    QTemporaryDir files;
+    *figures = {HistoryStoreFigures{QStringLiteral("SQLite file"), {}, {}, {}, {}},
+                HistoryStoreFigures{QStringLiteral("PostgreSQL server (local socket)"), {}, {}, {}, {}}};
+    for (int round = 0; round < kHistoryRounds; ++round) {
+        const QString database = QStringLiteral("bench%1").arg(round);
+        if (!server.createDatabase(database)) {
+            std::fprintf(stderr, "bench_ctl: %s\n", qPrintable(server.problem()));
+            return false;
+        }
+        const QStringList locations{files.filePath(QStringLiteral("history%1.sqlite").arg(round)),
+                                    server.address(database)};
+        for (int store = 0; store < locations.size(); ++store) {
+            ApplyFigures apply;
+            if (!measureApply(kHistoryModules, &apply, locations.at(store))) {
+                return false;
+            }
+            HistoryStoreFigures &entry = (*figures)[store];
+            entry.seconds << apply.seconds;
+            entry.verified << apply.verified;
+            entry.exitCodes << QString::number(apply.exitCode);
+            entry.rows << rowsIn(locations.at(store));
+        }
+    }
+    return true;
+}
+
+void printHistoryStores(const QVector<HistoryStoreFigures> &figures)
+{
+    const double sqlite = Bench::median(figures.constFirst().seconds);
+    QList<QStringList> rows;
+    QJsonObject line{{QStringLiteral("modules"), kHistoryModules}};
+    for (const HistoryStoreFigures &entry : figures) {
+        QStringList runs;
+        QStringList counts;
+        for (int round = 0; round < entry.seconds.size(); ++round) {
+            runs << Bench::fixed(entry.seconds.at(round), 2);
+            counts << QStringLiteral("%1/%2").arg(entry.rows.at(round)).arg(entry.verified.at(round));
+        }
+        const double median = Bench::median(entry.seconds);
+        rows.append({entry.store, Bench::fixed(median, 2), runs.join(QStringLiteral(" / ")),
+                     Bench::fixed(median / sqlite, 3), counts.join(QLatin1Char(' ')),
+                     entry.exitCodes.join(QLatin1Char(' '))});
+        line.insert(entry.store == figures.constFirst().store ? QStringLiteral("sqliteSeconds")
+                                                              : QStringLiteral("postgresqlSeconds"),
+                    median);
+    }
+    Bench::printTable(
+        QStringLiteral("confdevctl apply to %1 modules (a new IP and MQTT client id each, search "
+                       "wait 1400 ms included), the history in each store, rounds in turn")
+            .arg(kHistoryModules),
+        {QStringLiteral("history"), QStringLiteral("s (median)"), QStringLiteral("runs (s)"),
+         QStringLiteral("of SQLite (goal <= 1.10)"), QStringLiteral("rows in the store / modules verified"),
+         QStringLiteral("exit codes")},
+        rows);
+    Bench::printBenchLine(QStringLiteral("confdevctl-apply-history"), line);
 }
 
 // ---- Sheet check at scale ---------------------------------------------------
@@ -482,6 +580,14 @@ int main(int argc, char *argv[])
         checkOptions.baselineCapSeconds = valueOf(arguments, QStringLiteral("--baseline-cap")).toInt();
     }
     QVector<CheckFigures> checks;
+    if (arguments.contains(QStringLiteral("--history-server-only"))) {
+        QVector<HistoryStoreFigures> stores;
+        if (!measureHistoryStores(&stores)) {
+            return 1;
+        }
+        printHistoryStores(stores);
+        return 0;
+    }
     if (arguments.contains(QStringLiteral("--sheet-check-only"))) {
         if (!measureSheetChecks(checkOptions, &checks)) {
             return 1;

@@ -59,6 +59,7 @@ private slots:
     void aRowSentTwiceShouldBeKeptOnce();
     void twoProgramsClimbingAtOnceShouldTakeTheStepOnce();
     void confdevctlSetShouldRecordOnTheServerAndHistoryList();
+    void aServerThatCannotBeReachedShouldNotStopTheWrite();
 
 private:
     std::unique_ptr<PostgresServer> server;
@@ -276,6 +277,32 @@ void TestHistoryServer::confdevctlSetShouldRecordOnTheServerAndHistoryList()
     QCOMPARE(uart.value("after").toObject().value("address"), QJsonValue(7));
     QCOMPARE(rows.at(1).toObject().value("after").toObject().value("password").toString(),
              QStringLiteral("changed"));
+}
+
+// No server on that socket: the module is written all the same and the
+// change is named as not recorded, with the server's own reason.
+void TestHistoryServer::aServerThatCannotBeReachedShouldNotStopTheWrite()
+{
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.isReady());
+    SimulatedSerialModule module(pty.second(), {QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
+                                                QStringLiteral("--strict")});
+    QVERIFY(module.isReady());
+    QTemporaryDir folder;
+    const QString address = QStringLiteral("postgresql://%1@%2/%3")
+                                .arg(QLatin1String(PostgresServer::kUser),
+                                     QString::fromLatin1(QUrl::toPercentEncoding(folder.path())), database);
+    const CtlRun set =
+        CtlRun::run({QStringLiteral("--history"), address, QStringLiteral("set"), QStringLiteral("--serial"),
+                     pty.first(), QStringLiteral("--baud"), QStringLiteral("9600"),
+                     QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("uart.address=7")},
+                    folder.path());
+    QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
+    QCOMPARE(module.events(QStringLiteral("commit")).size(), 1);
+    QVERIFY2(
+        set.err.contains(QStringLiteral("warning: the change was not recorded: history %1").arg(address)),
+        qPrintable(set.summary()));
+    QVERIFY2(set.err.contains(QLatin1String("No such file or directory")), qPrintable(set.summary()));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryServer)

@@ -10,10 +10,23 @@ HistoryQueueWorker::HistoryQueueWorker(const QString &path, int busyTimeoutMs, i
     connect(&retry, &QTimer::timeout, this, [this]() { attempt(false); });
 }
 
+// The attempt waits for the rows already queued behind these, so that
+// rows coming while a transaction is under way go into one next
+// transaction, not one each: each commit waits for the disk.
 void HistoryQueueWorker::take(const QVector<HistoryEntry> &entries)
 {
     pending += entries;
-    attempt(true);
+    if (attemptPosted) {
+        return;
+    }
+    attemptPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            attemptPosted = false;
+            attempt(true);
+        },
+        Qt::QueuedConnection);
 }
 
 QVector<HistoryEntry> HistoryQueueWorker::finish()

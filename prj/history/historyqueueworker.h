@@ -44,4 +44,5 @@ private:
     QTimer retry;
     Report report;
     bool delayed = false;
+    bool attemptPosted = false;
 };

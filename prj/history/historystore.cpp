@@ -37,8 +37,12 @@ const char kServerTables[] = "SELECT COUNT(*), COALESCE(SUM(CASE WHEN table_name
 const char kServerLadderLock[] = "SELECT pg_advisory_xact_lock(1667654774)";
 // A row sent again (after a lost answer, or copied twice) is already there.
 const char kInsert[] = "INSERT INTO changes (row_id, time, program, \"user\", host, transport, uid, model, "
-                       "block, value_before, value_after, commit_result, read_back_result) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (row_id) DO NOTHING";
+                       "block, value_before, value_after, commit_result, read_back_result) VALUES ";
+const char kInsertConflict[] = " ON CONFLICT (row_id) DO NOTHING";
+const int kInsertColumns = 13;
+// Rows a statement: a server answers every statement over its socket, and
+// a round trip a row would cost more than the rows themselves.
+const int kRowsPerStatement = 50;
 const char kSelect[] = "SELECT time, program, \"user\", host, transport, uid, model, block, value_before, "
                        "value_after, commit_result, read_back_result, row_id FROM changes "
                        "WHERE (COALESCE(?, '') = '' OR uid = ?) AND time >= COALESCE(?, '') "
@@ -47,6 +51,16 @@ const char kSelect[] = "SELECT time, program, \"user\", host, transport, uid, mo
 // What the file's schema allows: rows, none yet, nothing (another program's
 // file, or a newer version's), or the file could not be read at all.
 enum class Schema { Usable, Empty, Foreign, Unreadable };
+
+QString insertStatement(int rows)
+{
+    const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(kInsertColumns - 1));
+    QStringList values;
+    for (int index = 0; index < rows; ++index) {
+        values << row;
+    }
+    return QLatin1String(kInsert) + values.join(QStringLiteral(", ")) + QLatin1String(kInsertConflict);
+}
 
 // ISO text with milliseconds, in UTC: sorts as the times do.
 QString timeText(const QDateTime &time)
@@ -409,16 +423,20 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
     if (!execPatiently(query, beginStatement(), busyTimeoutMs)) {
         return failWith(HistoryFailure::Operation::Write, systemFailure(query.lastError()));
     }
-    bool written = query.prepare(QLatin1String(kInsert));
-    for (int index = 0; written && index < entries.size(); ++index) {
-        const HistoryEntry &entry = entries.at(index);
-        const QString rowId = entry.rowId.isEmpty() ? HistoryEntry::newRowId() : entry.rowId;
-        for (const QString &value : {rowId, timeText(entry.time), entry.program, entry.user, entry.host,
-                                     entry.transport, entry.uid, entry.model, entry.block, entry.before,
-                                     entry.after, entry.commitResult, entry.readBackResult}) {
-            query.addBindValue(value);
+    bool written = true;
+    for (int first = 0; written && first < entries.size(); first += kRowsPerStatement) {
+        const int rows = qMin(kRowsPerStatement, entries.size() - first);
+        written = query.prepare(insertStatement(rows));
+        for (int index = first; written && index < first + rows; ++index) {
+            const HistoryEntry &entry = entries.at(index);
+            const QString rowId = entry.rowId.isEmpty() ? HistoryEntry::newRowId() : entry.rowId;
+            for (const QString &value : {rowId, timeText(entry.time), entry.program, entry.user, entry.host,
+                                         entry.transport, entry.uid, entry.model, entry.block, entry.before,
+                                         entry.after, entry.commitResult, entry.readBackResult}) {
+                query.addBindValue(value);
+            }
         }
-        written = query.exec();
+        written = written && query.exec();
     }
     if (!written || !query.exec(QStringLiteral("COMMIT"))) {
         const QSqlError error = query.lastError();

@@ -107,10 +107,12 @@ bool PostgresServer::start()
                              QStringLiteral("--no-sync")})) {
         return false;
     }
-    // No TCP at all: the socket in the folder only; no fsync, the data is
-    // thrown away.
-    const QString options =
-        QStringLiteral("-k %1 -c listen_addresses= -p %2 -F").arg(socketFolder(), QLatin1String(kPort));
+    // No TCP at all: the socket in the folder only.
+    QString options =
+        QStringLiteral("-k %1 -c listen_addresses= -p %2").arg(socketFolder(), QLatin1String(kPort));
+    if (!syncToDisk) {
+        options += QStringLiteral(" -F");
+    }
     started = runAsServerAccount(QStringLiteral("pg_ctl"),
                                  {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
                                   folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),

@@ -18,6 +18,9 @@ public:
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
 
+    // Writes reach the disk (fsync) as on a real site; tests leave it off,
+    // their data is thrown away. Set before start().
+    void setSyncToDisk(bool on) { syncToDisk = on; }
     // Started and accepting connections; why not otherwise.
     bool start();
     QString problem() const { return why; }
@@ -41,5 +44,6 @@ private:
     QTemporaryDir folder;
     QString binaries;
     bool started = false;
+    bool syncToDisk = false;
     QString why;
 };
