@@ -529,7 +529,8 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     QSignalSpy failed(&queue, &HistoryQueue::failed);
     queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")});
     queue.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")});
-    QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), 2, 10000);
+    // Rows given at once are tried together: said once or twice, both wait.
+    QTRY_VERIFY_WITH_TIMEOUT(!delayed.isEmpty() && delayed.constLast().at(1).toInt() == 2, 10000);
     const QString why = FactWording::history(delayed.at(0).at(0).value<HistoryFailure>());
     QVERIFY2(why.contains(QLatin1String("locked")), qPrintable(why));
     QCOMPARE(queue.waiting(), 2);
@@ -551,8 +552,9 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     holder.start(TestSupport::builtProgram(QStringLiteral("historywriter")),
                  {QStringLiteral("--hold"), path()});
     QVERIFY(holder.waitForReadyRead(30000));
+    const int delayedBefore = delayed.size();
     queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "mqtt")});
-    QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), delayedBefore + 1, 10000);
     const QVector<HistoryEntry> left = queue.finish();
     QCOMPARE(blocksOf(left), QStringList{"a41c/mqtt"});
     holder.write("\n");
