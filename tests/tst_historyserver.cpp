@@ -140,6 +140,7 @@ void TestHistoryServer::aPasswordInTheAddressShouldBeRefusedAndNeverShown_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("user:password@") << QStringLiteral("postgresql://%1:%2@%3/%4");
     QTest::newRow("password= option") << QStringLiteral("postgresql://%1@%3/%4?sslmode=disable&password=%2");
+    QTest::newRow("option in capitals, encoded") << QStringLiteral("postgresql://%1@%3/%4?PASS%57ORD=%2");
 }
 
 // Refused before any connection: not in the store's failure, not in what

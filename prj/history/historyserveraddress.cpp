@@ -34,6 +34,27 @@ QString schemeOf(const QString &location)
     return QString();
 }
 
+bool isPasswordKey(const QString &key)
+{
+    return decoded(key).compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
+}
+
+// "/db?a=1&password=x" as "/db?a=1&password=***", however the key is written.
+QString withoutPasswordOption(const QString &tail)
+{
+    const int queryStart = tail.indexOf(QLatin1Char('?'));
+    if (queryStart < 0) {
+        return tail;
+    }
+    QStringList pairs = tail.mid(queryStart + 1).split(QLatin1Char('&'));
+    for (QString &pair : pairs) {
+        if (isPasswordKey(pair.section(QLatin1Char('='), 0, 0))) {
+            pair = pair.section(QLatin1Char('='), 0, 0) + QStringLiteral("=***");
+        }
+    }
+    return tail.left(queryStart + 1) + pairs.join(QLatin1Char('&'));
+}
+
 // The user part without what follows its ':' (a password).
 QString withoutPassword(const QString &location)
 {
@@ -41,17 +62,14 @@ QString withoutPassword(const QString &location)
     const QString rest = location.mid(scheme.size());
     const int authorityEnd = rest.indexOf(QRegularExpression(QStringLiteral("[/?]")));
     const QString authority = authorityEnd < 0 ? rest : rest.left(authorityEnd);
-    QString tail = authorityEnd < 0 ? QString() : rest.mid(authorityEnd);
+    const QString tail = authorityEnd < 0 ? QString() : rest.mid(authorityEnd);
     QString shownAuthority = authority;
     const int at = authority.lastIndexOf(QLatin1Char('@'));
     if (at >= 0) {
         const QString user = authority.left(at);
         shownAuthority = user.section(QLatin1Char(':'), 0, 0) + authority.mid(at);
     }
-    tail.replace(
-        QRegularExpression(QStringLiteral("([?&]password=)[^&]*"), QRegularExpression::CaseInsensitiveOption),
-        QStringLiteral("\\1***"));
-    return scheme + shownAuthority + tail;
+    return scheme + shownAuthority + withoutPasswordOption(tail);
 }
 
 } // namespace
@@ -123,7 +141,7 @@ HistoryServerAddress HistoryServerAddress::parse(const QString &location)
 
 bool HistoryServerAddress::take(const QString &key, const QString &value)
 {
-    if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+    if (isPasswordKey(key)) {
         why = Problem::PasswordGiven;
         return false;
     }
