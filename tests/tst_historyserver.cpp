@@ -50,6 +50,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void addressesShouldBeTakenApart_data();
     void addressesShouldBeTakenApart();
     void theLocationShouldKeepAServerAddressAsItIs();
@@ -62,7 +63,12 @@ private slots:
     void aServerThatCannotBeReachedShouldNotStopTheWrite();
 
 private:
+    bool startModule();
+    CtlRun setOnModule(const QString &history, const QStringList &changes, const QString &folder) const;
+
     std::unique_ptr<PostgresServer> server;
+    std::unique_ptr<TestSupport::PtyPair> pty;
+    std::unique_ptr<SimulatedSerialModule> module;
     QString database;
     int databaseCount = 0;
 };
@@ -83,6 +89,35 @@ void TestHistoryServer::init()
 {
     database = QStringLiteral("history%1").arg(++databaseCount);
     QVERIFY2(server->createDatabase(database), qPrintable(server->problem()));
+}
+
+void TestHistoryServer::cleanup()
+{
+    module.reset();
+    pty.reset();
+}
+
+bool TestHistoryServer::startModule()
+{
+    pty = std::make_unique<TestSupport::PtyPair>();
+    if (!pty->isReady()) {
+        return false;
+    }
+    module = std::make_unique<SimulatedSerialModule>(
+        pty->second(),
+        QStringList{QStringLiteral("--interface-mask"), QStringLiteral("0x81"), QStringLiteral("--strict")});
+    return module->isReady();
+}
+
+// confdevctl set on the simulated module, recording in that history.
+CtlRun TestHistoryServer::setOnModule(const QString &history, const QStringList &changes,
+                                      const QString &folder) const
+{
+    return CtlRun::run(QStringList{QStringLiteral("--history"), history, QStringLiteral("set"),
+                                   QStringLiteral("--serial"), pty->first(), QStringLiteral("--baud"),
+                                   QStringLiteral("9600"), QStringLiteral("--address"), QStringLiteral("1")} +
+                           changes,
+                       folder);
 }
 
 void TestHistoryServer::addressesShouldBeTakenApart_data()
@@ -239,22 +274,17 @@ void TestHistoryServer::twoProgramsClimbingAtOnceShouldTakeTheStepOnce()
 // history lists them; the MQTT password reaches the module only.
 void TestHistoryServer::confdevctlSetShouldRecordOnTheServerAndHistoryList()
 {
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.isReady());
-    SimulatedSerialModule module(pty.second(), {QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
-                                                QStringLiteral("--strict")});
-    QVERIFY(module.isReady());
+    QVERIFY(startModule());
     QTemporaryDir folder;
     const QString address = server->address(database);
     const CtlRun set =
-        CtlRun::run({QStringLiteral("--history"), address, QStringLiteral("set"), QStringLiteral("--serial"),
-                     pty.first(), QStringLiteral("--baud"), QStringLiteral("9600"),
-                     QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("uart.address=7"),
-                     QStringLiteral("mqtt.serverType=generic"), QStringLiteral("mqtt.password=Top-Secret-9")},
+        setOnModule(address,
+                    {QStringLiteral("uart.address=7"), QStringLiteral("mqtt.serverType=generic"),
+                     QStringLiteral("mqtt.password=Top-Secret-9")},
                     folder.path());
     QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
     QVERIFY2(!set.err.contains(QLatin1String("not recorded")), qPrintable(set.summary()));
-    QCOMPARE(module.events(QStringLiteral("commit")).size(), 2);
+    QCOMPARE(module->events(QStringLiteral("commit")).size(), 2);
     QCOMPARE(server->query(database, QStringLiteral("SELECT block FROM changes ORDER BY id")),
              (QStringList{"uart", "mqtt"}));
     QCOMPARE(
@@ -274,7 +304,7 @@ void TestHistoryServer::confdevctlSetShouldRecordOnTheServerAndHistoryList()
     QCOMPARE(rows.size(), 2);
     const QJsonObject uart = rows.at(0).toObject();
     QCOMPARE(uart.value("block").toString(), QStringLiteral("uart"));
-    QCOMPARE(uart.value("transport").toString(), QStringLiteral("serial %1 address 1").arg(pty.first()));
+    QCOMPARE(uart.value("transport").toString(), QStringLiteral("serial %1 address 1").arg(pty->first()));
     QCOMPARE(uart.value("after").toObject().value("address"), QJsonValue(7));
     QCOMPARE(rows.at(1).toObject().value("after").toObject().value("password").toString(),
              QStringLiteral("changed"));
@@ -284,22 +314,14 @@ void TestHistoryServer::confdevctlSetShouldRecordOnTheServerAndHistoryList()
 // change is named as not recorded, with the server's own reason.
 void TestHistoryServer::aServerThatCannotBeReachedShouldNotStopTheWrite()
 {
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.isReady());
-    SimulatedSerialModule module(pty.second(), {QStringLiteral("--interface-mask"), QStringLiteral("0x81"),
-                                                QStringLiteral("--strict")});
-    QVERIFY(module.isReady());
+    QVERIFY(startModule());
     QTemporaryDir folder;
     const QString address = QStringLiteral("postgresql://%1@%2/%3")
                                 .arg(QLatin1String(PostgresServer::kUser),
                                      QString::fromLatin1(QUrl::toPercentEncoding(folder.path())), database);
-    const CtlRun set =
-        CtlRun::run({QStringLiteral("--history"), address, QStringLiteral("set"), QStringLiteral("--serial"),
-                     pty.first(), QStringLiteral("--baud"), QStringLiteral("9600"),
-                     QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("uart.address=7")},
-                    folder.path());
+    const CtlRun set = setOnModule(address, {QStringLiteral("uart.address=7")}, folder.path());
     QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
-    QCOMPARE(module.events(QStringLiteral("commit")).size(), 1);
+    QCOMPARE(module->events(QStringLiteral("commit")).size(), 1);
     QVERIFY2(
         set.err.contains(QStringLiteral("warning: the change was not recorded: history %1").arg(address)),
         qPrintable(set.summary()));
