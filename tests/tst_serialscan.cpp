@@ -92,6 +92,8 @@ private slots:
 
 void TestSerialScan::initTestCase()
 {
+    // The window tests build the main window, which binds the UDP reply port.
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
     qRegisterMetaType<SerialScanHit>("SerialScanHit");
     qRegisterMetaType<SerialScan::Outcome>("SerialScan::Outcome");
 }
