@@ -3,6 +3,7 @@
 // the serial scan, in Chinese and in English, in the order of the module's
 // codes.
 #include "support/windowdriver.h"
+#include "testsupport.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/serialscandialog.h"
 
@@ -49,6 +50,8 @@ private:
 
 void TestCodeLabels::initTestCase()
 {
+    // The main window binds the UDP reply port as it is built.
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
     QVERIFY(catalogue.load(QStringLiteral("ioSetupWizard7_en_GB.qm"), QStringLiteral(CONFDEV_BINARY_DIR)));
 }
 
