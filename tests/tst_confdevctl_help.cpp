@@ -157,6 +157,13 @@ void TestConfdevctlHelp::helpShouldOpenNothing()
     const QString historyPath = folder.filePath(QStringLiteral("history.sqlite"));
     environment.insert(QStringLiteral("CONFDEV_HISTORY"), historyPath);
 
+    // The leak checker of a sanitizer build cannot run under ptrace: the
+    // traced program leaves it out (the other tests run it).
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizerOptions.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                                  : sanitizerOptions + QStringLiteral(":detect_leaks=0"));
+
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder.path());

@@ -92,6 +92,8 @@ private slots:
 
 void TestSerialScan::initTestCase()
 {
+    // The window tests build the main window, which binds the UDP reply port.
+    CONFDEV_REQUIRE_PRIVATE_NETWORK();
     qRegisterMetaType<SerialScanHit>("SerialScanHit");
     qRegisterMetaType<SerialScan::Outcome>("SerialScan::Outcome");
 }
@@ -158,11 +160,22 @@ void TestSerialScan::cancelShouldStopAtTheAddressOnTheLine()
     SerialScan scan;
     QSignalSpy finished(&scan, &SerialScan::finished);
     const int cancelAt = 6;
-    connect(&scan, &SerialScan::progress, this,
-            [&scan, cancelAt](int, int, int, QSerialPort::Parity, int address) {
+    // Cancelled once the read of that address is on the line, whenever the
+    // event loop gets there: what went out by then is counted.
+    int sentAtCancel = -1;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, &scan, [&] {
+        if (peer.received().size() >= cancelAt * kReadRequestBytes) {
+            watch.stop();
+            sentAtCancel = peer.received().size();
+            scan.cancel();
+        }
+    });
+    connect(&scan, &SerialScan::progress, &watch,
+            [&watch, cancelAt](int, int, int, QSerialPort::Parity, int address) {
                 if (address == cancelAt) {
-                    // While the read of that address waits for its answer.
-                    QTimer::singleShot(5, &scan, &SerialScan::cancel);
+                    watch.start();
                 }
             });
     scan.start(plan);
@@ -172,9 +185,14 @@ void TestSerialScan::cancelShouldStopAtTheAddressOnTheLine()
     // Time enough for several more addresses, had the scan gone on.
     QTest::qWait(300);
 
+    // At most the read already handed to the port follows the cancel.
     const QByteArray wire = peer.received();
-    QCOMPARE(wire.size(), cancelAt * kReadRequestBytes);
-    for (int address = 1; address <= cancelAt; ++address) {
+    QVERIFY(sentAtCancel >= cancelAt * kReadRequestBytes);
+    QVERIFY2(
+        wire.size() <= sentAtCancel + kReadRequestBytes,
+        qPrintable(QStringLiteral("%1 bytes at the cancel, %2 after").arg(sentAtCancel).arg(wire.size())));
+    QCOMPARE(wire.size() % kReadRequestBytes, 0);
+    for (int address = 1; address <= wire.size() / kReadRequestBytes; ++address) {
         QCOMPARE(int(quint8(wire.at((address - 1) * kReadRequestBytes))), address);
     }
     QCOMPARE(finished.size(), 1);

@@ -5,6 +5,7 @@
 #include "windowdriver.h"
 
 #include "appsettings.h"
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/udprequesttracker.h"
 #include "testconstants.h"
 
@@ -15,9 +16,11 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTranslator>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -180,6 +183,7 @@ private slots:
     void forgedAnswersToTheSearchAreNotListed();
     void manyFailingModulesShowOneBox();
     void closingWhileABoxIsOpenIsSafe();
+    void closedWindowLeavesTheReplyPortFree();
 
 private:
     void openEthernet(WindowDriver &driver);
@@ -843,4 +847,24 @@ void TestWindowEthernet::closingWhileABoxIsOpenIsSafe()
 }
 
 QTEST_MAIN(TestWindowEthernet)
+// The next window, or another program, binds the reply port at once: the
+// window releases it when it goes, even with a write still waiting for its
+// answer and nothing run from the event loop since.
+void TestWindowEthernet::closedWindowLeavesTheReplyPortFree()
+{
+    UdpModules modules;
+    QVERIFY2(modules.start(1, 23), qPrintable(modules.errorText()));
+    auto driver = std::make_unique<WindowDriver>();
+    driver->chooseEthernet();
+    driver->button("btnConnDev")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(driver->rows(), 1, kWaitMs);
+    driver->clickRow(0);
+    driver->button("btnWEthMqtt")->click();
+    driver.reset();
+    QUdpSocket next;
+    QVERIFY2(next.bind(QHostAddress::AnyIPv4, ModbusPortForUdpBroadcast::kLocalPort,
+                       QAbstractSocket::DontShareAddress),
+             qPrintable(next.errorString()));
+}
+
 #include "tst_window_ethernet.moc"

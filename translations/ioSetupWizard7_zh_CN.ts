@@ -2,10 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>CodeLabels</name>
+    <message>
+        <location filename="../ui/codelabels.cpp" line="+9"/>
+        <source>无校验</source>
+        <translation>无校验</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>奇校验</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>偶校验</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>通用</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>阿里云</source>
+        <translation>阿里云</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>数据变动时发送</source>
+        <translation>数据变动时发送</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>定时发送</source>
+        <translation>定时发送</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>询问时发送</source>
+        <translation>询问时发送</translation>
+    </message>
+</context>
+<context>
     <name>ConfDevUI</name>
     <message>
         <location filename="../ui/confdevui.ui" line="+26"/>
-        <location filename="../ui/confdevui.cpp" line="+323"/>
+        <location filename="../ui/confdevui.cpp" line="+282"/>
         <source>通信配置工具</source>
         <translation>通信配置工具</translation>
     </message>
@@ -30,22 +73,7 @@
         <translation>校验位</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="+83"/>
-        <source>无校验</source>
-        <translation>无校验</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>奇校验</source>
-        <translation>奇校验</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>偶校验</source>
-        <translation>偶校验</translation>
-    </message>
-    <message>
-        <location filename="../ui/confdevui.ui" line="+10"/>
+        <location line="+10"/>
         <source>设备地址</source>
         <translation>设备地址</translation>
     </message>
@@ -55,7 +83,7 @@
         <translation>ASCII自动发送</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="+1"/>
+        <location filename="../ui/confdevuitexts.h" line="+83"/>
         <source>不自动发送</source>
         <translation>不自动发送</translation>
     </message>
@@ -137,7 +165,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../ui/confdevuitexts.h" line="-73"/>
+        <location filename="../ui/confdevuitexts.h" line="-70"/>
         <source>连接设备</source>
         <translation>连接设备</translation>
     </message>
@@ -193,7 +221,7 @@
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../ui/confdevuitexts.h" line="+98"/>
+        <location filename="../ui/confdevuitexts.h" line="+90"/>
         <source>MQTT配置</source>
         <translation>MQTT配置</translation>
     </message>
@@ -208,22 +236,7 @@
         <translation>主题发布模式</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-21"/>
-        <source>定时发送</source>
-        <translation>定时发送</translation>
-    </message>
-    <message>
-        <location line="-1"/>
-        <source>数据变动时发送</source>
-        <translation>数据变动时发送</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>询问时发送</source>
-        <translation>询问时发送</translation>
-    </message>
-    <message>
-        <location filename="../ui/confdevui.ui" line="+23"/>
+        <location line="+23"/>
         <source>最小/自动发送间隔时间（s）</source>
         <translation>最小/自动发送间隔时间（s）</translation>
     </message>
@@ -243,17 +256,7 @@
         <translation>服务器类型</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-4"/>
-        <source>通用</source>
-        <translation>通用</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>阿里云</source>
-        <translation>阿里云</translation>
-    </message>
-    <message>
-        <location filename="../ui/confdevui.ui" line="+23"/>
+        <location line="+23"/>
         <source>服务器地址</source>
         <translation>服务器地址</translation>
     </message>
@@ -303,7 +306,7 @@
         <translation>写入MQTT配置</translation>
     </message>
     <message>
-        <location filename="../ui/confdevuitexts.h" line="-78"/>
+        <location filename="../ui/confdevuitexts.h" line="-93"/>
         <source>已选择接口</source>
         <translation>已选择接口</translation>
     </message>
@@ -577,7 +580,7 @@
         <translation>设备即将重启，请稍后重新连接</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+8"/>
         <source>当前设备信息为空</source>
         <translation>当前设备信息为空</translation>
     </message>
@@ -956,22 +959,7 @@
         <translation>校验位</translation>
     </message>
     <message>
-        <location filename="../ui/dialogchoseconnport.cpp" line="+15"/>
-        <source>无校验</source>
-        <translation>无校验</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>奇校验</source>
-        <translation>奇校验</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>偶校验</source>
-        <translation>偶校验</translation>
-    </message>
-    <message>
-        <location filename="../ui/dialogchoseconnport.ui" line="+24"/>
+        <location line="+24"/>
         <source>设备地址</source>
         <translation>设备地址</translation>
     </message>
@@ -1647,7 +1635,7 @@
 <context>
     <name>SerialScanDialog</name>
     <message>
-        <location filename="../ui/serialscandialog.cpp" line="+33"/>
+        <location filename="../ui/serialscandialog.cpp" line="+35"/>
         <source>扫描串口设备</source>
         <translation>扫描串口设备</translation>
     </message>
@@ -1690,12 +1678,12 @@
     </message>
     <message>
         <location line="+3"/>
-        <location line="+117"/>
+        <location line="+110"/>
         <source>开始扫描</source>
         <translation>开始扫描</translation>
     </message>
     <message>
-        <location line="-105"/>
+        <location line="-98"/>
         <source>地址</source>
         <translation>地址</translation>
     </message>
@@ -1715,22 +1703,7 @@
         <translation>使用所选设备连接</translation>
     </message>
     <message>
-        <location line="+23"/>
-        <source>奇校验</source>
-        <translation>奇校验</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>偶校验</source>
-        <translation>偶校验</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>无校验</source>
-        <translation>无校验</translation>
-    </message>
-    <message>
-        <location line="+35"/>
+        <location line="+55"/>
         <source>请选择串口</source>
         <translation>请选择串口</translation>
     </message>

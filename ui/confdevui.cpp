@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "cachedconfig.h"
 #include "choicetracker.h"
+#include "codelabels.h"
 #include "comm/lib/modbus/udprequesttracker.h"
 #include "confdevuitexts.h"
 #include "configblocktext.h"
@@ -95,86 +96,46 @@ const ExportTexts &exportTexts(DeviceListExport::Form form)
     return form == DeviceListExport::Form::Sheet ? kSheetExport : kListExport;
 }
 
-// A code of a configuration block and the text its box shows for it: one
-// table per box, read in both directions.
+// A code of the window's own and the text its box shows for it.
 struct CodeText
 {
     quint32 code;
     const char *text;
 };
 
-// How a table's texts become what the box shows.
-using ShownText = QString (*)(const char *text);
-
-QString asWritten(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
 QString translated(const char *text)
 {
     return ConfDevUI::tr(text);
 }
 
-// The window's labels for the codes of the configuration layer's tables. A
-// box lists the table's codes that have a label here, in the table's order,
-// and carries each code as its item's data, so a code never depends on a
-// translated text.
-
-// Serial protocols, named alike in every language. The ASCII protocol has no
-// label: the tool sets modules up for Modbus RTU, the one protocol offered.
-const CodeText kUartProtocolLabels[] = {{CodeTables::ModbusRtu, "MODBUS-RTU"}};
-
-// Stop bits as a count.
-const CodeText kStopBitsLabels[] = {{1, "1"}, {2, "2"}};
-
-const CodeText kUartParityLabels[] = {{CodeTables::ParityNone, ConfDevUiText::kParityNone},
-                                      {CodeTables::ParityOdd, ConfDevUiText::kParityOdd},
-                                      {CodeTables::ParityEven, ConfDevUiText::kParityEven}};
-
-const CodeText kServerTypeLabels[] = {{CodeTables::GenericBroker, ConfDevUiText::kMqttGeneric},
-                                      {CodeTables::Aliyun, ConfDevUiText::kMqttAliyun}};
-
-const CodeText kPublishModeLabels[] = {{CodeTables::PublishOnChange, ConfDevUiText::kPublishOnChange},
-                                       {CodeTables::PublishPeriodic, ConfDevUiText::kPublishPeriodic},
-                                       {CodeTables::PublishOnRequest, ConfDevUiText::kPublishOnRequest}};
-
-// The label for code, or null when the window has none.
-template<std::size_t Size> const char *labelFor(const CodeText (&labels)[Size], int code)
-{
-    for (const CodeText &row : labels) {
-        if (row.code == static_cast<quint32>(code)) {
-            return row.text;
-        }
-    }
-    return nullptr;
-}
+// A box lists the codes of a configuration table that have a label
+// (CodeLabels), in the table's order, and carries each code as its item's
+// data, so a code never depends on a translated text.
+using CodeLabel = QString (*)(int code);
 
 // Gives box one item per code of the table that has a label, its code as
 // the item's data, and shows the item of the code first shown; no change is
 // signalled.
-template<std::size_t Size>
-void fillWithCodes(QComboBox *box, const QVector<CodeName> &table, const CodeText (&labels)[Size],
-                   ShownText shown, int firstShown)
+void fillWithCodes(QComboBox *box, const QVector<CodeName> &table, CodeLabel label, int firstShown)
 {
     const QSignalBlocker blocker(box);
     box->clear();
     for (const CodeName &entry : table) {
-        if (const char *label = labelFor(labels, entry.code)) {
-            box->addItem(shown(label), entry.code);
+        const QString text = label(entry.code);
+        if (!text.isEmpty()) {
+            box->addItem(text, entry.code);
         }
     }
     box->setCurrentIndex(box->findData(firstShown));
 }
 
 // The same for a box whose codes are the window's own.
-template<std::size_t Size>
-void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], ShownText shown, int firstShown)
+template<std::size_t Size> void fillWithCodes(QComboBox *box, const CodeText (&labels)[Size], int firstShown)
 {
     const QSignalBlocker blocker(box);
     box->clear();
     for (const CodeText &row : labels) {
-        box->addItem(shown(row.text), row.code);
+        box->addItem(translated(row.text), row.code);
     }
     box->setCurrentIndex(box->findData(firstShown));
 }
@@ -252,17 +213,15 @@ ConfDevUI::ConfDevUI(QWidget *parent) : QMainWindow(parent), ui(new Ui::ConfDevU
     ui->setupUi(this);
     // What a window shows before any module: the defaults' serial settings,
     // a generic broker publishing periodically, the fastest CAN rate.
-    fillWithCodes(ui->cbxUartProtocol, CodeTables::uartProtocols, kUartProtocolLabels, asWritten,
+    fillWithCodes(ui->cbxUartProtocol, CodeTables::uartProtocols, CodeLabels::uartProtocol,
                   CodeTables::ModbusRtu);
-    fillWithCodes(ui->cbxUartStopBits, CodeTables::stopBits, kStopBitsLabels, asWritten, 1);
-    fillWithCodes(ui->cbxUartParity, CodeTables::parities, kUartParityLabels, translated,
-                  CodeTables::ParityNone);
-    fillWithCodes(ui->cbxMqttType, CodeTables::serverTypes, kServerTypeLabels, translated,
+    fillWithCodes(ui->cbxUartStopBits, CodeTables::stopBits, CodeLabels::stopBits, 1);
+    fillWithCodes(ui->cbxUartParity, CodeTables::parities, CodeLabels::parity, CodeTables::ParityNone);
+    fillWithCodes(ui->cbxMqttType, CodeTables::serverTypes, CodeLabels::serverType,
                   CodeTables::GenericBroker);
-    fillWithCodes(ui->cbxMqttSubType, CodeTables::publishModes, kPublishModeLabels, translated,
+    fillWithCodes(ui->cbxMqttSubType, CodeTables::publishModes, CodeLabels::publishMode,
                   CodeTables::PublishPeriodic);
-    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, translated,
-                  static_cast<int>(kNoAutoSendCode));
+    fillWithCodes(ui->cbxUartAsciiAutoSendSw, kAsciiAutoSendModes, static_cast<int>(kNoAutoSendCode));
     fillWithRates(ui->cbxUartBaud, CodeTables::uartBauds.cbegin(), CodeTables::uartBauds.cend(), baudLabel,
                   9600);
     // Fastest first.

@@ -80,16 +80,8 @@ constexpr const char kRestarting[] = QT_TRANSLATE_NOOP("ConfDevUI", "设备即�
 
 // Item texts the handlers compare with or select (the form uses the same
 // source texts, so one catalogue entry serves both).
-constexpr const char kParityNone[] = QT_TRANSLATE_NOOP("ConfDevUI", "无校验");
-constexpr const char kParityOdd[] = QT_TRANSLATE_NOOP("ConfDevUI", "奇校验");
-constexpr const char kParityEven[] = QT_TRANSLATE_NOOP("ConfDevUI", "偶校验");
 constexpr const char kNoAutoSend[] = QT_TRANSLATE_NOOP("ConfDevUI", "不自动发送");
 constexpr const char kAutoSend[] = QT_TRANSLATE_NOOP("ConfDevUI", "自动发送");
-constexpr const char kMqttGeneric[] = QT_TRANSLATE_NOOP("ConfDevUI", "通用");
-constexpr const char kMqttAliyun[] = QT_TRANSLATE_NOOP("ConfDevUI", "阿里云");
-constexpr const char kPublishOnChange[] = QT_TRANSLATE_NOOP("ConfDevUI", "数据变动时发送");
-constexpr const char kPublishPeriodic[] = QT_TRANSLATE_NOOP("ConfDevUI", "定时发送");
-constexpr const char kPublishOnRequest[] = QT_TRANSLATE_NOOP("ConfDevUI", "询问时发送");
 
 // Editing and writing.
 constexpr const char kNoCurrentDevice[] = QT_TRANSLATE_NOOP("ConfDevUI", "当前设备信息为空");

@@ -1,20 +1,12 @@
 #include "dialogchoseconnport.h"
 #include "ui_dialogchoseconnport.h"
 
+#include "codelabels.h"
 #include "prj/document/codetables.h"
 #include "prj/session/seriallinecodes.h"
 #include "scombobox.h"
 
 namespace {
-
-// The window's labels for the parity codes.
-const struct
-{
-    int code;
-    const char *label;
-} kParityLabels[] = {{CodeTables::ParityNone, QT_TRANSLATE_NOOP("DialogChoseConnPort", "无校验")},
-                     {CodeTables::ParityOdd, QT_TRANSLATE_NOOP("DialogChoseConnPort", "奇校验")},
-                     {CodeTables::ParityEven, QT_TRANSLATE_NOOP("DialogChoseConnPort", "偶校验")}};
 
 const int kDefaultBaud = 9600;
 const int kDefaultStopBits = 1;
@@ -106,7 +98,7 @@ void DialogChoseConnPort::fillLineChoices()
         ui->cbxBaud->addItem(QString::number(rate), static_cast<int>(rate));
     }
     for (const CodeName &entry : CodeTables::stopBits) {
-        ui->cbxStopBits->addItem(QString::number(entry.code), entry.code);
+        ui->cbxStopBits->addItem(CodeLabels::stopBits(entry.code), entry.code);
     }
     for (const CodeName &entry : CodeTables::parities) {
         ui->cbxParity->addItem(QString(), entry.code);
@@ -118,11 +110,7 @@ void DialogChoseConnPort::fillLineChoices()
 void DialogChoseConnPort::labelParities()
 {
     for (int item = 0; item < ui->cbxParity->count(); ++item) {
-        for (const auto &label : kParityLabels) {
-            if (label.code == ui->cbxParity->itemData(item).toInt()) {
-                ui->cbxParity->setItemText(item, tr(label.label));
-            }
-        }
+        ui->cbxParity->setItemText(item, CodeLabels::parity(ui->cbxParity->itemData(item).toInt()));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "serialscandialog.h"
 
+#include "codelabels.h"
 #include "prj/document/codetables.h"
+#include "prj/session/seriallinecodes.h"
 #include "scombobox.h"
 
 #include <QCheckBox>
@@ -61,9 +63,9 @@ void SerialScanDialog::makeWidgets()
     baud->setCurrentIndex(baud->findData(kDefaultBaud));
     parity = new QComboBox(this);
     parity->setObjectName(QStringLiteral("scanParity"));
-    for (const QSerialPort::Parity choice :
-         {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity}) {
-        parity->addItem(parityText(choice), static_cast<int>(choice));
+    for (const CodeName &entry : CodeTables::parities) {
+        parity->addItem(CodeLabels::parity(entry.code),
+                        static_cast<int>(SerialLineCodes::parity(entry.code)));
     }
     parity->addItem(tr("全部校验方式"), kEveryChoice);
     firstAddress = new QSpinBox(this);
@@ -127,16 +129,9 @@ void SerialScanDialog::makeWidgets()
     layout->addLayout(buttons);
 }
 
-QString SerialScanDialog::parityText(QSerialPort::Parity choice) const
+QString SerialScanDialog::parityText(QSerialPort::Parity choice)
 {
-    switch (choice) {
-    case QSerialPort::OddParity:
-        return tr("奇校验");
-    case QSerialPort::EvenParity:
-        return tr("偶校验");
-    default:
-        return tr("无校验");
-    }
+    return CodeLabels::parity(SerialLineCodes::parityCode(choice));
 }
 
 SerialScanPlan SerialScanDialog::plan() const

@@ -36,7 +36,7 @@ private:
     void addHit(const SerialScanHit &hit);
     void scanEnded(SerialScan::Outcome outcome, const QString &portError);
     void chooseSelected();
-    QString parityText(QSerialPort::Parity parity) const;
+    static QString parityText(QSerialPort::Parity parity);
 
     SerialScan scan;
     QVector<SerialScanHit> hits;
