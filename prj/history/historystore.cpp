@@ -409,8 +409,11 @@ bool HistoryStore::climbOneStep(bool *done)
     return true;
 }
 
-bool HistoryStore::record(const QVector<HistoryEntry> &entries)
+bool HistoryStore::record(const QVector<HistoryEntry> &entries, int *added)
 {
+    if (added) {
+        *added = 0;
+    }
     if (access == Access::ReadOnly) {
         busy = false;
         return fail(HistoryFailure::Operation::Write, HistoryFailure::Reason::ReadOnly);
@@ -424,6 +427,7 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
         return failWith(HistoryFailure::Operation::Write, systemFailure(query.lastError()));
     }
     bool written = true;
+    int inserted = 0;
     for (int first = 0; written && first < entries.size(); first += kRowsPerStatement) {
         const int rows = qMin(kRowsPerStatement, entries.size() - first);
         written = query.prepare(insertStatement(rows));
@@ -437,8 +441,38 @@ bool HistoryStore::record(const QVector<HistoryEntry> &entries)
             }
         }
         written = written && query.exec();
+        inserted += written ? qMax(0, query.numRowsAffected()) : 0;
     }
     if (!written || !query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = query.lastError();
+        query.exec(QStringLiteral("ROLLBACK"));
+        return failWith(HistoryFailure::Operation::Write, systemFailure(error));
+    }
+    if (added) {
+        *added = inserted;
+    }
+    return true;
+}
+
+bool HistoryStore::remove(const QStringList &rowIds)
+{
+    if (access == Access::ReadOnly) {
+        busy = false;
+        return fail(HistoryFailure::Operation::Write, HistoryFailure::Reason::ReadOnly);
+    }
+    if (!open()) {
+        return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!execPatiently(query, beginStatement(), busyTimeoutMs)) {
+        return failWith(HistoryFailure::Operation::Write, systemFailure(query.lastError()));
+    }
+    bool removed = query.prepare(QStringLiteral("DELETE FROM changes WHERE row_id = ?"));
+    for (int index = 0; removed && index < rowIds.size(); ++index) {
+        query.addBindValue(rowIds.at(index));
+        removed = query.exec();
+    }
+    if (!removed || !query.exec(QStringLiteral("COMMIT"))) {
         const QSqlError error = query.lastError();
         query.exec(QStringLiteral("ROLLBACK"));
         return failWith(HistoryFailure::Operation::Write, systemFailure(error));

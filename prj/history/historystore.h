@@ -7,6 +7,7 @@
 #include "prj/history/historyserveraddress.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The history file (SQLite, write-ahead log so readers never block a
@@ -42,7 +43,11 @@ public:
 
     // All entries in one transaction: another process writing at the same
     // time waits for its turn (up to the busy time-out) instead of losing rows.
-    bool record(const QVector<HistoryEntry> &entries);
+    // A row whose id is already there is left as it is; added (when given)
+    // counts the rows that were not.
+    bool record(const QVector<HistoryEntry> &entries, int *added = nullptr);
+    // Removes the rows with these ids, in one transaction.
+    bool remove(const QStringList &rowIds);
     // Oldest first. A missing file has no rows.
     bool read(const HistoryFilter &filter, QVector<HistoryEntry> *entries);
     // Why the last call failed.
