@@ -100,7 +100,9 @@ bool PostgresServer::start()
             return false;
         }
     }
-    if (!runAsServerAccount(QStringLiteral("initdb"),
+    // Started again after stop(): the same cluster, its databases kept.
+    if (!QFileInfo::exists(dataFolder()) &&
+        !runAsServerAccount(QStringLiteral("initdb"),
                             {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), QLatin1String(kUser),
                              QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
                              QStringLiteral("UTF8"), QStringLiteral("--locale=C"),

@@ -21,7 +21,8 @@ public:
     // Writes reach the disk (fsync) as on a real site; tests leave it off,
     // their data is thrown away. Set before start().
     void setSyncToDisk(bool on) { syncToDisk = on; }
-    // Started and accepting connections; why not otherwise.
+    // Started and accepting connections; why not otherwise. After stop(),
+    // starts the same cluster again with what it held.
     bool start();
     QString problem() const { return why; }
     void stop();
