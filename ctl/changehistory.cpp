@@ -2,9 +2,9 @@
 
 #include "console.h"
 #include "factwording.h"
+#include "prj/history/historydelivery.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyrecorder.h"
-#include "prj/history/historystore.h"
 
 namespace {
 const char kProgram[] = "command line";
@@ -26,6 +26,11 @@ QString ChangeHistory::path()
     return HistoryLocation::resolve(chosenPath());
 }
 
+QString ChangeHistory::outboxPath()
+{
+    return HistoryLocation::outboxPath();
+}
+
 HistoryEntry ChangeHistory::stamp(const LinkTarget &target)
 {
     HistoryEntry entry = HistoryEntry::stamped(QLatin1String(kProgram));
@@ -35,10 +40,24 @@ HistoryEntry ChangeHistory::stamp(const LinkTarget &target)
 
 void ChangeHistory::record(const QVector<HistoryEntry> &entries)
 {
-    HistoryStore store(path());
-    if (!entries.isEmpty() && !store.record(entries)) {
-        warn(FactWording::history(store.failure()));
+    if (entries.isEmpty()) {
+        return;
     }
+    HistoryDelivery delivery(path(), outboxPath(), HistoryStore::kPatientBusyTimeoutMs);
+    const HistoryDelivery::Outcome outcome = delivery.deliver(entries);
+    if (outcome.kept > 0) {
+        warnKept(FactWording::history(outcome.why), outcome.stillKept, delivery.outboxPath());
+    } else if (outcome.lost || outcome.busy) {
+        warn(FactWording::history(outcome.why));
+    }
+}
+
+void ChangeHistory::warnKept(const QString &why, int waiting, const QString &outboxPath)
+{
+    Console::err() << "confdevctl: warning: the history server cannot take the change now: " << why << '\n'
+                   << "confdevctl: " << waiting << " change(s) wait in " << outboxPath
+                   << " and go to the server with the next change recorded once it is back\n";
+    Console::err().flush();
 }
 
 void ChangeHistory::warn(const QString &why)

@@ -22,7 +22,12 @@ public:
     // The file --history FILE names; empty: CONFDEV_HISTORY or the per-user file.
     static void choosePath(const QString &file);
     static QString path();
+    // Where rows wait while the history server cannot take them.
+    static QString outboxPath();
     static HistoryEntry stamp(const LinkTarget &target);
+    // Rows kept earlier for the server are sent first.
     static void record(const QVector<HistoryEntry> &entries);
     static void warn(const QString &why);
+    // Rows kept in the outbox for the server (why it could not take them).
+    static void warnKept(const QString &why, int waiting, const QString &outboxPath);
 };

@@ -32,7 +32,7 @@ LinkTarget ethernetTarget(const QString &uid)
 
 SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, ModuleConfig> &found)
     : sheetReport(plan.modules), progress(plan.modules.size()),
-      history(ChangeHistory::path(), HistoryStore::kPatientBusyTimeoutMs)
+      history(ChangeHistory::path(), ChangeHistory::outboxPath(), HistoryStore::kPatientBusyTimeoutMs)
 {
     // One warning for the run, not one per batch.
     QObject::connect(&history, &HistoryQueue::failed, &history, [this](const HistoryFailure &why) {
@@ -41,6 +41,14 @@ SheetApplication::SheetApplication(const SheetPlan &plan, const QMap<QString, Mo
             ChangeHistory::warn(FactWording::history(why));
         }
     });
+    // Said once at the end, with what then still waits.
+    QObject::connect(&history, &HistoryQueue::keptForServer, &history,
+                     [this](const HistoryFailure &why, int waiting, const QString &outboxPath) {
+                         keptWhy = FactWording::history(why);
+                         keptWaiting = waiting;
+                         keptOutbox = outboxPath;
+                     });
+    QObject::connect(&history, &HistoryQueue::caughtUp, &history, [this]() { keptWaiting = 0; });
     for (const SheetPlan::Module &module : plan.modules) {
         jobs.append(FleetApplier::Job{found.value(module.uid).device, module.document});
     }
@@ -125,6 +133,9 @@ void SheetApplication::interrupt(FleetApplier &applier)
 void SheetApplication::finishHistory()
 {
     const QVector<HistoryEntry> left = history.finish();
+    if (keptWaiting > 0) {
+        ChangeHistory::warnKept(keptWhy, keptWaiting, keptOutbox);
+    }
     if (!left.isEmpty()) {
         ChangeHistory::warn(QStringLiteral("%1 row(s) of the history: %2")
                                 .arg(left.size())

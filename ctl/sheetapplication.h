@@ -49,5 +49,8 @@ private:
     // the rows of a large segment are written in batches.
     HistoryQueue history;
     bool historyFailed = false;
+    QString keptWhy;
+    int keptWaiting = 0;
+    QString keptOutbox;
     bool interrupted = false;
 };

@@ -311,7 +311,7 @@ void TestHistoryServer::confdevctlSetShouldRecordOnTheServerAndHistoryList()
 }
 
 // No server on that socket: the module is written all the same and the
-// change is named as not recorded, with the server's own reason.
+// change waits in the outbox, with the server's own reason.
 void TestHistoryServer::aServerThatCannotBeReachedShouldNotStopTheWrite()
 {
     QVERIFY(startModule());
@@ -322,9 +322,9 @@ void TestHistoryServer::aServerThatCannotBeReachedShouldNotStopTheWrite()
     const CtlRun set = setOnModule(address, {QStringLiteral("uart.address=7")}, folder.path());
     QVERIFY2(set.exitCode == 0, qPrintable(set.summary()));
     QCOMPARE(module->events(QStringLiteral("commit")).size(), 1);
-    QVERIFY2(
-        set.err.contains(QStringLiteral("warning: the change was not recorded: history %1").arg(address)),
-        qPrintable(set.summary()));
+    QVERIFY2(set.err.contains(
+                 QStringLiteral("warning: the history server cannot take the change now: history %1").arg(address)),
+             qPrintable(set.summary()));
     QVERIFY2(set.err.contains(QLatin1String("No such file or directory")), qPrintable(set.summary()));
 }
 

@@ -523,7 +523,7 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     QVERIFY(holder.waitForReadyRead(30000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
-    HistoryQueue queue(path());
+    HistoryQueue queue(path(), path() + QStringLiteral(".outbox"));
     QSignalSpy delayed(&queue, &HistoryQueue::delayed);
     QSignalSpy caughtUp(&queue, &HistoryQueue::caughtUp);
     QSignalSpy failed(&queue, &HistoryQueue::failed);

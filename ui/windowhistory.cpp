@@ -34,6 +34,13 @@ QString WindowHistory::path()
     return HistoryLocation::resolve(QString(), setting);
 }
 
+// Beside App.ini, as the window's other files are.
+QString WindowHistory::outboxPath()
+{
+    return HistoryLocation::outboxPath(appSettings ? QFileInfo(appSettings->fileName()).absolutePath()
+                                                   : QDir::currentPath());
+}
+
 HistoryEntry WindowHistory::stamp(const LinkTarget &target)
 {
     HistoryEntry entry = HistoryEntry::stamped(QLatin1String(kProgram));
@@ -41,7 +48,7 @@ HistoryEntry WindowHistory::stamp(const LinkTarget &target)
     return entry;
 }
 
-WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path())
+WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path(), outboxPath())
 {
     connect(&queue, &HistoryQueue::delayed, this, [this](const HistoryFailure &why, int waiting) {
         const QString text = FactText::history(why);
@@ -50,8 +57,19 @@ WindowHistory::WindowHistory(QObject *parent) : QObject(parent), queue(path())
     });
     connect(&queue, &HistoryQueue::caughtUp, this, [this](int written) {
         LOG_INFO(kLogLabel) << "history caught up:" << written;
+        keptRows = 0;
         emit hint(tr("等待中的修改已记入历史（%1条）").arg(written));
     });
+    connect(&queue, &HistoryQueue::keptForServer, this,
+            [this](const HistoryFailure &why, int waiting, const QString &outbox) {
+                const QString text = FactText::history(why);
+                keptRows = waiting;
+                LOG_WARN(kLogLabel) << "history kept for the server:" << waiting << outbox << text;
+                emit hint(tr("历史服务器暂时不可用，修改已暂存在本地（%1，%2条等待中），服务器恢复后自动发送：%3")
+                              .arg(outbox)
+                              .arg(waiting)
+                              .arg(text));
+            });
     connect(&queue, &HistoryQueue::failed, this, [this](const HistoryFailure &why, int lost) {
         const QString text = FactText::history(why);
         LOG_WARN(kLogLabel) << "history not recorded:" << lost << text;
@@ -64,6 +82,12 @@ WindowHistory::~WindowHistory()
 {
     queue.disconnect(this);
     reportUnrecorded(queue.finish());
+    if (keptRows > 0) {
+        QTextStream err(stderr);
+        err << "confdev: note: " << keptRows << " change(s) wait in " << outboxPath() << " for "
+            << HistoryLocation::shown(path()) << "; the window sends them once the server takes them\n";
+        LOG_INFO(kLogLabel) << "history rows waiting for the server at exit:" << keptRows;
+    }
 }
 
 void WindowHistory::record(const QVector<HistoryEntry> &entries)

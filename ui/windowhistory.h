@@ -16,6 +16,8 @@
 // locked they wait and go in once it is free. The hint tells the user what
 // could not be recorded yet, what was recorded later and what is lost; what
 // still waits when the window closes goes to standard error and the log.
+// Rows a history server cannot take wait in the outbox beside App.ini and
+// are sent when it is back, by this window or the next one.
 class WindowHistory : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     // Resolved again on each call: CONFDEV_HISTORY, then App.ini's
     // HistoryPath, then the per-user file.
     static QString path();
+    // Where rows wait while a history server cannot take them: beside App.ini.
+    static QString outboxPath();
     static HistoryEntry stamp(const LinkTarget &target);
 
     explicit WindowHistory(QObject *parent = nullptr);
@@ -38,4 +42,5 @@ private:
     void reportUnrecorded(const QVector<HistoryEntry> &entries);
 
     HistoryQueue queue;
+    int keptRows = 0;
 };

@@ -1,5 +1,6 @@
 #include "historylocation.h"
 
+#include "historyoutbox.h"
 #include "historyserveraddress.h"
 
 #include <QDir>
@@ -40,6 +41,13 @@ QString HistoryLocation::resolve(const QString &chosen, const QString &setting)
         }
     }
     return defaultPath();
+}
+
+QString HistoryLocation::outboxPath(const QString &settingsFolder)
+{
+    const QString folder =
+        settingsFolder.isEmpty() ? QFileInfo(defaultPath()).absolutePath() : absolute(settingsFolder);
+    return QDir(folder).filePath(QLatin1String(HistoryOutbox::kFileName));
 }
 
 QString HistoryLocation::shown(const QString &location)

@@ -19,6 +19,11 @@ public:
 
     static QString defaultPath();
     static QString resolve(const QString &chosen, const QString &setting = QString());
+    // Where rows for a server wait while it cannot take them
+    // (HistoryOutbox): beside the program's settings file when it has one
+    // (the window's App.ini), otherwise in the per-user folder of the
+    // default history file.
+    static QString outboxPath(const QString &settingsFolder = QString());
     // The location as it may be printed or logged: a server address
     // without the password it should not hold.
     static QString shown(const QString &location);

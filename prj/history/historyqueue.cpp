@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-HistoryQueue::HistoryQueue(const QString &path, int busyTimeoutMs, QObject *parent) : QObject(parent)
+HistoryQueue::HistoryQueue(const QString &path, const QString &outboxPath, int busyTimeoutMs, QObject *parent)
+    : QObject(parent)
 {
     qRegisterMetaType<HistoryFailure>();
     // The worker reports from its thread; the outcome is taken on ours.
-    worker = new HistoryQueueWorker(path, busyTimeoutMs, kRetryMs,
+    worker = new HistoryQueueWorker(path, outboxPath, {busyTimeoutMs, kRetryMs, kServerRetryMs},
                                     [this](const HistoryQueueWorker::Outcome &outcome) {
                                         QMetaObject::invokeMethod(
                                             this, [this, outcome]() { take(outcome); }, Qt::QueuedConnection);
@@ -15,6 +16,9 @@ HistoryQueue::HistoryQueue(const QString &path, int busyTimeoutMs, QObject *pare
     worker->moveToThread(&workerThread);
     workerThread.setObjectName(QStringLiteral("history"));
     workerThread.start();
+    HistoryQueueWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target]() { target->start(); }, Qt::QueuedConnection);
 }
 
 HistoryQueue::~HistoryQueue()
@@ -70,15 +74,19 @@ void HistoryQueue::take(const HistoryQueueWorker::Outcome &outcome)
     if (!worker) {
         return;
     }
-    waitingRows -= outcome.written + outcome.lost;
+    waitingRows -= outcome.written + outcome.lost + outcome.kept;
     problem = outcome.why;
     if (outcome.waiting > 0 && outcome.newRows) {
         emit delayed(outcome.why, outcome.waiting);
     }
+    if (outcome.kept > 0) {
+        emit keptForServer(outcome.why, outcome.stillKept, outcome.outboxPath);
+    }
     if (outcome.lost > 0) {
         emit failed(outcome.why, outcome.lost);
     }
-    if (outcome.written > 0 && outcome.afterDelay && waitingRows == 0) {
-        emit caughtUp(outcome.written);
+    const int caught = (outcome.afterDelay ? outcome.written : 0) + outcome.sentLater;
+    if (caught > 0 && waitingRows == 0 && outcome.stillKept == 0) {
+        emit caughtUp(caught);
     }
 }

@@ -10,7 +10,8 @@
 
 // Writes history rows on a thread of its own, so whoever records never
 // waits on the file: while another program holds it locked, the rows wait
-// here and go in once the lock is gone.
+// here and go in once the lock is gone. Rows a history server cannot take
+// wait in the outbox file (HistoryDelivery) and are sent once it is back.
 class HistoryQueue : public QObject
 {
     Q_OBJECT
@@ -19,9 +20,13 @@ public:
     // A lock held longer than this is waited out here, not in SQLite.
     static constexpr int kBusyTimeoutMs = 100;
     static constexpr int kRetryMs = 1000;
+    // A server that is away is asked again this often.
+    static constexpr int kServerRetryMs = 5000;
 
+    // outboxPath: where rows wait for a server (HistoryLocation::outboxPath).
     // busyTimeoutMs: how long one try waits for another program's lock.
-    explicit HistoryQueue(const QString &path, int busyTimeoutMs = kBusyTimeoutMs, QObject *parent = nullptr);
+    HistoryQueue(const QString &path, const QString &outboxPath, int busyTimeoutMs = kBusyTimeoutMs,
+                 QObject *parent = nullptr);
     ~HistoryQueue() override;
 
     // Returns at once; the outcome comes as a signal when it is news.
@@ -38,8 +43,12 @@ public:
 signals:
     // New rows could not go in yet: the file is locked (why); they wait.
     void delayed(const HistoryFailure &why, int waiting);
-    // Rows that had waited are written; nothing waits any more.
+    // Rows that had waited (for a lock, or in the outbox for the server)
+    // are written; nothing waits any more.
     void caughtUp(int written);
+    // The server could not take new rows (why): they are kept in the
+    // outbox file, which now holds waiting rows, and sent once it is back.
+    void keptForServer(const HistoryFailure &why, int waiting, const QString &outboxPath);
     // The file cannot take rows at all (why): these are not recorded.
     void failed(const HistoryFailure &why, int lost);
 

@@ -1,13 +1,21 @@
 #include "historyqueueworker.h"
 
-HistoryQueueWorker::HistoryQueueWorker(const QString &path, int busyTimeoutMs, int retryMs, Report report)
-    : store(std::make_unique<HistoryStore>(path)), report(std::move(report))
+#include "historyoutbox.h"
+
+HistoryQueueWorker::HistoryQueueWorker(const QString &path, const QString &outboxPath, const Timing &timing,
+                                       Report report)
+    : delivery(std::make_unique<HistoryDelivery>(path, outboxPath, timing.busyTimeoutMs)),
+      report(std::move(report)), retryMs(timing.retryMs), serverRetryMs(timing.serverRetryMs)
 {
-    store->setBusyTimeout(busyTimeoutMs);
     retry.setParent(this);
     retry.setSingleShot(true);
-    retry.setInterval(retryMs);
     connect(&retry, &QTimer::timeout, this, [this]() { attempt(false); });
+}
+
+void HistoryQueueWorker::start()
+{
+    outboxWaiting = delivery->toServer() && HistoryOutbox(delivery->outboxPath()).waiting() > 0;
+    attempt(false);
 }
 
 // The attempt waits for the rows already queued behind these, so that
@@ -34,36 +42,44 @@ QVector<HistoryEntry> HistoryQueueWorker::finish()
     retry.stop();
     attempt(false);
     retry.stop();
-    store.reset();
+    delivery.reset();
     QVector<HistoryEntry> left;
     left.swap(pending);
     return left;
 }
 
-// All waiting rows go in one transaction, in the order they came.
+// All waiting rows go in one transaction, in the order they came, after
+// what waits in the outbox.
 void HistoryQueueWorker::attempt(bool newRows)
 {
-    if (pending.isEmpty() || !store) {
+    if (!delivery || (pending.isEmpty() && !outboxWaiting)) {
         return;
     }
+    const HistoryDelivery::Outcome delivered = delivery->deliver(pending);
     Outcome outcome;
     outcome.newRows = newRows;
-    if (store->record(pending)) {
-        outcome.written = pending.size();
-        outcome.afterDelay = delayed;
-        delayed = false;
-        pending.clear();
-        retry.stop();
-    } else if (store->wasBusy()) {
+    outcome.why = delivered.why;
+    outcome.outboxPath = delivery->outboxPath();
+    if (delivered.busy) {
         outcome.waiting = pending.size();
-        outcome.why = store->failure();
         delayed = true;
-        retry.start();
+        retry.start(retryMs);
+        report(outcome);
+        return;
+    }
+    outcome.written = delivered.written;
+    outcome.kept = delivered.kept;
+    outcome.sentLater = delivered.sentLater;
+    outcome.stillKept = delivered.stillKept;
+    outcome.lost = delivered.lost ? pending.size() : 0;
+    outcome.afterDelay = delayed && delivered.written > 0;
+    delayed = false;
+    pending.clear();
+    outboxWaiting = delivered.stillKept > 0;
+    if (outboxWaiting) {
+        retry.start(serverRetryMs);
     } else {
-        outcome.lost = pending.size();
-        outcome.why = store->failure();
-        delayed = false;
-        pending.clear();
+        retry.stop();
     }
     report(outcome);
 }

@@ -84,6 +84,9 @@ bool PostgresServer::runAsServerAccount(const QString &program, const QStringLis
 
 bool PostgresServer::start()
 {
+    if (started) {
+        return true;
+    }
     if (binaries.isEmpty()) {
         why = QStringLiteral("no PostgreSQL server installed (scripts/deps test installs it)");
         return false;

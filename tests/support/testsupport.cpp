@@ -17,6 +17,7 @@ namespace TestSupport {
 namespace {
 const char kHistoryVariable[] = "CONFDEV_HISTORY";
 const char kHistoryFile[] = "history.sqlite";
+const char kDataHomeVariable[] = "XDG_DATA_HOME";
 
 QMutex capturedMutex;
 QList<MessageCapture::Message> captured;
@@ -38,10 +39,14 @@ QString keepHistoryIn(const QString &folder)
 QProcessEnvironment ctlEnvironment(const QString &workingFolder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QDir folder(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder);
     if (!environment.contains(QLatin1String(kHistoryVariable))) {
-        const QDir folder(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder);
         environment.insert(QLatin1String(kHistoryVariable),
                            folder.absoluteFilePath(QLatin1String(kHistoryFile)));
+    }
+    // The per-user folder (the outbox for a history server) is the test's too.
+    if (!environment.contains(QLatin1String(kDataHomeVariable))) {
+        environment.insert(QLatin1String(kDataHomeVariable), folder.absoluteFilePath(QStringLiteral("data")));
     }
     return environment;
 }
