@@ -56,7 +56,7 @@ void ChangeHistory::warnKept(const QString &why, int waiting, const QString &out
 {
     Console::err() << "confdevctl: warning: the history server cannot take the change now: " << why << '\n'
                    << "confdevctl: " << waiting << " change(s) wait in " << outboxPath
-                   << " and go to the server with the next change recorded once it is back\n";
+                   << "; the next confdevctl run that records a change sends them once the server is back\n";
     Console::err().flush();
 }
 

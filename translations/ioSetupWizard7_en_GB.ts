@@ -1885,17 +1885,22 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+49"/>
+        <location filename="../ui/windowhistory.cpp" line="+56"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>The change could not be recorded in the history yet; it will be once the file is free (%1 waiting): %2</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>等待中的修改已记入历史（%1条）</source>
         <translation>The waiting changes were recorded in the history (%1)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
+        <source>历史服务器暂时不可用，修改已暂存在本地（%1，%2条等待中），服务器恢复后自动发送：%3</source>
+        <translation>The history server cannot be reached; the changes wait locally (%1, %2 waiting) and are sent when it is back: %3</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>写入已发送到设备，但修改记录未能保存：%1</source>
         <translation>The write was sent to the device, but the history could not record it: %1</translation>
     </message>

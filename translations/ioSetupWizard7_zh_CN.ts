@@ -1885,17 +1885,22 @@
 <context>
     <name>WindowHistory</name>
     <message>
-        <location filename="../ui/windowhistory.cpp" line="+49"/>
+        <location filename="../ui/windowhistory.cpp" line="+56"/>
         <source>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</source>
         <translation>修改暂时未能记入历史，文件可用后自动补记（%1条等待中）：%2</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>等待中的修改已记入历史（%1条）</source>
         <translation>等待中的修改已记入历史（%1条）</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
+        <source>历史服务器暂时不可用，修改已暂存在本地（%1，%2条等待中），服务器恢复后自动发送：%3</source>
+        <translation>历史服务器暂时不可用，修改已暂存在本地（%1，%2条等待中），服务器恢复后自动发送：%3</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>写入已发送到设备，但修改记录未能保存：%1</source>
         <translation>写入已发送到设备，但修改记录未能保存：%1</translation>
     </message>
