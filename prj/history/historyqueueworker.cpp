@@ -40,6 +40,10 @@ void HistoryQueueWorker::take(const QVector<HistoryEntry> &entries)
 QVector<HistoryEntry> HistoryQueueWorker::finish()
 {
     retry.stop();
+    // Only the rows given to this queue: what waits in the outbox stays
+    // there for the next program, and closing does not wait on a server
+    // that is away.
+    outboxWaiting = false;
     attempt(false);
     retry.stop();
     delivery.reset();

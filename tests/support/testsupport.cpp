@@ -44,10 +44,9 @@ QProcessEnvironment ctlEnvironment(const QString &workingFolder)
         environment.insert(QLatin1String(kHistoryVariable),
                            folder.absoluteFilePath(QLatin1String(kHistoryFile)));
     }
-    // The per-user folder (the outbox for a history server) is the test's too.
-    if (!environment.contains(QLatin1String(kDataHomeVariable))) {
-        environment.insert(QLatin1String(kDataHomeVariable), folder.absoluteFilePath(QStringLiteral("data")));
-    }
+    // The per-user folder (the outbox for a history server) is the run's
+    // own too: nothing one test leaves there reaches the next.
+    environment.insert(QLatin1String(kDataHomeVariable), folder.absoluteFilePath(QStringLiteral("data")));
     return environment;
 }
 

@@ -28,9 +28,9 @@ QString sourcePath(const QString &relative);
 // The history file of the test: history.sqlite in the folder, for this
 // process and every program it starts (CONFDEV_HISTORY), never the user's own.
 QString keepHistoryIn(const QString &folder);
-// The environment confdevctl runs in: the test's own, with the history and
-// the per-user folder (XDG_DATA_HOME) in the working folder unless the test
-// keeps them elsewhere.
+// The environment confdevctl runs in: the test's own, with the history in
+// the working folder unless the test keeps it elsewhere, and the per-user
+// folder (XDG_DATA_HOME) always there.
 QProcessEnvironment ctlEnvironment(const QString &workingFolder);
 
 // A pair of connected pseudo-terminals made by socat; each end is reachable
