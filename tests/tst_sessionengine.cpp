@@ -58,10 +58,10 @@ ModuleChannel::Timing timingOf(int timeoutMs, int attempts = 3)
 ModuleChannel::Request requestNamed(const QString &name)
 {
     ModuleConfig config;
-    config.uart = UART_CONF();
+    config.uart.emplace();
     config.uart->baud = 19200;
     config.uart->stopBits = 1;
-    config.mqtt = MQTT_CONF();
+    config.mqtt.emplace();
     if (name == QLatin1String("read uart")) {
         return BlockRequests::read(ConfigBlock::Uart);
     }
