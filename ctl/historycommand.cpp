@@ -108,11 +108,11 @@ void printCopy(const HistoryCopy::Result &result, const QString &target, TextTab
                      {QStringLiteral("copied"), QStringLiteral("copied")},
                      {QStringLiteral("alreadyThere"), QStringLiteral("already there")}},
                     QStringLiteral("copies"));
-    table.addRow({shown, QString::number(result.rows), QString::number(result.added),
-                  QString::number(alreadyThere)},
-                 {{QStringLiteral("changes"), result.rows},
-                  {QStringLiteral("copied"), result.added},
-                  {QStringLiteral("alreadyThere"), alreadyThere}});
+    table.addRow(
+        {shown, QString::number(result.rows), QString::number(result.added), QString::number(alreadyThere)},
+        {{QStringLiteral("changes"), result.rows},
+         {QStringLiteral("copied"), result.added},
+         {QStringLiteral("alreadyThere"), alreadyThere}});
     table.print(Console::out(), format);
 }
 

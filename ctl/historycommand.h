@@ -26,9 +26,10 @@ private:
                                    QStringLiteral("DATE")};
     QCommandLineOption copyToOption{
         QStringLiteral("copy-to"),
-        QStringLiteral("Copies the changes (those --uid and --since select) into LOCATION, a history file or "
-                       "postgresql://user@host[:port]/dbname, instead of listing them. A change already there "
-                       "is not copied again."),
+        QStringLiteral(
+            "Copies the changes (those --uid and --since select) into LOCATION, a history file or "
+            "postgresql://user@host[:port]/dbname, instead of listing them. A change already there "
+            "is not copied again."),
         QStringLiteral("LOCATION")};
     FormatOption format{QStringList{QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json")}};
     TextTable::Format printFormat = TextTable::Format::Table;

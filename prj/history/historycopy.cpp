@@ -24,7 +24,8 @@ QString serverIdentity(const QString &location)
     const HistoryServerAddress address = HistoryServerAddress::parse(location);
     const int port = address.port() < 0 ? kServerPort : address.port();
     // A host name is the same in any case, a socket folder is not.
-    const QString host = address.host().startsWith(QLatin1Char('/')) ? address.host() : address.host().toLower();
+    const QString host =
+        address.host().startsWith(QLatin1Char('/')) ? address.host() : address.host().toLower();
     // Without one, libpq takes the database named as the user.
     const QString database = address.database().isEmpty() ? address.user() : address.database();
     return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(database);
@@ -32,7 +33,8 @@ QString serverIdentity(const QString &location)
 
 } // namespace
 
-HistoryCopy::Result HistoryCopy::copy(const QString &source, const QString &target, const HistoryFilter &filter)
+HistoryCopy::Result HistoryCopy::copy(const QString &source, const QString &target,
+                                      const HistoryFilter &filter)
 {
     Result result;
     QVector<HistoryEntry> entries;

@@ -15,8 +15,8 @@ public:
     struct Result
     {
         bool done = false;
-        int rows = 0;  // the source's rows the filter selects
-        int added = 0; // those the target did not hold yet
+        int rows = 0;           // the source's rows the filter selects
+        int added = 0;          // those the target did not hold yet
         HistoryFailure failure; // the source's or the target's, when not done
     };
 

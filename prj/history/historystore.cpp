@@ -61,8 +61,8 @@ enum class Schema { Usable, Empty, Foreign, Unreadable };
 QString selectStatement(const QSqlDatabase &database)
 {
     QSqlQuery query(database);
-    const bool beforeIds = query.exec(QLatin1String(kVersion)) && query.next() &&
-                           query.value(0).toInt() < kRowIdVersion;
+    const bool beforeIds =
+        query.exec(QLatin1String(kVersion)) && query.next() && query.value(0).toInt() < kRowIdVersion;
     const QString rowIdOfTheRow = QLatin1String(HistorySchema::kFirstVersionRowId);
     return QString::fromLatin1(kSelect).arg(
         beforeIds ? rowIdOfTheRow : QStringLiteral("COALESCE(row_id, %1)").arg(rowIdOfTheRow));
