@@ -18,15 +18,16 @@
 
 namespace {
 
-const char kSummary[] = "list the changes written to modules (history.sqlite)";
+const char kSummary[] = "list the changes written to modules, or copy them into another history";
 
 QString commandDescription()
 {
     return QStringLiteral(
                "Lists what the window and confdevctl wrote to modules, oldest first, from the history\n"
-               "file both programs share: time (UTC), program, user, host, transport, module, block, the\n"
-               "values before and after (secrets only as \"changed\"), the commit and the read-back.\n"
-               "The file is read-only to this command: never created, converted or locked.\n\n"
+               "both programs share (a file, or a team's PostgreSQL database): time (UTC), program, user,\n"
+               "host, transport, module, block, the values before and after (secrets only as \"changed\"),\n"
+               "the commit and the read-back. The history is read-only to this command: never created,\n"
+               "converted or locked.\n\n"
                "--copy-to copies those changes into another history instead, a laptop's file into the\n"
                "team's database say, each with the id it was first recorded with: a change the target\n"
                "already holds is left as it is, so a copy made twice adds nothing the second time.\n\n") +
