@@ -7,9 +7,11 @@
 
 // Where the history is, as the overview and `history --help` say it.
 constexpr const char kHistoryFileHelp[] =
-    "History file: --history FILE (before the command), otherwise the environment variable\n"
+    "History: --history FILE (before the command), otherwise the environment variable\n"
     "CONFDEV_HISTORY, otherwise $XDG_DATA_HOME/confdev/history.sqlite (~/.local/share/confdev/ when\n"
-    "XDG_DATA_HOME is unset). The window records in the same file (CONFDEV_HISTORY, then App.ini's\n"
+    "XDG_DATA_HOME is unset). Instead of a FILE, either may name a team's PostgreSQL database,\n"
+    "postgresql://user@host[:port]/dbname; its password is never part of it but comes from ~/.pgpass\n"
+    "or PGPASSWORD. The window records in the same history (CONFDEV_HISTORY, then App.ini's\n"
     "HistoryPath). Times are kept in UTC.";
 
 // The command line's side of the history: entries stamped as its own, and

@@ -32,7 +32,8 @@ const char kOverview[] =
 const char kClosing[] =
     "\nconfdevctl help COMMAND (or confdevctl COMMAND --help) gives a command's options and examples;\n"
     "--version (-V) the version. Neither opens a port or a file, nor sends anything.\n"
-    "Every write to a module and every restart is recorded in the history file.\n"
+    "Every write to a module and every restart is recorded in the history (a file, or a team's\n"
+    "PostgreSQL database).\n"
     "With the file llog/llog in the working folder a diagnostic log is written to llog/ "
     "(never a secret).\n\n";
 

@@ -17,6 +17,6 @@ constexpr const char kExitCodesHelp[] =
     "module not read completely);\n"
     "2 invalid input or usage, nothing sent; 3 a file or folder cannot be "
     "read, written or made (the\n"
-    "history file, a report, --out); 4 module not found or not answering; "
+    "history, a report, --out); 4 module not found or not answering; "
     "5 the serial or UDP port cannot\n"
     "be opened.";

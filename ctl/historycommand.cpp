@@ -7,6 +7,8 @@
 #include "exitcode.h"
 #include "factwording.h"
 #include "formatoption.h"
+#include "prj/history/historycopy.h"
+#include "prj/history/historylocation.h"
 #include "prj/history/historystore.h"
 #include "reportprinter.h"
 #include "texttable.h"
@@ -16,20 +18,25 @@
 
 namespace {
 
-const char kSummary[] = "list the changes written to modules (history.sqlite)";
+const char kSummary[] = "list the changes written to modules, or copy them into another history";
 
 QString commandDescription()
 {
     return QStringLiteral(
                "Lists what the window and confdevctl wrote to modules, oldest first, from the history\n"
-               "file both programs share: time (UTC), program, user, host, transport, module, block, the\n"
-               "values before and after (secrets only as \"changed\"), the commit and the read-back.\n"
-               "The file is read-only to this command: never created, converted or locked.\n\n") +
+               "both programs share (a file, or a team's PostgreSQL database): time (UTC), program, user,\n"
+               "host, transport, module, block, the values before and after (secrets only as \"changed\"),\n"
+               "the commit and the read-back. The history is read-only to this command: never created,\n"
+               "converted or locked.\n\n"
+               "--copy-to copies those changes into another history instead, a laptop's file into the\n"
+               "team's database say, each with the id it was first recorded with: a change the target\n"
+               "already holds is left as it is, so a copy made twice adds nothing the second time.\n\n") +
            QLatin1String(kHistoryFileHelp) +
            QStringLiteral("\n\nExamples:\n"
                           "  confdevctl history --uid a41ca55897ee36281c054e72\n"
                           "  confdevctl history --since 2026-12-01 --format csv > changes.csv\n"
-                          "  confdevctl --history /media/site-b/history.sqlite history\n\n") +
+                          "  confdevctl --history /media/site-b/history.sqlite history\n"
+                          "  confdevctl history --copy-to postgresql://anna@db.site/commissioning\n\n") +
            QLatin1String(kExitCodesHelp);
 }
 
@@ -83,6 +90,33 @@ void print(const QVector<HistoryEntry> &entries, TextTable::Format format)
     table.print(Console::out(), format);
 }
 
+// "copied 12 change(s) to postgresql://anna@db.site/plant (3 already there)"
+void printCopy(const HistoryCopy::Result &result, const QString &target, TextTable::Format format)
+{
+    const QString shown = HistoryLocation::shown(target);
+    const int alreadyThere = result.rows - result.added;
+    if (format == TextTable::Format::Table) {
+        Console::out() << "copied " << result.added << " change(s) to " << shown;
+        if (alreadyThere > 0) {
+            Console::out() << " (" << alreadyThere << " already there)";
+        }
+        Console::out() << '\n';
+        Console::out().flush();
+        return;
+    }
+    TextTable table({{QStringLiteral("to"), QStringLiteral("to")},
+                     {QStringLiteral("changes"), QStringLiteral("changes")},
+                     {QStringLiteral("copied"), QStringLiteral("copied")},
+                     {QStringLiteral("alreadyThere"), QStringLiteral("already there")}},
+                    QStringLiteral("copies"));
+    table.addRow(
+        {shown, QString::number(result.rows), QString::number(result.added), QString::number(alreadyThere)},
+        {{QStringLiteral("changes"), result.rows},
+         {QStringLiteral("copied"), result.added},
+         {QStringLiteral("alreadyThere"), alreadyThere}});
+    table.print(Console::out(), format);
+}
+
 } // namespace
 
 QString HistoryCommand::summary() const
@@ -97,7 +131,7 @@ QString HistoryCommand::description() const
 
 void HistoryCommand::declare(CommandParser &parser)
 {
-    parser.addOptions({uidOption, sinceOption});
+    parser.addOptions({uidOption, sinceOption, copyToOption});
     format.addTo(parser);
 }
 
@@ -114,11 +148,32 @@ bool HistoryCommand::take(const CommandParser &parsed, QString *error)
             return false;
         }
     }
+    if (parsed.parser().isSet(copyToOption)) {
+        if (parsed.parser().value(copyToOption).isEmpty()) {
+            *error = QStringLiteral("--copy-to needs a history file or a postgresql:// address");
+            return false;
+        }
+        copyTarget = HistoryLocation::resolve(parsed.parser().value(copyToOption));
+        if (HistoryCopy::isSameHistory(ChangeHistory::path(), copyTarget)) {
+            *error = QStringLiteral("--copy-to names the history being copied (%1): name another")
+                         .arg(HistoryLocation::shown(copyTarget));
+            return false;
+        }
+    }
     return true;
 }
 
 int HistoryCommand::run()
 {
+    if (!copyTarget.isEmpty()) {
+        const HistoryCopy::Result copied = HistoryCopy::copy(ChangeHistory::path(), copyTarget, filter);
+        if (!copied.done) {
+            ErrorReport::error(name(), FactWording::history(copied.failure));
+            return ExitFileUnusable;
+        }
+        printCopy(copied, copyTarget, printFormat);
+        return ExitDone;
+    }
     // Reading never creates, converts or locks the file.
     HistoryStore store(ChangeHistory::path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;

@@ -7,7 +7,7 @@
 
 #include <QCommandLineOption>
 
-// confdevctl history [--uid UID] [--since DATE] [--format table|csv|json]
+// confdevctl history [--uid UID] [--since DATE] [--copy-to LOCATION] [--format table|csv|json]
 class HistoryCommand : public CtlCommand
 {
 public:
@@ -24,7 +24,15 @@ private:
     QCommandLineOption sinceOption{QStringLiteral("since"),
                                    QStringLiteral("Only changes from this day or moment on (UTC)."),
                                    QStringLiteral("DATE")};
+    QCommandLineOption copyToOption{
+        QStringLiteral("copy-to"),
+        QStringLiteral(
+            "Copies the changes (those --uid and --since select) into LOCATION, a history file or "
+            "postgresql://user@host[:port]/dbname, instead of listing them. A change already there "
+            "is not copied again."),
+        QStringLiteral("LOCATION")};
     FormatOption format{QStringList{QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json")}};
     TextTable::Format printFormat = TextTable::Format::Table;
     HistoryFilter filter;
+    QString copyTarget; // empty: list
 };

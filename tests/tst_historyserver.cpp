@@ -1,10 +1,12 @@
 // The change history on a PostgreSQL server (a real one, started for this
 // program): addresses taken apart, a password refused and never shown, rows
 // written and read back with the same ladder of schema steps, a row sent
-// twice kept once, two programs climbing a step at once, and confdevctl
-// recording a module's change there and listing it.
+// twice kept once, two programs climbing a step at once, confdevctl
+// recording a module's change there and listing it, rows of the first
+// version given their ids, and a laptop's history copied to the server.
 #include "ctl/factwording.h"
 #include "ctlrun.h"
+#include "historyfixtures.h"
 #include "postgresserver.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyserveraddress.h"
@@ -40,6 +42,28 @@ HistoryEntry entryFor(const QString &block, const QDateTime &time)
     return entry;
 }
 
+// What a history holds, a line a row in its order: the id, who, when and
+// what, as a reader gets them.
+QStringList rowsIn(const QString &location, const HistoryFilter &filter = HistoryFilter())
+{
+    HistoryStore store(location, HistoryStore::Access::ReadOnly);
+    QVector<HistoryEntry> entries;
+    if (!store.read(filter, &entries)) {
+        return {FactWording::history(store.failure())};
+    }
+    QStringList rows;
+    for (const HistoryEntry &entry : entries) {
+        rows << QStringList{entry.rowId,         entry.time.toString(Qt::ISODateWithMs),
+                            entry.user,          entry.host,
+                            entry.transport,     entry.uid,
+                            entry.block,         entry.before,
+                            entry.after,         entry.commitResult,
+                            entry.readBackResult}
+                    .join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestHistoryServer : public QObject
@@ -61,6 +85,11 @@ private slots:
     void twoProgramsClimbingAtOnceShouldTakeTheStepOnce();
     void confdevctlSetShouldRecordOnTheServerAndHistoryList();
     void aServerThatCannotBeReachedShouldNotStopTheWrite();
+    void rowsOfTheFirstVersionShouldGainTheIdsTheyAreReadWith();
+    void aCopyShouldKeepRowIdsAndAddNothingTheSecondTime_data();
+    void aCopyShouldKeepRowIdsAndAddNothingTheSecondTime();
+    void aCopyShouldBeRefused_data();
+    void aCopyShouldBeRefused();
 
 private:
     bool startModule();
@@ -326,6 +355,159 @@ void TestHistoryServer::aServerThatCannotBeReachedShouldNotStopTheWrite()
                  QStringLiteral("warning: the history server cannot take the change now: history %1").arg(address)),
              qPrintable(set.summary()));
     QVERIFY2(set.err.contains(QLatin1String("No such file or directory")), qPrintable(set.summary()));
+}
+
+// A team database of the first version: its rows are read with ids before
+// the step, two alike included, and the step gives them the same ones.
+void TestHistoryServer::rowsOfTheFirstVersionShouldGainTheIdsTheyAreReadWith()
+{
+    const QString address = server->address(database);
+    const HistoryEntry old = entryFor(QStringLiteral("uart"), QDateTime::currentDateTimeUtc());
+    QVERIFY(HistoryFixtures::writeFirstVersion(address, {old, old}));
+    const QStringList readBefore = rowsIn(address);
+    QCOMPARE(readBefore.size(), 2);
+    const QStringList oldIds{readBefore.at(0).section(QLatin1Char(' '), 0, 0),
+                             readBefore.at(1).section(QLatin1Char(' '), 0, 0)};
+    QVERIFY(!oldIds.at(0).isEmpty());
+    QVERIFY(oldIds.at(0) != oldIds.at(1));
+
+    HistoryStore writer(address);
+    QVERIFY2(writer.record({entryFor(QStringLiteral("eth"), QDateTime::currentDateTimeUtc())}),
+             qPrintable(FactWording::history(writer.failure())));
+    QCOMPARE(server->query(database, QStringLiteral("SELECT row_id FROM changes ORDER BY id")).mid(0, 2),
+             oldIds);
+    QCOMPARE(rowsIn(address).mid(0, 2), readBefore);
+}
+
+void TestHistoryServer::aCopyShouldKeepRowIdsAndAddNothingTheSecondTime_data()
+{
+    QTest::addColumn<bool>("firstVersion");
+    QTest::addColumn<bool>("toServer");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<int>("copied");
+    QTest::newRow("a laptop's file to the server") << false << true << QString() << 3;
+    QTest::newRow("a file of the first version to the server") << true << true << QString() << 3;
+    QTest::newRow("one module's changes") << false << true << QString::fromLatin1(kUid) << 2;
+    QTest::newRow("a file to another file") << false << false << QString() << 3;
+}
+
+// The rows of a laptop's file, made by the store as confdevctl makes them,
+// copied by confdevctl history --copy-to: the target holds them with the
+// same ids and values; a second copy adds nothing and says so. The file
+// is only read.
+void TestHistoryServer::aCopyShouldKeepRowIdsAndAddNothingTheSecondTime()
+{
+    QFETCH(bool, firstVersion);
+    QFETCH(bool, toServer);
+    QFETCH(QString, uid);
+    QFETCH(int, copied);
+    QTemporaryDir laptop;
+    QTemporaryDir elsewhere;
+    const QString source = laptop.filePath(QStringLiteral("history.sqlite"));
+    const QString target =
+        toServer ? server->address(database) : elsewhere.filePath(QStringLiteral("team.sqlite"));
+    const QDateTime time =
+        QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.125Z"), Qt::ISODateWithMs);
+    HistoryEntry otherModule = entryFor(QStringLiteral("eth"), time.addSecs(1));
+    otherModule.uid = QStringLiteral("0123456789abcdef01234567");
+    const QVector<HistoryEntry> entries{entryFor(QStringLiteral("uart"), time), otherModule,
+                                        entryFor(QStringLiteral("mqtt"), time.addSecs(2))};
+    if (firstVersion) {
+        QVERIFY(HistoryFixtures::writeFirstVersion(source, entries));
+    } else {
+        HistoryStore store(source);
+        QVERIFY(store.record(entries));
+    }
+    const QStringList expected = rowsIn(source, HistoryFilter{uid, QDateTime()});
+    QCOMPARE(expected.size(), copied);
+    const QStringList laptopBefore = HistoryFixtures::folderState(laptop.path());
+
+    QStringList arguments{QStringLiteral("--history"), source, QStringLiteral("history"),
+                          QStringLiteral("--copy-to"), target};
+    if (!uid.isEmpty()) {
+        arguments << QStringLiteral("--uid") << uid;
+    }
+    const CtlRun first = CtlRun::run(arguments, elsewhere.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(first.summary()));
+    QCOMPARE(first.out, QStringLiteral("copied %1 change(s) to %2\n").arg(copied).arg(target));
+    QCOMPARE(rowsIn(target), expected);
+    if (toServer) {
+        QCOMPARE(server->query(database, QStringLiteral("SELECT COUNT(*) FROM changes WHERE row_id IS NULL")),
+                 QStringList{QStringLiteral("0")});
+    }
+
+    const CtlRun again = CtlRun::run(
+        arguments + QStringList{QStringLiteral("--format"), QStringLiteral("json")}, elsewhere.path());
+    QVERIFY2(again.exitCode == 0, qPrintable(again.summary()));
+    const QJsonArray copies = again.jsonList(QStringLiteral("copies"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.at(0).toObject().value("to").toString(), target);
+    QCOMPARE(copies.at(0).toObject().value("copied"), QJsonValue(0));
+    QCOMPARE(copies.at(0).toObject().value("alreadyThere"), QJsonValue(copied));
+    QCOMPARE(rowsIn(target), expected);
+    QCOMPARE(HistoryFixtures::folderState(laptop.path()), laptopBefore);
+}
+
+void TestHistoryServer::aCopyShouldBeRefused_data()
+{
+    // %1 the server's user, %2 its socket folder (as a host), %3 its port,
+    // %4 the test's database, %5 a password, %6 a folder of files.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a target holding a password")
+        << "%6/history.sqlite"
+        << "postgresql://%1:%5@%2:%3/%4" << 3 << "the address holds a password";
+    QTest::newRow("a target with a password option")
+        << "%6/history.sqlite"
+        << "postgresql://%1@%2:%3/%4?password=%5" << 3 << "the address holds a password";
+    QTest::newRow("the server it reads, written otherwise")
+        << "postgresql://%1@%2:%3/%4"
+        << "postgresql:///%4?host=%2&port=%3" << 2 << "--copy-to names the history being copied";
+    QTest::newRow("the file it reads, written otherwise")
+        << "%6/history.sqlite"
+        << "%6/../%6/./history.sqlite" << 2 << "--copy-to names the history being copied";
+}
+
+// Refused before anything is written anywhere, the password never printed.
+void TestHistoryServer::aCopyShouldBeRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QTemporaryDir folder;
+    const QString files = QStringLiteral("files");
+    QVERIFY(QDir(folder.path()).mkdir(files));
+    const auto filled = [&](const QString &location) {
+        return QString(location)
+            .replace(QLatin1String("%1"), QLatin1String(PostgresServer::kUser))
+            .replace(QLatin1String("%2"),
+                     QString::fromLatin1(QUrl::toPercentEncoding(server->socketFolder())))
+            .replace(QLatin1String("%3"),
+                     QString::number(HistoryServerAddress::parse(server->address(database)).port()))
+            .replace(QLatin1String("%4"), database)
+            .replace(QLatin1String("%5"), QLatin1String(kSecret))
+            .replace(QLatin1String("%6"), files);
+    };
+    const QString sourceFile = QDir(folder.path()).filePath(files + QStringLiteral("/history.sqlite"));
+    {
+        HistoryStore store(sourceFile);
+        QVERIFY(store.record({entryFor(QStringLiteral("uart"), QDateTime::currentDateTimeUtc())}));
+    }
+    const QStringList filesBefore = HistoryFixtures::folderState(QFileInfo(sourceFile).path());
+
+    const CtlRun copy = CtlRun::run({QStringLiteral("--history"), filled(source), QStringLiteral("history"),
+                                     QStringLiteral("--copy-to"), filled(target)},
+                                    folder.path());
+    QTEST(copy.exitCode, "exitCode");
+    QFETCH(QString, said);
+    QVERIFY2(copy.err.contains(said), qPrintable(copy.summary()));
+    QVERIFY2(!copy.summary().contains(QLatin1String(kSecret)), qPrintable(copy.summary()));
+    QVERIFY(copy.out.isEmpty());
+    QCOMPARE(server->query(database, QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                    "WHERE table_schema = current_schema()")),
+             QStringList{QStringLiteral("0")});
+    QCOMPARE(HistoryFixtures::folderState(QFileInfo(sourceFile).path()), filesBefore);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryServer)

@@ -6,6 +6,7 @@
 // confdevctl finds the file.
 #include "ctl/factwording.h"
 #include "ctlrun.h"
+#include "historyfixtures.h"
 #include "prj/document/configfield.h"
 #include "prj/history/historylocation.h"
 #include "prj/history/historyqueue.h"
@@ -70,25 +71,6 @@ ModuleConfig moduleWithPassword(const QString &password)
     return config;
 }
 
-// Everything a reader could change: the folder's names, and each file's
-// bytes and modification time.
-QStringList folderState(const QString &folder)
-{
-    QStringList state;
-    const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {QStringLiteral("unreadable ") + info.fileName()};
-        }
-        state << QStringLiteral("%1 %2 %3")
-                     .arg(info.fileName(), QString::number(info.lastModified().toMSecsSinceEpoch()),
-                          QString::fromLatin1(
-                              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
-    }
-    return state;
-}
-
 // A history file as a newer program might leave it: its own schema
 // version, no write-ahead log.
 bool writeNewerFile(const QString &path, int version)
@@ -127,8 +109,9 @@ bool mountNamespacesWork()
            probe.exitCode() == 0;
 }
 
-// The schema version and the columns of the changes table, as SQLite has them.
-int versionOf(const QString &path, QStringList *columns)
+// The schema version and the columns of the changes table, as SQLite has
+// them; the row ids as it holds them, in the order the rows came.
+int versionOf(const QString &path, QStringList *columns, QStringList *rowIds = nullptr)
 {
     int version = -1;
     {
@@ -143,6 +126,12 @@ int versionOf(const QString &path, QStringList *columns)
         query.exec(QStringLiteral("SELECT name FROM pragma_table_info('changes')"));
         while (query.next()) {
             *columns << query.value(0).toString();
+        }
+        if (rowIds) {
+            query.exec(QStringLiteral("SELECT row_id FROM changes ORDER BY id"));
+            while (query.next()) {
+                *rowIds << query.value(0).toString();
+            }
         }
         query.finish();
         database.close();
@@ -391,7 +380,7 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
     } else {
         QVERIFY(writeNewerFile(path(), version));
     }
-    const QStringList before = folderState(folder->path());
+    const QStringList before = HistoryFixtures::folderState(folder->path());
     QCOMPARE(before.size(), 1);
     QTest::qWait(20); // a changed file would show a later time
 
@@ -407,13 +396,13 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
                      .contains(QStringLiteral("newer version (schema %1)").arg(version)),
                  qPrintable(FactWording::history(store.failure())));
     }
-    QCOMPARE(folderState(folder->path()), before);
+    QCOMPARE(HistoryFixtures::folderState(folder->path()), before);
 
     // The command line's reader is the same, with its exit code.
     if (!byWriter) {
         const CtlRun run = CtlRun::run({QStringLiteral("history")}, folder->path());
         QVERIFY2(run.exitCode == (usable ? 0 : 3), qPrintable(run.summary()));
-        QCOMPARE(folderState(folder->path()), before);
+        QCOMPARE(HistoryFixtures::folderState(folder->path()), before);
     }
 }
 
@@ -448,7 +437,7 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
     if (!withLog) {
         QVERIFY(QFile::copy(path(), copy));
     }
-    const QStringList before = folderState(media);
+    const QStringList before = HistoryFixtures::folderState(media);
     const QString script =
         QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1 %1 && cd %1 && "
                        "! touch probe 2>/dev/null && exec %2 --history history.sqlite history "
@@ -461,7 +450,7 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     const QJsonArray rows = QJsonDocument::fromJson(out).object().value(QStringLiteral("changes")).toArray();
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(folderState(media), before);
+    QCOMPARE(HistoryFixtures::folderState(media), before);
 }
 
 void TestHistoryStore::aFullDiskShouldBeNamedAsSqliteSaysIt_data()
@@ -621,30 +610,29 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
 }
 
 // A file written before rows had ids climbs to the step that adds them,
-// keeps its rows, and from then on keeps a row sent twice once.
+// keeps its rows, and from then on keeps a row sent twice once. Its old
+// rows are read with an id of their own before the step, two alike
+// included, and the step gives them the same ones: a copy made before it
+// and one made after it are the same rows.
 void TestHistoryStore::aFileOfTheFirstVersionShouldGainRowIds()
 {
-    {
-        // As the program of the first version left it.
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
-        database.setDatabaseName(path());
-        QVERIFY(database.open());
-        QSqlQuery query(database);
-        const QStringList statements =
-            HistorySchema::current().step(1) +
-            QStringList{"CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                        "INSERT INTO schema_version (version) VALUES (1)",
-                        "INSERT INTO changes (time, uid, block) VALUES ('2026-01-01T00:00:00.000Z', "
-                        "'a41ca55897ee36281c054e72', 'uart')"};
-        for (const QString &statement : statements) {
-            QVERIFY2(query.exec(statement), qPrintable(statement));
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+    const QDateTime time =
+        QDateTime::fromString(QStringLiteral("2026-01-01T00:00:00.000Z"), Qt::ISODateWithMs);
+    const HistoryEntry old = entryFor(QLatin1String(kUidA), time, "uart");
+    QVERIFY(HistoryFixtures::writeFirstVersion(path(), {old, old}));
     QStringList columns;
     QCOMPARE(versionOf(path(), &columns), 1);
     QVERIFY(!columns.contains(QStringLiteral("row_id")));
+    QStringList oldIds;
+    {
+        HistoryStore reader(path(), HistoryStore::Access::ReadOnly);
+        QVector<HistoryEntry> entries;
+        QVERIFY2(reader.read(HistoryFilter(), &entries), qPrintable(FactWording::history(reader.failure())));
+        QCOMPARE(entries.size(), 2);
+        oldIds = QStringList{entries.at(0).rowId, entries.at(1).rowId};
+        QVERIFY(!oldIds.at(0).isEmpty());
+        QVERIFY(oldIds.at(0) != oldIds.at(1));
+    }
 
     HistoryEntry entry = entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth");
     entry.rowId = HistoryEntry::newRowId();
@@ -654,13 +642,15 @@ void TestHistoryStore::aFileOfTheFirstVersionShouldGainRowIds()
         QVERIFY(store.record({entry}));
     }
     columns.clear();
-    QCOMPARE(versionOf(path(), &columns), HistoryStore::kSchemaVersion);
+    QStringList rowIds;
+    QCOMPARE(versionOf(path(), &columns, &rowIds), HistoryStore::kSchemaVersion);
     QVERIFY(columns.contains(QStringLiteral("row_id")));
+    QCOMPARE(rowIds, (QStringList{oldIds.at(0), oldIds.at(1), entry.rowId}));
     HistoryStore reader(path(), HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
     QVERIFY(reader.read(HistoryFilter(), &entries));
-    QCOMPARE(blocksOf(entries), (QStringList{"a41c/uart", "0123/eth"}));
-    QCOMPARE(entries.at(1).rowId, entry.rowId);
+    QCOMPARE(blocksOf(entries), (QStringList{"a41c/uart", "a41c/uart", "0123/eth"}));
+    QCOMPARE(entries.at(2).rowId, entry.rowId);
 }
 
 void TestHistoryStore::confdevctlShouldFindTheHistoryInOrder_data()

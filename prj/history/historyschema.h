@@ -12,6 +12,11 @@ class HistorySchema
 {
 public:
     static constexpr int kCurrentVersion = 2;
+    // The row id of a row kept before rows had ids, as an expression both
+    // engines take: made of the row itself (its number in its table, who
+    // wrote it where, and when), so every reader and the step that adds the
+    // ids give it the same one, and two files give theirs different ones.
+    static const char kFirstVersionRowId[];
 
     // The ladder of this program.
     static HistorySchema current();

@@ -43,14 +43,30 @@ const int kInsertColumns = 13;
 // Rows a statement: a server answers every statement over its socket, and
 // a round trip a row would cost more than the rows themselves.
 const int kRowsPerStatement = 50;
+// %1: the row id (a file of the first version has none of its own).
 const char kSelect[] = "SELECT time, program, \"user\", host, transport, uid, model, block, value_before, "
-                       "value_after, commit_result, read_back_result, row_id FROM changes "
+                       "value_after, commit_result, read_back_result, %1 FROM changes "
                        "WHERE (COALESCE(?, '') = '' OR uid = ?) AND time >= COALESCE(?, '') "
                        "ORDER BY time, id";
+
+// The version whose step gave every row an id.
+const int kRowIdVersion = 2;
 
 // What the file's schema allows: rows, none yet, nothing (another program's
 // file, or a newer version's), or the file could not be read at all.
 enum class Schema { Usable, Empty, Foreign, Unreadable };
+
+// A row kept before rows had ids is read with the id its content makes,
+// the one the step to ids gives it: copied before or after, it is one row.
+QString selectStatement(const QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    const bool beforeIds =
+        query.exec(QLatin1String(kVersion)) && query.next() && query.value(0).toInt() < kRowIdVersion;
+    const QString rowIdOfTheRow = QLatin1String(HistorySchema::kFirstVersionRowId);
+    return QString::fromLatin1(kSelect).arg(
+        beforeIds ? rowIdOfTheRow : QStringLiteral("COALESCE(row_id, %1)").arg(rowIdOfTheRow));
+}
 
 QString insertStatement(int rows)
 {
@@ -491,8 +507,9 @@ bool HistoryStore::read(const HistoryFilter &filter, QVector<HistoryEntry> *entr
     if (empty) {
         return true;
     }
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.prepare(QLatin1String(kSelect));
+    const QSqlDatabase database = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(database);
+    query.prepare(selectStatement(database));
     query.addBindValue(filter.uid);
     query.addBindValue(filter.uid);
     query.addBindValue(filter.since.isValid() ? timeText(filter.since) : QString());
