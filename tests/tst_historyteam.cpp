@@ -153,6 +153,7 @@ private slots:
     void theServerOnTcpShouldTakeThePasswordFromTheUsualPlaces_data();
     void theServerOnTcpShouldTakeThePasswordFromTheUsualPlaces();
     void theWindowAndTwoAppliesAtOnceShouldKeepEveryRowInOrder();
+    void theWindowShouldNameARefusedPasswordWithoutShowingIt();
     void secretsShouldNeverBeStored_data();
     void secretsShouldNeverBeStored();
 
@@ -457,6 +458,30 @@ void TestHistoryTeam::theWindowAndTwoAppliesAtOnceShouldKeepEveryRowInOrder()
     QVERIFY2(settingsText.contains(address.toUtf8()), settingsText.constData());
     QVERIFY(!settingsText.contains(kPassword));
     QVERIFY(!serverRows().join(QLatin1Char('\n')).contains(QLatin1String(kPassword)));
+}
+
+// A wrong PGPASSWORD: the module is written all the same, the hint box
+// gives the server's reason, and the password shows neither there nor in a
+// file beside App.ini; nothing reached the server.
+void TestHistoryTeam::theWindowShouldNameARefusedPasswordWithoutShowingIt()
+{
+    QVERIFY(startSerialModule());
+    appSettings->setValue(QStringLiteral("HistoryPath"), server->loopbackAddress(database));
+    appSettings->sync();
+    qputenv(kPasswordVariable, kWrongPassword);
+    WindowDriver driver;
+    QVERIFY(connectWindow(driver));
+    driver.button("btnWUartConf")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !driver.hints().filter(QStringLiteral("password authentication failed for user \"team\"")).isEmpty(),
+        kWaitMs);
+    QCOMPARE(module->events(QStringLiteral("commit")).size(), 1);
+    QVERIFY(serverRows().isEmpty());
+    appSettings->sync();
+    const QString seen =
+        driver.hints().join(QLatin1Char('\n')) + QString::fromUtf8(filesUnder(settingsDir->path()));
+    QVERIFY2(seen.contains(server->loopbackAddress(database)), qPrintable(seen));
+    QVERIFY2(!seen.contains(QLatin1String(kWrongPassword)), qPrintable(seen));
 }
 
 // The MQTT password, then the Aliyun device secret, each written with a new
