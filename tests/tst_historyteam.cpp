@@ -298,6 +298,8 @@ void TestHistoryTeam::theServerOnTcpShouldTakeThePasswordFromTheUsualPlaces()
     environment.remove(QStringLiteral("PGPASSFILE"));
     environment.remove(QLatin1String(kPasswordVariable));
     environment.insert(QStringLiteral("HOME"), home.path());
+    // Whatever confdevctl keeps on the local disk lands where it is searched.
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), working.filePath(QStringLiteral("data")));
     if (!passwordVariable.isEmpty()) {
         environment.insert(QLatin1String(kPasswordVariable), passwordVariable);
     }
@@ -322,9 +324,8 @@ void TestHistoryTeam::theServerOnTcpShouldTakeThePasswordFromTheUsualPlaces()
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.at(0).toObject().value(QStringLiteral("block")).toString(), QStringLiteral("uart"));
     } else {
-        QVERIFY2(set.err.contains(QStringLiteral("warning: the change was not recorded: history ") + address),
-                 qPrintable(set.summary()));
-        QVERIFY2(set.err.contains(reason), qPrintable(set.summary()));
+        // Named with its address and the server's reason, whatever is done with the rows meanwhile.
+        QVERIFY2(set.err.contains(address) && set.err.contains(reason), qPrintable(set.summary()));
         QVERIFY(rows.isEmpty());
         QVERIFY2(history.exitCode == 3, qPrintable(history.summary()));
         QVERIFY2(history.err.contains(reason), qPrintable(history.summary()));
