@@ -74,10 +74,10 @@ QString ModsimRun::journalPath() const
     return folder.filePath(QStringLiteral("journal.jsonl"));
 }
 
-QList<QJsonObject> ModsimRun::journal() const
+QList<QJsonObject> ModsimRun::journalAt(const QString &path)
 {
     QList<QJsonObject> lines;
-    QFile file(journalPath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return lines;
     }

@@ -28,7 +28,9 @@ public:
     QString output() const { return collected; }
 
     QString journalPath() const;
-    QList<QJsonObject> journal() const;
+    QList<QJsonObject> journal() const { return journalAt(journalPath()); }
+    // The lines of a journal file, of this run or of a modsim started elsewhere.
+    static QList<QJsonObject> journalAt(const QString &path);
     // Lines whose key has that value, in order.
     QList<QJsonObject> journalWhere(const QString &key, const QString &value) const;
     // Waits (event loop running) until the journal holds a line that satisfies the test.

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QUrl>
 #include <QVariant>
 
@@ -17,7 +18,6 @@ const char PostgresServer::kUser[] = "history";
 namespace {
 
 const char kServerAccount[] = "nobody";
-const char kPort[] = "5432";
 const int kServerTimeoutMs = 60000;
 
 // The newest installed server's programs (Debian keeps each major version
@@ -37,6 +37,22 @@ QString serverBinaries()
     return QString();
 }
 
+// A port of 127.0.0.1 nobody holds now (0 when none could be had).
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    return probe.serverPort();
+}
+
+// A text as an SQL string literal.
+QString quoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 } // namespace
 
 // Short: a socket's path may not be longer than about a hundred bytes.
@@ -53,6 +69,12 @@ PostgresServer::~PostgresServer()
 QString PostgresServer::socketFolder() const
 {
     return folder.path();
+}
+
+void PostgresServer::listenOnLoopback(const QString &role, const QString &password)
+{
+    loopbackRole = role;
+    loopbackPassword = password;
 }
 
 QString PostgresServer::dataFolder() const
@@ -104,7 +126,8 @@ bool PostgresServer::start()
         }
     }
     // Started again after stop(): the same cluster, its databases kept.
-    if (!QFileInfo::exists(dataFolder()) &&
+    const bool firstStart = !QFileInfo::exists(dataFolder());
+    if (firstStart &&
         !runAsServerAccount(QStringLiteral("initdb"),
                             {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), QLatin1String(kUser),
                              QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
@@ -112,9 +135,24 @@ bool PostgresServer::start()
                              QStringLiteral("--no-sync")})) {
         return false;
     }
-    // No TCP at all: the socket in the folder only.
-    QString options =
-        QStringLiteral("-k %1 -c listen_addresses= -p %2").arg(socketFolder(), QLatin1String(kPort));
+    // The socket in the folder, and TCP on 127.0.0.1 only when asked for.
+    QString listenOn;
+    if (!loopbackRole.isEmpty()) {
+        if (firstStart) {
+            portNumber = freeLoopbackPort();
+            if (portNumber == 0) {
+                why = QStringLiteral("no free TCP port on 127.0.0.1");
+                return false;
+            }
+            if (!askForPasswordsOnLoopback()) {
+                why = QStringLiteral("cannot write pg_hba.conf");
+                return false;
+            }
+        }
+        listenOn = QStringLiteral("127.0.0.1");
+    }
+    QString options = QStringLiteral("-k %1 -c listen_addresses=%2 -p %3")
+                          .arg(socketFolder(), listenOn, QString::number(portNumber));
     if (!syncToDisk) {
         options += QStringLiteral(" -F");
     }
@@ -122,7 +160,29 @@ bool PostgresServer::start()
                                  {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
                                   folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
                                   QStringLiteral("-o"), options, QStringLiteral("start")});
-    return started;
+    return started && (loopbackRole.isEmpty() || createLoopbackRole());
+}
+
+// The socket trusts its one user as before; TCP wants a password, checked
+// the way a site's server does (scram-sha-256).
+bool PostgresServer::askForPasswordsOnLoopback()
+{
+    QFile rules(QDir(dataFolder()).filePath(QStringLiteral("pg_hba.conf")));
+    return rules.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           rules.write("local all all trust\n"
+                       "host all all 127.0.0.1/32 scram-sha-256\n") > 0;
+}
+
+bool PostgresServer::createLoopbackRole()
+{
+    if (loopbackRoleMade) {
+        return true;
+    }
+    why.clear();
+    query(QStringLiteral("postgres"),
+          QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD %2").arg(loopbackRole, quoted(loopbackPassword)));
+    loopbackRoleMade = why.isEmpty();
+    return loopbackRoleMade;
 }
 
 void PostgresServer::stop()
@@ -136,11 +196,22 @@ void PostgresServer::stop()
                         QStringLiteral("fast"), QStringLiteral("stop")});
 }
 
-QString PostgresServer::address(const QString &database) const
+QString PostgresServer::address(const QString &database, const QString &user) const
 {
     return QStringLiteral("postgresql://%1@%2:%3/%4")
-        .arg(QLatin1String(kUser), QString::fromLatin1(QUrl::toPercentEncoding(socketFolder())),
-             QLatin1String(kPort), database);
+        .arg(user.isEmpty() ? QLatin1String(kUser) : user,
+             QString::fromLatin1(QUrl::toPercentEncoding(socketFolder())), QString::number(portNumber),
+             database);
+}
+
+QString PostgresServer::loopbackAddress(const QString &database, const QString &options) const
+{
+    QString address =
+        QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(loopbackRole).arg(portNumber).arg(database);
+    if (!options.isEmpty()) {
+        address += QLatin1Char('?') + options;
+    }
+    return address;
 }
 
 QStringList PostgresServer::query(const QString &database, const QString &statement)
@@ -150,7 +221,7 @@ QStringList PostgresServer::query(const QString &database, const QString &statem
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         db.setHostName(socketFolder());
-        db.setPort(QString::fromLatin1(kPort).toInt());
+        db.setPort(portNumber);
         db.setUserName(QLatin1String(kUser));
         db.setDatabaseName(database);
         if (!db.open()) {
@@ -169,9 +240,13 @@ QStringList PostgresServer::query(const QString &database, const QString &statem
     return rows;
 }
 
-bool PostgresServer::createDatabase(const QString &name)
+bool PostgresServer::createDatabase(const QString &name, const QString &owner)
 {
     why.clear();
-    query(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+    QString statement = QStringLiteral("CREATE DATABASE \"%1\"").arg(name);
+    if (!owner.isEmpty()) {
+        statement += QStringLiteral(" OWNER \"%1\"").arg(owner);
+    }
+    query(QStringLiteral("postgres"), statement);
     return why.isEmpty();
 }
