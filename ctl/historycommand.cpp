@@ -9,6 +9,8 @@
 #include "formatoption.h"
 #include "prj/history/historycopy.h"
 #include "prj/history/historylocation.h"
+#include "prj/history/historyoutbox.h"
+#include "prj/history/historyserveraddress.h"
 #include "prj/history/historystore.h"
 #include "reportprinter.h"
 #include "texttable.h"
@@ -182,5 +184,22 @@ int HistoryCommand::run()
         return ExitFileUnusable;
     }
     print(entries, printFormat);
+    noteWaitingRows();
     return ExitDone;
+}
+
+// Rows a server could not take are not on it yet; reading does not send them.
+void HistoryCommand::noteWaitingRows() const
+{
+    if (!HistoryServerAddress::isServerAddress(ChangeHistory::path())) {
+        return;
+    }
+    const HistoryOutbox outbox(ChangeHistory::outboxPath());
+    const int waiting = outbox.waiting();
+    if (waiting > 0) {
+        Console::err() << "confdevctl: note: " << waiting << " change(s) wait in " << outbox.path()
+                       << " and are not on the server yet; the next confdevctl run that records a change "
+                          "sends them\n";
+        Console::err().flush();
+    }
 }

@@ -19,6 +19,8 @@ public:
     int run() override;
 
 private:
+    void noteWaitingRows() const;
+
     QCommandLineOption uidOption{QStringLiteral("uid"), QStringLiteral("Only this module."),
                                  QStringLiteral("UID")};
     QCommandLineOption sinceOption{QStringLiteral("since"),

@@ -255,6 +255,13 @@ void TestHistoryOutbox::aServerStoppedDuringApplyShouldLoseNoRowAndStoreNoneTwic
 
     QVERIFY2(server->start(), qPrintable(server->problem()));
     QVERIFY2(rowCount().toInt() + kept == 2 * kModuleCount, qPrintable(rowCount()));
+    // Listing only reads: it says what waits and sends nothing.
+    const CtlRun listing =
+        CtlRun::run({QStringLiteral("--history"), address(), QStringLiteral("history")}, folder->path());
+    QVERIFY2(listing.exitCode == 0, qPrintable(listing.summary()));
+    QVERIFY2(listing.err.contains(QStringLiteral("%1 change(s) wait in %2").arg(kept).arg(outboxPath)),
+             qPrintable(listing.summary()));
+    QCOMPARE(HistoryOutbox(outboxPath).waiting(), kept);
     // Nothing left to change: the run only sends what waits.
     for (int round = 0; round < 2; ++round) {
         const CtlRun again = CtlRun::run(arguments, folder->path());
