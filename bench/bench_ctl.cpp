@@ -10,12 +10,15 @@
 //     beyond the search and the reads, against another build's confdevctl
 //     (--baseline) in the same run;
 //   - with --history-server-only: apply to 1000 modules with the history in
-//     a SQLite file and on a PostgreSQL server started here, rounds taken
-//     in turn, every row counted in its store.
+//     a SQLite file, on a PostgreSQL server started here, and on a server
+//     that is down (every row to the outbox), rounds taken in turn, every
+//     row counted in its store.
 #include "benchsupport.h"
 #include "modsimrun.h"
 #include "postgresserver.h"
 #include "prj/document/csvsheet.h"
+#include "prj/history/historylocation.h"
+#include "prj/history/historyoutbox.h"
 #include "prj/history/historystore.h"
 #include "prj/session/modeswitchcommand.h"
 #include "prj/session/serialopening.h"
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -291,8 +295,16 @@ bool measureHistoryStores(QVector<HistoryStoreFigures> *figures)
         return false;
     }
     QTemporaryDir files;
+    // confdevctl's outbox (its per-user folder) is the bench's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(files.filePath(QStringLiteral("data"))));
+    const QString outboxPath = HistoryLocation::outboxPath();
+    // A socket folder no server listens in: every row goes to the outbox.
+    const QString serverDown = QStringLiteral("postgresql://%1@%2/down")
+                                   .arg(QLatin1String(PostgresServer::kUser),
+                                        QString::fromLatin1(QUrl::toPercentEncoding(files.path())));
     *figures = {HistoryStoreFigures{QStringLiteral("SQLite file"), {}, {}, {}, {}},
-                HistoryStoreFigures{QStringLiteral("PostgreSQL server (local socket)"), {}, {}, {}, {}}};
+                HistoryStoreFigures{QStringLiteral("PostgreSQL server (local socket)"), {}, {}, {}, {}},
+                HistoryStoreFigures{QStringLiteral("PostgreSQL server down (rows to the outbox)"), {}, {}, {}, {}}};
     for (int round = 0; round < kHistoryRounds; ++round) {
         const QString database = QStringLiteral("bench%1").arg(round);
         if (!server.createDatabase(database)) {
@@ -300,7 +312,7 @@ bool measureHistoryStores(QVector<HistoryStoreFigures> *figures)
             return false;
         }
         const QStringList locations{files.filePath(QStringLiteral("history%1.sqlite").arg(round)),
-                                    server.address(database)};
+                                    server.address(database), serverDown};
         for (int store = 0; store < locations.size(); ++store) {
             ApplyFigures apply;
             if (!measureApply(kHistoryModules, &apply, locations.at(store))) {
@@ -310,7 +322,11 @@ bool measureHistoryStores(QVector<HistoryStoreFigures> *figures)
             entry.seconds << apply.seconds;
             entry.verified << apply.verified;
             entry.exitCodes << QString::number(apply.exitCode);
-            entry.rows << rowsIn(locations.at(store));
+            const bool down = locations.at(store) == serverDown;
+            entry.rows << (down ? HistoryOutbox(outboxPath).waiting() : rowsIn(locations.at(store)));
+            if (down) {
+                QFile::remove(outboxPath);
+            }
         }
     }
     return true;
@@ -332,9 +348,9 @@ void printHistoryStores(const QVector<HistoryStoreFigures> &figures)
         rows.append({entry.store, Bench::fixed(median, 2), runs.join(QStringLiteral(" / ")),
                      Bench::fixed(median / sqlite, 3), counts.join(QLatin1Char(' ')),
                      entry.exitCodes.join(QLatin1Char(' '))});
-        line.insert(entry.store == figures.constFirst().store ? QStringLiteral("sqliteSeconds")
-                                                              : QStringLiteral("postgresqlSeconds"),
-                    median);
+        static const QStringList keys{QStringLiteral("sqliteSeconds"), QStringLiteral("postgresqlSeconds"),
+                                      QStringLiteral("outboxSeconds")};
+        line.insert(keys.value(static_cast<int>(&entry - figures.constData())), median);
     }
     Bench::printTable(
         QStringLiteral("confdevctl apply to %1 modules (a new IP and MQTT client id each, search "
