@@ -4,6 +4,7 @@
 // in the middle (a real server, stopped and started again; modsim modules
 // on the private network).
 #include "ctlrun.h"
+#include "historyfixtures.h"
 #include "postgresserver.h"
 #include "prj/history/historydelivery.h"
 #include "prj/history/historyfilter.h"
@@ -32,15 +33,8 @@ const int kSeed = 71;
 
 HistoryEntry entryFor(const QString &block)
 {
-    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("window"));
-    entry.uid = QLatin1String(kUid);
-    entry.model = QStringLiteral("ZT-X");
-    entry.transport = QStringLiteral("ethernet uid ") + entry.uid;
-    entry.block = block;
-    entry.before = QStringLiteral("{\"address\":1}");
-    entry.after = QStringLiteral("{\"address\":7}");
-    entry.commitResult = QStringLiteral("committed");
-    entry.readBackResult = QStringLiteral("verified");
+    HistoryEntry entry = HistoryFixtures::entry(QLatin1String(kUid), QDateTime::currentDateTimeUtc(), block);
+    entry.program = QStringLiteral("window");
     entry.rowId = HistoryEntry::newRowId();
     return entry;
 }

@@ -29,17 +29,7 @@ const char kSecret[] = "Pg-Secret-77";
 
 HistoryEntry entryFor(const QString &block, const QDateTime &time)
 {
-    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("command line"));
-    entry.time = time;
-    entry.uid = QLatin1String(kUid);
-    entry.model = QStringLiteral("ZT-X");
-    entry.transport = QStringLiteral("ethernet uid ") + entry.uid;
-    entry.block = block;
-    entry.before = QStringLiteral("{\"address\":1}");
-    entry.after = QStringLiteral("{\"address\":7}");
-    entry.commitResult = QStringLiteral("committed");
-    entry.readBackResult = QStringLiteral("verified");
-    return entry;
+    return HistoryFixtures::entry(QLatin1String(kUid), time, block);
 }
 
 // What a history holds, a line a row in its order: the id, who, when and

@@ -34,21 +34,6 @@ namespace {
 const char kUidA[] = "a41ca55897ee36281c054e72";
 const char kUidB[] = "0123456789abcdef01234567";
 
-HistoryEntry entryFor(const QString &uid, const QDateTime &time, const QString &block)
-{
-    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("command line"));
-    entry.time = time;
-    entry.uid = uid;
-    entry.model = QStringLiteral("ZT-X");
-    entry.transport = QStringLiteral("ethernet uid ") + uid;
-    entry.block = block;
-    entry.before = QStringLiteral("{\"address\":1}");
-    entry.after = QStringLiteral("{\"address\":7}");
-    entry.commitResult = QStringLiteral("committed");
-    entry.readBackResult = QStringLiteral("verified");
-    return entry;
-}
-
 QStringList blocksOf(const QVector<HistoryEntry> &entries)
 {
     QStringList blocks;
@@ -145,7 +130,7 @@ bool writeRowFor(const QString &path, const QString &uid)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     HistoryStore store(path);
-    return store.record({entryFor(uid, QDateTime::currentDateTimeUtc(), QStringLiteral("uart"))});
+    return store.record({HistoryFixtures::entry(uid, QDateTime::currentDateTimeUtc(), QStringLiteral("uart"))});
 }
 
 QString quotedForShell(const QString &text)
@@ -199,7 +184,7 @@ void TestHistoryStore::shouldCreateTheFileWithItsSchemaOnFirstUse()
     {
         HistoryStore store(path());
         QVERIFY(!QFile::exists(path()));
-        QVERIFY2(store.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(),
+        QVERIFY2(store.record({HistoryFixtures::entry(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(),
                                         QStringLiteral("uart"))}),
                  qPrintable(FactWording::history(store.failure())));
     }
@@ -246,10 +231,10 @@ void TestHistoryStore::shouldReadBackWhatWasRecorded()
     {
         HistoryStore store(path());
         QVERIFY(store.record(
-            {entryFor(QLatin1String(kUidA), timeOfBlock.value("uart"), QStringLiteral("uart"))}));
+            {HistoryFixtures::entry(QLatin1String(kUidA), timeOfBlock.value("uart"), QStringLiteral("uart"))}));
         QVERIFY(store.record(
-            {entryFor(QLatin1String(kUidB), timeOfBlock.value("eth"), QStringLiteral("eth")),
-             entryFor(QLatin1String(kUidA), timeOfBlock.value("mqtt"), QStringLiteral("mqtt"))}));
+            {HistoryFixtures::entry(QLatin1String(kUidB), timeOfBlock.value("eth"), QStringLiteral("eth")),
+             HistoryFixtures::entry(QLatin1String(kUidA), timeOfBlock.value("mqtt"), QStringLiteral("mqtt"))}));
     }
     HistoryStore reader(path());
     HistoryFilter filter;
@@ -349,7 +334,7 @@ void TestHistoryStore::aFileThatIsNoDatabaseShouldFailSoftly()
     file.close();
     HistoryStore store(path());
     QVERIFY(!store.record(
-        {entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), QStringLiteral("uart"))}));
+        {HistoryFixtures::entry(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), QStringLiteral("uart"))}));
     QVERIFY2(FactWording::history(store.failure()).contains(expectedWarning),
              qPrintable(FactWording::history(store.failure())));
     QVERIFY(FactWording::history(store.failure()).contains(path()));
@@ -376,7 +361,7 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
     QFETCH(bool, usable);
     if (version == HistoryStore::kSchemaVersion) {
         HistoryStore writer(path());
-        QVERIFY(writer.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")}));
+        QVERIFY(writer.record({HistoryFixtures::entry(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")}));
     } else {
         QVERIFY(writeNewerFile(path(), version));
     }
@@ -386,7 +371,7 @@ void TestHistoryStore::readingShouldNeverChangeTheFile()
 
     HistoryStore store(path(), byWriter ? HistoryStore::Access::ReadWrite : HistoryStore::Access::ReadOnly);
     QVector<HistoryEntry> entries;
-    const bool worked = byWriter ? store.record({entryFor(QLatin1String(kUidB), QDateTime(), "eth")})
+    const bool worked = byWriter ? store.record({HistoryFixtures::entry(QLatin1String(kUidB), QDateTime(), "eth")})
                                  : store.read(HistoryFilter(), &entries);
     QCOMPARE(worked, usable);
     if (usable) {
@@ -426,8 +411,8 @@ void TestHistoryStore::aReadOnlyFolderShouldBeListed()
     const QString copy = media + QStringLiteral("/history.sqlite");
     {
         HistoryStore writer(path());
-        QVERIFY(writer.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart"),
-                               entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}));
+        QVERIFY(writer.record({HistoryFixtures::entry(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart"),
+                               HistoryFixtures::entry(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}));
         if (withLog) {
             // The writer still has it open: the rows are in the log only.
             QVERIFY(QFile::copy(path() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
@@ -516,8 +501,8 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
     QSignalSpy delayed(&queue, &HistoryQueue::delayed);
     QSignalSpy caughtUp(&queue, &HistoryQueue::caughtUp);
     QSignalSpy failed(&queue, &HistoryQueue::failed);
-    queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")});
-    queue.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")});
+    queue.record({HistoryFixtures::entry(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "uart")});
+    queue.record({HistoryFixtures::entry(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")});
     // Rows given at once are tried together: said once or twice, both wait.
     QTRY_VERIFY_WITH_TIMEOUT(!delayed.isEmpty() && delayed.constLast().at(1).toInt() == 2, 10000);
     const QString why = FactWording::history(delayed.at(0).at(0).value<HistoryFailure>());
@@ -542,7 +527,7 @@ void TestHistoryStore::aHeldLockShouldDelayRowsNotLoseThem()
                  {QStringLiteral("--hold"), path()});
     QVERIFY(holder.waitForReadyRead(30000));
     const int delayedBefore = delayed.size();
-    queue.record({entryFor(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "mqtt")});
+    queue.record({HistoryFixtures::entry(QLatin1String(kUidA), QDateTime::currentDateTimeUtc(), "mqtt")});
     QTRY_COMPARE_WITH_TIMEOUT(delayed.size(), delayedBefore + 1, 10000);
     const QVector<HistoryEntry> left = queue.finish();
     QCOMPARE(blocksOf(left), QStringList{"a41c/mqtt"});
@@ -581,7 +566,7 @@ void TestHistoryStore::aLaterStepShouldMigrateNotRefuse()
     ladder.addStep(stepTwo);
     {
         HistoryStore store(path(), HistoryStore::Access::ReadWrite, ladder);
-        QCOMPARE(store.record({entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}),
+        QCOMPARE(store.record({HistoryFixtures::entry(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth")}),
                  usable);
         if (!usable) {
             QVERIFY2(FactWording::history(store.failure()).contains(QLatin1String("no such table")),
@@ -618,7 +603,7 @@ void TestHistoryStore::aFileOfTheFirstVersionShouldGainRowIds()
 {
     const QDateTime time =
         QDateTime::fromString(QStringLiteral("2026-01-01T00:00:00.000Z"), Qt::ISODateWithMs);
-    const HistoryEntry old = entryFor(QLatin1String(kUidA), time, "uart");
+    const HistoryEntry old = HistoryFixtures::entry(QLatin1String(kUidA), time, "uart");
     QVERIFY(HistoryFixtures::writeFirstVersion(path(), {old, old}));
     QStringList columns;
     QCOMPARE(versionOf(path(), &columns), 1);
@@ -634,7 +619,7 @@ void TestHistoryStore::aFileOfTheFirstVersionShouldGainRowIds()
         QVERIFY(oldIds.at(0) != oldIds.at(1));
     }
 
-    HistoryEntry entry = entryFor(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth");
+    HistoryEntry entry = HistoryFixtures::entry(QLatin1String(kUidB), QDateTime::currentDateTimeUtc(), "eth");
     entry.rowId = HistoryEntry::newRowId();
     {
         HistoryStore store(path());

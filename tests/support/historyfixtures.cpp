@@ -90,3 +90,18 @@ QStringList HistoryFixtures::folderState(const QString &folder)
     }
     return state;
 }
+
+HistoryEntry HistoryFixtures::entry(const QString &uid, const QDateTime &time, const QString &block)
+{
+    HistoryEntry entry = HistoryEntry::stamped(QStringLiteral("command line"));
+    entry.time = time;
+    entry.uid = uid;
+    entry.model = QStringLiteral("ZT-X");
+    entry.transport = QStringLiteral("ethernet uid ") + uid;
+    entry.block = block;
+    entry.before = QStringLiteral("{\"address\":1}");
+    entry.after = QStringLiteral("{\"address\":7}");
+    entry.commitResult = QStringLiteral("committed");
+    entry.readBackResult = QStringLiteral("verified");
+    return entry;
+}

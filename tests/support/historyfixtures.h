@@ -2,6 +2,7 @@
 
 #include "prj/history/historyentry.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,6 +11,9 @@
 class HistoryFixtures
 {
 public:
+    // A row as a program writes it for one block of one module: address 1
+    // made 7, committed and verified.
+    static HistoryEntry entry(const QString &uid, const QDateTime &time, const QString &block);
     // A history (a file or a server address) as the program of the first
     // version left it: its tables and these rows, without row ids.
     static bool writeFirstVersion(const QString &location, const QVector<HistoryEntry> &entries);
