@@ -272,6 +272,7 @@ const int kHistoryRounds = 3;
 struct HistoryStoreFigures
 {
     QString store;
+    QString key; // its figure in the bench line
     QVector<double> seconds;
     QVector<int> rows; // found in the store after each round
     QVector<int> verified;
@@ -302,9 +303,11 @@ bool measureHistoryStores(QVector<HistoryStoreFigures> *figures)
     const QString serverDown = QStringLiteral("postgresql://%1@%2/down")
                                    .arg(QLatin1String(PostgresServer::kUser),
                                         QString::fromLatin1(QUrl::toPercentEncoding(files.path())));
-    *figures = {HistoryStoreFigures{QStringLiteral("SQLite file"), {}, {}, {}, {}},
-                HistoryStoreFigures{QStringLiteral("PostgreSQL server (local socket)"), {}, {}, {}, {}},
-                HistoryStoreFigures{QStringLiteral("PostgreSQL server down (rows to the outbox)"), {}, {}, {}, {}}};
+    *figures = {HistoryStoreFigures{QStringLiteral("SQLite file"), QStringLiteral("sqliteSeconds"), {}, {}, {}, {}},
+                HistoryStoreFigures{QStringLiteral("PostgreSQL server (local socket)"),
+                                    QStringLiteral("postgresqlSeconds"), {}, {}, {}, {}},
+                HistoryStoreFigures{QStringLiteral("PostgreSQL server down (rows to the outbox)"),
+                                    QStringLiteral("outboxSeconds"), {}, {}, {}, {}}};
     for (int round = 0; round < kHistoryRounds; ++round) {
         const QString database = QStringLiteral("bench%1").arg(round);
         if (!server.createDatabase(database)) {
@@ -348,9 +351,7 @@ void printHistoryStores(const QVector<HistoryStoreFigures> &figures)
         rows.append({entry.store, Bench::fixed(median, 2), runs.join(QStringLiteral(" / ")),
                      Bench::fixed(median / sqlite, 3), counts.join(QLatin1Char(' ')),
                      entry.exitCodes.join(QLatin1Char(' '))});
-        static const QStringList keys{QStringLiteral("sqliteSeconds"), QStringLiteral("postgresqlSeconds"),
-                                      QStringLiteral("outboxSeconds")};
-        line.insert(keys.value(static_cast<int>(&entry - figures.constData())), median);
+        line.insert(entry.key, median);
     }
     Bench::printTable(
         QStringLiteral("confdevctl apply to %1 modules (a new IP and MQTT client id each, search "

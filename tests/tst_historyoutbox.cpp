@@ -80,7 +80,6 @@ private:
     {
         return server->query(database, QStringLiteral("SELECT COUNT(%1) FROM changes").arg(what)).value(0);
     }
-    bool startServer();
 
     std::unique_ptr<PostgresServer> server;
     std::unique_ptr<QTemporaryDir> folder;
@@ -94,15 +93,11 @@ void TestHistoryOutbox::initTestCase()
     QVERIFY2(server->start(), qPrintable(server->problem()));
 }
 
-bool TestHistoryOutbox::startServer()
-{
-    return server->start();
-}
-
-// Each test its own empty database and folder.
+// Each test its own empty database and folder; the server started again
+// if the test before left it stopped.
 void TestHistoryOutbox::init()
 {
-    QVERIFY2(startServer(), qPrintable(server->problem()));
+    QVERIFY2(server->start(), qPrintable(server->problem()));
     database = QStringLiteral("outbox%1").arg(++databaseCount);
     QVERIFY2(server->createDatabase(database), qPrintable(server->problem()));
     folder = std::make_unique<QTemporaryDir>();

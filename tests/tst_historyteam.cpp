@@ -129,16 +129,6 @@ QString outputOf(QProcess &process)
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
 }
 
-template<typename Widget> Widget *openChild(const ConfDevUI &window, const char *name)
-{
-    for (Widget *widget : window.findChildren<Widget *>(QLatin1String(name))) {
-        if (widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestHistoryTeam : public QObject
@@ -442,7 +432,7 @@ void TestHistoryTeam::theWindowAndTwoAppliesAtOnceShouldKeepEveryRowInOrder()
     QVERIFY(action && action->isEnabled());
     menu->close();
     action->trigger();
-    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    auto *dialog = driver.openChild<HistoryDialog>("HistoryDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->problem(), QString());
     QStringList shown;

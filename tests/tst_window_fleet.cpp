@@ -126,16 +126,6 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-template<typename Widget> Widget *openChild(const ConfDevUI &window, const char *name)
-{
-    for (Widget *widget : window.findChildren<Widget *>(QLatin1String(name))) {
-        if (widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestWindowFleet : public QObject
@@ -236,7 +226,7 @@ void TestWindowFleet::triggerMenuAction(WindowDriver &driver, int row, const cha
 void TestWindowFleet::exportSheet(WindowDriver &driver, const QString &path)
 {
     triggerMenuAction(driver, 0, "actionExportSheet");
-    auto *dialog = openChild<QFileDialog>(driver.window, "exportSheetDialog");
+    auto *dialog = driver.openChild<QFileDialog>("exportSheetDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("导出为配置表"));
     dialog->selectFile(path);
@@ -550,7 +540,7 @@ void TestWindowFleet::historyDialogShowsNewestFirst()
     QVERIFY(historyReaches(uid, 2));
 
     triggerMenuAction(driver, 0, "actionModuleHistory");
-    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    auto *dialog = driver.openChild<HistoryDialog>("HistoryDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->problem(), QString());
     const QAbstractItemModel *rows = dialog->table()->model();
@@ -728,7 +718,7 @@ void TestWindowFleet::historyDialogLeavesANewerFileAsItIs()
     WindowDriver driver;
     openEthernet(driver, 1);
     triggerMenuAction(driver, 0, "actionModuleHistory");
-    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    auto *dialog = driver.openChild<HistoryDialog>("HistoryDialog");
     QVERIFY(dialog);
     QVERIFY2(dialog->problem().contains(QStringLiteral("由更新的版本写入")), qPrintable(dialog->problem()));
     QVERIFY(!dialog->table()->model());
@@ -761,7 +751,7 @@ void TestWindowFleet::historyDialogExplainsAMissingOrBrokenFile()
     WindowDriver driver;
     openEthernet(driver, 1);
     triggerMenuAction(driver, 0, "actionModuleHistory");
-    auto *dialog = openChild<HistoryDialog>(driver.window, "HistoryDialog");
+    auto *dialog = driver.openChild<HistoryDialog>("HistoryDialog");
     QVERIFY(dialog);
     QVERIFY2(dialog->problem().startsWith(problemStart), qPrintable(dialog->problem()));
     QVERIFY(dialog->problem().contains(WindowHistory::path()));
@@ -878,7 +868,7 @@ void TestWindowFleet::exportHoldsEveryModulesValues()
     QTemporaryDir exportDir;
     const QString path = exportDir.filePath(QStringLiteral("fleet.csv"));
     triggerMenuAction(driver, 0, "actionExportList");
-    auto *dialog = openChild<QFileDialog>(driver.window, "exportListDialog");
+    auto *dialog = driver.openChild<QFileDialog>("exportListDialog");
     QVERIFY(dialog);
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept(); // as the Save button does
@@ -947,7 +937,7 @@ void TestWindowFleet::failedExportSaysWhy()
     WindowDriver driver;
     openEthernet(driver, 1);
     triggerMenuAction(driver, 0, "actionExportList");
-    auto *dialog = openChild<QFileDialog>(driver.window, "exportListDialog");
+    auto *dialog = driver.openChild<QFileDialog>("exportListDialog");
     QVERIFY(dialog);
     // A folder where the file should go: nothing can be written there.
     const QString path = settingsDir->path();

@@ -32,24 +32,21 @@ HistoryDelivery::Outcome HistoryDelivery::deliver(const QVector<HistoryEntry> &e
     }
     // What waited goes first: it was committed to its module before these.
     if (!outbox.sendTo(*store, &outcome.sentLater)) {
-        Outcome kept = keepForLater(entries, outbox.failure());
-        kept.sentLater = outcome.sentLater;
-        return kept;
+        return keepForLater(entries, outbox.failure(), outcome.sentLater);
     }
     if (!entries.isEmpty() && !store->record(entries)) {
-        Outcome kept = keepForLater(entries, store->failure());
-        kept.sentLater = outcome.sentLater;
-        return kept;
+        return keepForLater(entries, store->failure(), outcome.sentLater);
     }
     outcome.written = entries.size();
     return outcome;
 }
 
 HistoryDelivery::Outcome HistoryDelivery::keepForLater(const QVector<HistoryEntry> &entries,
-                                                       const HistoryFailure &why)
+                                                       const HistoryFailure &why, int sentLater)
 {
     Outcome outcome;
     outcome.why = why;
+    outcome.sentLater = sentLater;
     if (!entries.isEmpty() && !outbox.keep(entries)) {
         outcome.lost = true;
         outcome.why = outbox.failure();

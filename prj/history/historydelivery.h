@@ -42,7 +42,8 @@ public:
 
 private:
     void openStore();
-    Outcome keepForLater(const QVector<HistoryEntry> &entries, const HistoryFailure &why);
+    // sentLater: outbox rows that reached the server before this failure.
+    Outcome keepForLater(const QVector<HistoryEntry> &entries, const HistoryFailure &why, int sentLater);
 
     QString location;
     int busyTimeoutMs;

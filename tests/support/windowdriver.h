@@ -21,6 +21,16 @@ public:
     {
         return window.findChild<Widget *>(QLatin1String(name));
     }
+    // The shown one of that name (a dialog the window opened), or none.
+    template<typename Widget> Widget *openChild(const char *name) const
+    {
+        for (Widget *widget : window.findChildren<Widget *>(QLatin1String(name))) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
     QPushButton *button(const char *name) const { return find<QPushButton>(name); }
     QLineEdit *edit(const char *name) const { return find<QLineEdit>(name); }
     QComboBox *combo(const char *name) const { return find<QComboBox>(name); }
