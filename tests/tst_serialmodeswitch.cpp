@@ -86,16 +86,6 @@ QByteArray command(const char *address)
     return QByteArray("$") + address + "CM_ZTASCII_TO_MODBUSRTU\r\n";
 }
 
-LinkTarget lineTo(const QString &portName, int baud, int address)
-{
-    LinkTarget target;
-    target.transport = Transport::Serial;
-    target.portName = portName;
-    target.baud = baud;
-    target.address = address;
-    return target;
-}
-
 const int kWaitMs = 5000;
 
 } // namespace
@@ -159,7 +149,7 @@ void TestSerialModeSwitch::unsupportedRateRunsTheLineAt9600()
     SpeedProbe probe(pty.first(), pty.second());
     SerialModeSwitch modeSwitch;
     QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
-    modeSwitch.start(lineTo(pty.first(), baud, 1));
+    modeSwitch.start(TestSupport::serialTarget(pty.first(), baud, 1));
     QCOMPARE(uint(probe.speedWhenArrived()), lineSpeed);
     QVERIFY(finished.count() == 1 || finished.wait(kWaitMs));
 }
@@ -194,7 +184,7 @@ void TestSerialModeSwitch::portIsHeldUntilTheCommandHasLeft()
     SerialModeSwitch modeSwitch;
     QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
     for (int round = 1; round <= 2; ++round) {
-        modeSwitch.start(lineTo(pty.first(), 1200, 1));
+        modeSwitch.start(TestSupport::serialTarget(pty.first(), 1200, 1));
         QCOMPARE(openHandles(pty.first()), 1);
         QVERIFY(peer.waitForBytes(28 * round));
         QVERIFY(finished.wait(kWaitMs));
@@ -210,7 +200,7 @@ void TestSerialModeSwitch::missingPortIsRefused()
     SerialModeSwitch modeSwitch;
     QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
     QSignalSpy failed(&modeSwitch, &SerialModeSwitch::failed);
-    modeSwitch.start(lineTo(folder.filePath(QStringLiteral("ttyMissing")), 9600, 1));
+    modeSwitch.start(TestSupport::serialTarget(folder.filePath(QStringLiteral("ttyMissing")), 9600, 1));
     QCOMPARE(failed.count(), 1);
     QVERIFY(!failed.first().first().toString().isEmpty());
     QTest::qWait(ModeSwitchCommand::lineTimeMs(9600) * 2);

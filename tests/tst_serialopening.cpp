@@ -25,20 +25,7 @@ private slots:
     void skippedSwitchSendsNothing();
     void cancelledOpeningStaysSilent();
     void portThatCannotOpenFails();
-
-private:
-    static LinkTarget serialTarget(const QString &portName, int baud, int address);
 };
-
-LinkTarget TestSerialOpening::serialTarget(const QString &portName, int baud, int address)
-{
-    LinkTarget target;
-    target.transport = Transport::Serial;
-    target.portName = portName;
-    target.baud = baud;
-    target.address = address;
-    return target;
-}
 
 void TestSerialOpening::switchesSettlesThenConnects_data()
 {
@@ -65,7 +52,7 @@ void TestSerialOpening::switchesSettlesThenConnects()
 
     QElapsedTimer sinceStart;
     sinceStart.start();
-    opening.start(serialTarget(line.first(), baud, address));
+    opening.start(TestSupport::serialTarget(line.first(), baud, address));
     QVERIFY(opening.isRunning());
     QVERIFY(peer.waitForBytes(command.size(), kWaitMs));
     QCOMPARE(peer.take(command.size()), command);
@@ -91,7 +78,7 @@ void TestSerialOpening::skippedSwitchSendsNothing()
     UartMbFunction function;
     SerialOpening opening(function.port);
     QSignalSpy opened(&opening, &SerialOpening::opened);
-    LinkTarget target = serialTarget(line.first(), 9600, 1);
+    LinkTarget target = TestSupport::serialTarget(line.first(), 9600, 1);
     target.modeSwitch = LinkTarget::ModeSwitch::Skip;
 
     opening.start(target);
@@ -113,7 +100,7 @@ void TestSerialOpening::cancelledOpeningStaysSilent()
     QSignalSpy opened(&opening, &SerialOpening::opened);
     QSignalSpy failed(&opening, &SerialOpening::failed);
 
-    opening.start(serialTarget(line.first(), 1200, 1));
+    opening.start(TestSupport::serialTarget(line.first(), 1200, 1));
     QVERIFY(peer.waitForBytes(1, kWaitMs));
     opening.cancel();
     QVERIFY(!opening.isRunning());
@@ -123,7 +110,7 @@ void TestSerialOpening::cancelledOpeningStaysSilent()
 
     // The line is free for the next opening.
     peer.take(peer.received().size());
-    opening.start(serialTarget(line.first(), 9600, 1));
+    opening.start(TestSupport::serialTarget(line.first(), 9600, 1));
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
     function.port->closePort();
 }
@@ -135,7 +122,7 @@ void TestSerialOpening::portThatCannotOpenFails()
     QSignalSpy opened(&opening, &SerialOpening::opened);
     QSignalSpy failed(&opening, &SerialOpening::failed);
 
-    opening.start(serialTarget(QStringLiteral("/dev/confdev-no-such-port"), 9600, 1));
+    opening.start(TestSupport::serialTarget(QStringLiteral("/dev/confdev-no-such-port"), 9600, 1));
     // Told at once, so the window reports it from the click.
     QCOMPARE(failed.count(), 1);
     QVERIFY(!failed.at(0).at(0).toString().isEmpty());

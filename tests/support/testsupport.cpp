@@ -166,17 +166,22 @@ qint64 residentKilobytesOf(qint64 processId)
     return -1;
 }
 
-bool sendModeSwitch(const QString &portName, int baud, int address)
+LinkTarget serialTarget(const QString &portName, int baud, int address)
 {
     LinkTarget target;
     target.transport = Transport::Serial;
     target.portName = portName;
     target.baud = baud;
     target.address = address;
+    return target;
+}
+
+bool sendModeSwitch(const QString &portName, int baud, int address)
+{
     SerialModeSwitch modeSwitch;
     QSignalSpy finished(&modeSwitch, &SerialModeSwitch::finished);
     QSignalSpy failed(&modeSwitch, &SerialModeSwitch::failed);
-    modeSwitch.start(target);
+    modeSwitch.start(serialTarget(portName, baud, address));
     const int kMostWaitMs = 5000;
     return failed.isEmpty() && (!finished.isEmpty() || finished.wait(kMostWaitMs));
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "privatenetwork.h"
+#include "prj/session/linktarget.h"
 
 // Fails the calling test function at once when the process is outside the
 // private network of scripts/netns-run: a test that opens the Ethernet side
@@ -93,6 +94,8 @@ constexpr qint64 kQuarantineKilobytes = 256 * 1024;
 constexpr qint64 kQuarantineKilobytes = 0;
 #endif
 
+// A serial line to the module at that address, 8N1.
+LinkTarget serialTarget(const QString &portName, int baud, int address);
 // Sends the mode-switch command on a serial line (9600 8N1) as every serial
 // opening does, and waits until it has left the line; false when the port
 // would not open.
